@@ -1,0 +1,399 @@
+// Object model, lifecycle order, handles, routines, delayed calls, scenes and the main-thread queue.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+
+using namespace sw;
+
+namespace {
+std::vector<std::string> g_events;
+
+class Recorder : public Component {
+    SW_COMPONENT(Recorder)
+public:
+    std::string label;
+    bool logUpdate = false;
+    void awake() override { g_events.push_back(label + ".awake"); }
+    void onEnable() override { g_events.push_back(label + ".enable"); }
+    void onDisable() override { g_events.push_back(label + ".disable"); }
+    void start() override { g_events.push_back(label + ".start"); }
+    void update() override {
+        if (logUpdate) g_events.push_back(label + ".update");
+    }
+    void onDestroy() override { g_events.push_back(label + ".destroy"); }
+};
+
+Recorder* rec(GameObject* o, const std::string& label) {
+    auto* r = o->addComponent<Recorder>();
+    r->label = label;
+    return r;
+}
+
+struct EngineTest : ::testing::Test {
+    EngineTest() { g_events.clear(); Log::setEcho(false); Log::clear(); }
+    Engine e{EngineConfig{"", 1, false}};
+};
+}  // namespace
+
+TEST_F(EngineTest, CreationEnableStartOrderParentsFirst) {
+    {
+        Engine::BuildScope scope(e);
+        GameObject* p = e.createObject("p");
+        GameObject* c = e.createObject("c", p);
+        rec(p, "p1");
+        rec(p, "p2");
+        rec(c, "c");
+        EXPECT_TRUE(g_events.empty()) << "creation held back inside a build scope";
+    }
+    EXPECT_EQ(g_events, (std::vector<std::string>{"p1.awake", "p1.enable", "p2.awake", "p2.enable", "c.awake", "c.enable"}));
+    g_events.clear();
+    e.frame();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"p1.start", "p2.start", "c.start"}));
+}
+
+TEST_F(EngineTest, DeactivateReactivateAndLateActivation) {
+    GameObject* o = e.createObject("o");
+    o->setActive(false);
+    Recorder* r = rec(o, "r");
+    EXPECT_TRUE(g_events.empty()) << "inactive object: nothing until first activation";
+    o->setActive(true);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"r.awake", "r.enable"}));
+    g_events.clear();
+    o->setActive(false);
+    o->setActive(true);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"r.disable", "r.enable"})) << "awake runs once";
+    g_events.clear();
+    r->setEnabled(false);
+    r->setEnabled(true);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"r.disable", "r.enable"}));
+    g_events.clear();
+    e.frame();
+    e.frame();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"r.start"})) << "start once";
+}
+
+TEST_F(EngineTest, SpawnedInactiveTemplateIsCopiedWithHandlesRemapped) {
+    struct Holder : Component {
+        SW_COMPONENT(Holder)
+        Ref<GameObject> part;
+        Ref<GameObject> outside;
+        void fields(FieldVisitor& f) override { f("part", part); f("outside", outside); }
+    };
+    GameObject* other = e.createObject("other");
+    GameObject* tmpl = e.createObject("Excavator");
+    tmpl->setActive(false);
+    GameObject* arm = e.createObject("arm", tmpl);
+    auto* h = tmpl->addComponent<Holder>();
+    h->part = arm;
+    h->outside = other;
+    rec(tmpl, "t");
+    GameObject* copy = e.instantiate(*tmpl, Vec3{1, 2, 3}, Quat::identity());
+    EXPECT_TRUE(g_events.empty()) << "copy of an inactive template stays inactive";
+    copy->setActive(true);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"t.awake", "t.enable"}));
+    auto* ch = copy->getComponent<Holder>();
+    EXPECT_EQ(copy->name, "Excavator");
+    EXPECT_EQ(ch->part.get(), copy->child(0)) << "handles into the template point at the copy";
+    EXPECT_EQ(ch->outside.get(), other) << "handles outside the template are kept";
+    EXPECT_EQ(copy->position(), (Vec3{1, 2, 3}));
+}
+
+TEST_F(EngineTest, HandlesReadEmptyAfterRemovalAtEndOfFrame) {
+    GameObject* o = e.createObject("o");
+    Recorder* r = rec(o, "r");
+    Ref<GameObject> ro(o);
+    Ref<Recorder> rr(r);
+    e.destroy(o);
+    EXPECT_TRUE(ro) << "removal is deferred to the end of the frame";
+    e.frame();
+    EXPECT_FALSE(ro);
+    EXPECT_FALSE(rr);
+    EXPECT_EQ(g_events.back(), "r.destroy");
+}
+
+namespace {
+struct Single : Component {
+    SW_COMPONENT(Single)
+    static inline Ref<Single> instance;
+    void awake() override {
+        if (instance) { engine().destroy(&gameObject()); return; }
+        instance = this;
+    }
+};
+}  // namespace
+
+TEST_F(EngineTest, StaticInstanceClearedOnlyForItsOwnObject) {
+    Single::instance = nullptr;
+    GameObject* a = e.createObject("a");
+    a->addComponent<Single>();
+    GameObject* b = e.createObject("b");
+    b->addComponent<Single>();
+    e.frame();
+    ASSERT_TRUE(Single::instance);
+    EXPECT_EQ(&Single::instance->gameObject(), a) << "the duplicate's removal left the instance alone";
+    e.destroy(a);
+    e.frame();
+    EXPECT_FALSE(Single::instance);
+}
+
+TEST_F(EngineTest, CallbackRemovingOthersBreaksNoWalk) {
+    struct Killer : Component {
+        SW_COMPONENT(Killer)
+        Ref<GameObject> victim;
+        int* updates = nullptr;
+        void update() override {
+            ++*updates;
+            if (victim) { victim->setActive(false); engine().destroy(victim.get()); }
+        }
+    };
+    std::vector<Killer*> ks;
+    std::vector<GameObject*> os;
+    int updates[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        os.push_back(e.createObject("k" + std::to_string(i)));
+        ks.push_back(os.back()->addComponent<Killer>());
+        ks.back()->updates = &updates[i];
+    }
+    ks[0]->victim = os[1];  // removes the next one in the walk
+    ks[2]->victim = os[0];  // and one already visited
+    e.frame();
+    EXPECT_EQ(updates[0], 1);
+    EXPECT_EQ(updates[1], 0) << "deactivated before its turn: skipped";
+    EXPECT_EQ(updates[2], 1);
+    EXPECT_EQ(updates[3], 1);
+    e.frame();
+    EXPECT_EQ(e.roots().size(), 2u);
+}
+
+TEST_F(EngineTest, EulerRuleReadsBackWrittenAngles) {
+    GameObject* o = e.createObject("o");
+    struct Case { float written, read; };
+    for (Case c : {Case{0, 0}, Case{45, 45}, Case{90, 90}, Case{180, 180}, Case{271.5f, 271.5f},
+                   Case{359, 359}, Case{-30, 330}, Case{370, 10}, Case{360, 0}}) {
+        o->setLocalEulerAngles({c.written, 0, 0});
+        EXPECT_NEAR(o->localEulerAngles().x, c.read, 1e-4) << c.written;
+    }
+    // Written any other way: decomposed into [0, 360).
+    o->setLocalRotation(Quat::euler({-30, 20, 10}));
+    Vec3 d = o->localEulerAngles();
+    EXPECT_NEAR(d.x, 330, 1e-2);
+    EXPECT_NEAR(d.y, 20, 1e-2);
+    EXPECT_NEAR(d.z, 10, 1e-2);
+}
+
+TEST_F(EngineTest, WorldTransformComposesParents) {
+    GameObject* p = e.createObject("p");
+    GameObject* c = e.createObject("c", p);
+    p->setPosition({10, 0, 0});
+    p->setLocalEulerAngles({0, 90, 0});
+    c->setLocalPosition({0, 0, 1});
+    Vec3 w = c->position();
+    EXPECT_NEAR(w.x, 11, 1e-4);
+    EXPECT_NEAR(w.z, 0, 1e-4);
+    c->setPosition({10, 5, 0});
+    EXPECT_NEAR(c->localPosition().y, 5, 1e-4);
+}
+
+namespace {
+class Timed : public Component {
+    SW_COMPONENT(Timed)
+public:
+    std::vector<std::string> log;
+    bool flag = false;
+    Routine gameWait() {
+        log.push_back("begin");
+        co_await Wait::seconds(1.0);
+        log.push_back("game");
+    }
+    Routine realWait() {
+        co_await Wait::realSeconds(1.0);
+        log.push_back("real");
+    }
+    Routine condition() {
+        co_await Wait::until([this] { return flag; });
+        log.push_back("cond");
+        co_await Wait::frame();
+        log.push_back("frame");
+    }
+    Routine zero() {
+        co_await Wait::seconds(0);
+        log.push_back("zero");
+    }
+};
+int framesUntil(Engine& e, const std::function<bool()>& done, int limit = 1000) {
+    for (int i = 1; i <= limit; ++i) {
+        e.frame();
+        if (done()) return i;
+    }
+    return -1;
+}
+}  // namespace
+
+TEST_F(EngineTest, GameTimeWaitsStallWhilePausedRealTimeWaitsRunOn) {
+    GameObject* o = e.createObject("o");
+    auto* t = o->addComponent<Timed>();
+    t->startRoutine(t->gameWait());
+    t->startRoutine(t->realWait());
+    EXPECT_EQ(t->log, (std::vector<std::string>{"begin"})) << "body runs at once up to its first wait";
+    e.setTimeScale(0);
+    for (int i = 0; i < 120; ++i) e.frame();
+    EXPECT_EQ(t->log, (std::vector<std::string>{"begin", "real"}));
+    e.setTimeScale(1);
+    int n = framesUntil(e, [&] { return t->log.size() == 3; });
+    EXPECT_EQ(n, 60);
+}
+
+TEST_F(EngineTest, ConditionFrameAndZeroWaits) {
+    GameObject* o = e.createObject("o");
+    auto* t = o->addComponent<Timed>();
+    t->startRoutine(t->condition());
+    t->startRoutine(t->zero());
+    EXPECT_TRUE(t->log.empty()) << "waiting 0 s still resumes on the next frame";
+    e.frame();
+    EXPECT_EQ(t->log, (std::vector<std::string>{"zero"}));
+    t->flag = true;
+    e.frame();
+    EXPECT_EQ(t->log.back(), "cond");
+    e.frame();
+    EXPECT_EQ(t->log.back(), "frame");
+}
+
+TEST_F(EngineTest, RoutineEndsOnDeactivationNotOnDisable) {
+    GameObject* o = e.createObject("o");
+    auto* t = o->addComponent<Timed>();
+    t->startRoutine(t->gameWait());
+    t->setEnabled(false);
+    framesUntil(e, [] { return false; }, 70);
+    EXPECT_EQ(t->log.back(), "game") << "disabling the component does not stop it";
+    t->setEnabled(true);
+    t->log.clear();
+    RoutineHandle h = t->startRoutine(t->gameWait());
+    EXPECT_TRUE(t->routineRunning(h));
+    o->setActive(false);
+    EXPECT_FALSE(t->routineRunning(h));
+    o->setActive(true);
+    framesUntil(e, [] { return false; }, 70);
+    EXPECT_EQ(t->log, (std::vector<std::string>{"begin"}));
+    o->setActive(false);
+    EXPECT_FALSE(t->startRoutine(t->gameWait())) << "an inactive object starts nothing";
+}
+
+TEST_F(EngineTest, StoppedRoutineRunsItsGuards) {
+    struct Guarded : Component {
+        SW_COMPONENT(Guarded)
+        int restored = 0;
+        struct Guard { int* n; ~Guard() { ++*n; } };
+        Routine body() {
+            Guard g{&restored};
+            co_await Wait::seconds(10);
+        }
+    };
+    GameObject* o = e.createObject("o");
+    auto* g = o->addComponent<Guarded>();
+    RoutineHandle h = g->startRoutine(g->body());
+    e.frame();
+    g->stopRoutine(h);
+    EXPECT_EQ(g->restored, 1);
+}
+
+TEST_F(EngineTest, DelayedCallsAndCancel) {
+    GameObject* o = e.createObject("o");
+    auto* t = o->addComponent<Timed>();
+    int a = 0, b = 0;
+    t->invoke("A", [&] { ++a; }, 0.5f);
+    t->invoke("B", [&] { ++b; }, 0.5f);
+    EXPECT_TRUE(t->isInvoking("A"));
+    t->cancelInvoke("B");
+    EXPECT_FALSE(t->isInvoking("B"));
+    int n = framesUntil(e, [&] { return a == 1; });
+    EXPECT_EQ(n, 30);
+    EXPECT_EQ(b, 0);
+    e.setTimeScale(0);
+    t->invoke("A", [&] { ++a; }, 0.1f);
+    for (int i = 0; i < 30; ++i) e.frame();
+    EXPECT_EQ(a, 1) << "delayed calls run on game time";
+}
+
+TEST_F(EngineTest, DeferredRemovalAfterDelay) {
+    GameObject* o = e.createObject("o");
+    Ref<GameObject> r(o);
+    e.destroy(o, 0.5f);
+    EXPECT_EQ(framesUntil(e, [&] { return !r; }), 30);
+}
+
+TEST_F(EngineTest, FixedStepCappedAtThreePerFrame) {
+    struct Stepper : Component {
+        SW_COMPONENT(Stepper)
+        int steps = 0;
+        void fixedUpdate() override { ++steps; }
+    };
+    auto* s = e.createObject("o")->addComponent<Stepper>();
+    e.frame(1.0);  // clamped to 0.333 s of game time: nine steps owed, three taken
+    EXPECT_EQ(s->steps, 3);
+    s->steps = 0;
+    for (int i = 0; i < 60; ++i) e.frame(1.0 / 60);
+    EXPECT_NEAR(s->steps, 30, 1);
+    EXPECT_NEAR(e.time().time, 0.333 + 1.0, 1e-3);
+}
+
+TEST_F(EngineTest, SceneLoadRemovesOldBeforeCreatingNewAndLatestWins) {
+    e.registerScene("A", [](Engine& en) { rec(en.createObject("a"), "a"); });
+    e.registerScene("B", [](Engine& en) {
+        rec(en.createObject("b1"), "b1");
+        rec(en.createObject("b2"), "b2");
+    });
+    e.registerScene("C", [](Engine& en) { rec(en.createObject("c"), "c"); });
+    GameObject* keep = e.createObject("service");
+    rec(keep, "s");
+    e.dontDestroyOnLoad(keep);
+    e.loadScene("A");
+    e.frame();
+    e.frame();
+    g_events.clear();
+    e.loadScene("C");
+    e.loadScene("B");  // the latest request wins
+    e.frame();
+    EXPECT_EQ(e.currentScene(), "B");
+    EXPECT_EQ(g_events, (std::vector<std::string>{"a.disable", "a.destroy", "b1.awake", "b1.enable", "b2.awake",
+                                                  "b2.enable"}));
+    EXPECT_NE(e.find("service"), nullptr) << "survivors stay";
+    EXPECT_EQ(e.find("a"), nullptr);
+    g_events.clear();
+    e.frame();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"b1.start", "b2.start"}));
+    e.loadScene("Nope");
+    EXPECT_EQ(Log::count("Nope", true), 1);
+}
+
+TEST_F(EngineTest, BackgroundLoadCompletesWhenAskerIsRemoved) {
+    e.registerScene("A", [](Engine& en) { en.createObject("asker"); });
+    e.registerScene("B", [](Engine& en) { en.createObject("b"); });
+    e.loadScene("A");
+    e.frame();
+    auto op = e.loadSceneAsync("B");
+    e.destroy(e.find("asker"));
+    for (int i = 0; i < 10 && !op->isDone; ++i) e.frame();
+    EXPECT_TRUE(op->isDone);
+    EXPECT_EQ(e.currentScene(), "B");
+}
+
+TEST_F(EngineTest, MainThreadQueueRunsWorkAtItsPointOfTheFrame) {
+    struct Probe : Component {
+        SW_COMPONENT(Probe)
+        std::atomic<int>* ran = nullptr;
+        int seenAtUpdate = -1;
+        void update() override { seenAtUpdate = ran->load(); }
+    };
+    std::atomic<int> ran{0};
+    auto* p = e.createObject("p")->addComponent<Probe>();
+    p->ran = &ran;
+    std::thread worker([&] { e.post([&] { ran = 1; }); });
+    worker.join();
+    EXPECT_EQ(ran.load(), 0) << "nothing runs on the worker";
+    e.frame();
+    EXPECT_EQ(p->seenAtUpdate, 1) << "posted work runs before the frame steps";
+}
