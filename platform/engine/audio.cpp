@@ -1,0 +1,379 @@
+#include "platform/engine/audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "platform/engine/log.h"
+
+namespace sw {
+
+// ---- clips -------------------------------------------------------------------------------------
+
+float Envelope::at(float t, float length) const {
+    float g;
+    if (attack > 0 && t < attack) g = t / attack;
+    else if (decay > 0 && t < attack + decay) g = 1.0f + (sustain - 1.0f) * ((t - attack) / decay);
+    else g = sustain;
+    if (release > 0 && t > length - release) g *= std::max(0.0f, (length - t) / release);
+    return clampf(g, 0.0f, 1.0f);
+}
+
+AudioClip::AudioClip(std::string clipName, int sampleRate, std::vector<float> samples)
+    : name(std::move(clipName)), rate_(std::clamp(sampleRate, 8000, 96000)), samples_(std::move(samples)) {}
+
+std::vector<int16_t> AudioClip::toInt16() const {
+    std::vector<int16_t> out(samples_.size());
+    for (size_t i = 0; i < samples_.size(); ++i)
+        out[i] = static_cast<int16_t>(std::lround(clampf(samples_[i], -1.0f, 1.0f) * 32767.0f));
+    return out;
+}
+
+float AudioClip::peak() const {
+    float p = 0;
+    for (float s : samples_) p = std::max(p, std::fabs(s));
+    return p;
+}
+
+float AudioClip::rms() const {
+    if (samples_.empty()) return 0;
+    double sum = 0;
+    for (float s : samples_) sum += static_cast<double>(s) * s;
+    return static_cast<float>(std::sqrt(sum / static_cast<double>(samples_.size())));
+}
+
+std::shared_ptr<AudioClip> AudioClip::fromInt16(std::string clipName, int sampleRate, const std::vector<int16_t>& pcm) {
+    std::vector<float> s(pcm.size());
+    for (size_t i = 0; i < pcm.size(); ++i) s[i] = static_cast<float>(pcm[i]) / 32768.0f;
+    return std::make_shared<AudioClip>(std::move(clipName), sampleRate, std::move(s));
+}
+
+namespace {
+int clampRate(int r) { return std::clamp(r, 8000, 96000); }
+size_t sampleCountFor(float seconds, int rate) {
+    float s = clampf(seconds, 0.001f, 60.0f);
+    return std::max<size_t>(1, static_cast<size_t>(std::lround(s * static_cast<float>(rate))));
+}
+float waveAt(Wave w, double phase) {  // phase in cycles
+    double f = phase - std::floor(phase);
+    switch (w) {
+        case Wave::Sine: return static_cast<float>(std::sin(2.0 * kPi * f));
+        case Wave::Square: return f < 0.5 ? 1.0f : -1.0f;
+        case Wave::Triangle: return static_cast<float>(f < 0.5 ? 4.0 * f - 1.0 : 3.0 - 4.0 * f);
+        case Wave::Saw: return static_cast<float>(2.0 * f - 1.0);
+    }
+    return 0;
+}
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::tone(std::string clipName, float frequency, float seconds, Envelope env,
+                                           Wave wave, float amplitude, int rate) {
+    rate = clampRate(rate);
+    size_t n = sampleCountFor(seconds, rate);
+    float len = static_cast<float>(n) / static_cast<float>(rate);
+    double f = std::clamp(static_cast<double>(frequency), 20.0, rate / 2.0);
+    float amp = clampf(amplitude, 0.0f, 1.0f);
+    std::vector<float> s(n);
+    for (size_t i = 0; i < n; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(rate);
+        s[i] = waveAt(wave, f * t) * amp * env.at(t, len);
+    }
+    return std::make_shared<AudioClip>(std::move(clipName), rate, std::move(s));
+}
+
+std::shared_ptr<AudioClip> AudioClip::click(std::string clipName, float seconds, float frequency, int rate) {
+    rate = clampRate(rate);
+    size_t n = sampleCountFor(seconds, rate);
+    float len = static_cast<float>(n) / static_cast<float>(rate);
+    double f = std::clamp(static_cast<double>(frequency), 20.0, rate / 2.0);
+    float tau = std::max(len / 5.0f, 0.0005f);
+    std::vector<float> s(n);
+    for (size_t i = 0; i < n; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(rate);
+        s[i] = 0.7f * std::exp(-t / tau) * waveAt(Wave::Sine, f * t);
+    }
+    return std::make_shared<AudioClip>(std::move(clipName), rate, std::move(s));
+}
+
+std::shared_ptr<AudioClip> AudioClip::noiseBurst(std::string clipName, float seconds, uint64_t seed, float amplitude,
+                                                 int rate) {
+    rate = clampRate(rate);
+    size_t n = sampleCountFor(seconds, rate);
+    float len = static_cast<float>(n) / static_cast<float>(rate);
+    Envelope env{0.005f, len * 0.3f, 0.5f, len * 0.4f};
+    std::mt19937_64 gen(seed);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    float amp = clampf(amplitude, 0.0f, 1.0f);
+    std::vector<float> s(n);
+    for (size_t i = 0; i < n; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(rate);
+        s[i] = d(gen) * amp * env.at(t, len);
+    }
+    return std::make_shared<AudioClip>(std::move(clipName), rate, std::move(s));
+}
+
+std::shared_ptr<AudioClip> AudioClip::chirp(std::string clipName, float f0, float f1, float seconds, float amplitude,
+                                            int rate) {
+    rate = clampRate(rate);
+    size_t n = sampleCountFor(seconds, rate);
+    double T = static_cast<double>(n) / rate;
+    double a = std::clamp(static_cast<double>(f0), 20.0, rate / 2.0);
+    double b = std::clamp(static_cast<double>(f1), 20.0, rate / 2.0);
+    double k = std::log(b / a);
+    float amp = clampf(amplitude, 0.0f, 1.0f);
+    Envelope env{0.01f, 0.0f, 1.0f, 0.02f};
+    std::vector<float> s(n);
+    for (size_t i = 0; i < n; ++i) {
+        double t = static_cast<double>(i) / rate;
+        // The phase is the integral of the exponentially swept frequency.
+        double phase = std::fabs(k) < 1e-9 ? a * t : a * T / k * (std::exp(k * t / T) - 1.0);
+        s[i] = waveAt(Wave::Sine, phase) * amp * env.at(static_cast<float>(t), static_cast<float>(T));
+    }
+    return std::make_shared<AudioClip>(std::move(clipName), rate, std::move(s));
+}
+
+std::shared_ptr<AudioClip> AudioClip::musicLoop(std::string clipName, const std::vector<int>& semitones,
+                                                float noteSeconds, Wave wave, float amplitude, int rate) {
+    rate = clampRate(rate);
+    size_t per = sampleCountFor(noteSeconds, rate);
+    float noteLen = static_cast<float>(per) / static_cast<float>(rate);
+    float amp = clampf(amplitude, 0.0f, 1.0f);
+    // Each note fades in and out on its own so the joins, and the loop's wrap, do not click.
+    Envelope env{std::min(0.01f, noteLen * 0.2f), noteLen * 0.3f, 0.7f, std::min(0.04f, noteLen * 0.3f)};
+    std::vector<float> s(per * std::max<size_t>(1, semitones.size()), 0.0f);
+    for (size_t k = 0; k < semitones.size(); ++k) {
+        if (semitones[k] == kRest) continue;
+        double f = std::clamp(440.0 * std::pow(2.0, semitones[k] / 12.0), 20.0, rate / 2.0);
+        for (size_t i = 0; i < per; ++i) {
+            float t = static_cast<float>(i) / static_cast<float>(rate);
+            s[k * per + i] = waveAt(wave, f * t) * amp * env.at(t, noteLen);
+        }
+    }
+    return std::make_shared<AudioClip>(std::move(clipName), rate, std::move(s));
+}
+
+void NullAudioBackend::play(int channel, const std::shared_ptr<const AudioClip>& clip, bool loop, float volume) {
+    calls_.push_back({Op::Play, channel, clip ? clip->name : std::string(), loop, volume});
+}
+
+// ---- source ------------------------------------------------------------------------------------
+
+AudioSource::AudioSource(const AudioSource& o)
+    : Component(o), loop(o.loop), playOnAwake(o.playOnAwake), pitch(o.pitch), clip_(o.clip_), volume_(o.volume_),
+      mute_(o.mute_) {}
+
+void AudioSource::setClip(std::shared_ptr<AudioClip> c) {
+    if (c == clip_) return;
+    if (playing_) stop();
+    clip_ = std::move(c);
+}
+
+void AudioSource::setVolume(float v) {
+    v = clampf(v, 0.0f, 1.0f);
+    if (v == volume_) return;
+    volume_ = v;
+    if (auto* a = ownerObject() ? engine().moduleIfPresent<Audio>() : nullptr) {
+        if (channel_ >= 0) a->backend().setVolume(channel_, volume_);
+        a->record(*this, AudioAction::Volume);
+    }
+}
+
+void AudioSource::setMute(bool m) {
+    if (m == mute_) return;
+    mute_ = m;
+    if (!ownerObject()) return;
+    Audio& a = engine().module<Audio>();
+    if (channel_ >= 0) a.backend().setMute(channel_, mute_);
+    a.record(*this, mute_ ? AudioAction::Mute : AudioAction::Unmute);
+}
+
+void AudioSource::play() {
+    if (!ownerObject()) return;
+    if (!isActiveAndEnabled()) {
+        Log::error("AudioSource on " + gameObject().path() + ": play() while disabled or inactive, skipped");
+        return;
+    }
+    if (!clip_) {
+        Log::error("AudioSource on " + gameObject().path() + ": play() without a clip, skipped");
+        return;
+    }
+    engine().module<Audio>().start(*this);
+}
+
+void AudioSource::stop() {
+    if (!playing_ || !ownerObject()) return;
+    if (auto* a = engine().moduleIfPresent<Audio>()) a->halt(*this, AudioAction::Stop);
+    playing_ = false;
+    paused_ = false;
+}
+
+void AudioSource::pause() {
+    if (!playing_ || paused_ || !ownerObject()) return;
+    paused_ = true;
+    Audio& a = engine().module<Audio>();
+    if (channel_ >= 0) a.backend().setPaused(channel_, true);
+    a.record(*this, AudioAction::Pause);
+}
+
+void AudioSource::unPause() {
+    if (!playing_ || !paused_ || !ownerObject()) return;
+    paused_ = false;
+    Audio& a = engine().module<Audio>();
+    if (channel_ >= 0) a.backend().setPaused(channel_, false);
+    a.record(*this, AudioAction::Resume);
+}
+
+void AudioSource::onEnable() {
+    if (playOnAwake && clip_) play();
+}
+
+void AudioSource::onDisable() { stop(); }
+
+void AudioSource::fields(FieldVisitor& f) {
+    std::string c = clip_ ? clip_->name : std::string();
+    f("clip", c);
+    bool p = isPlaying();
+    f("playing", p);
+    bool paused = isPaused();
+    f("paused", paused);
+    f("mute", mute_);
+    f("loop", loop);
+    f("volume", volume_);
+    f("pitch", pitch);
+    f("playOnAwake", playOnAwake);
+    f("time", position_);
+}
+
+// ---- module ------------------------------------------------------------------------------------
+
+const char* audioActionName(AudioAction a) {
+    switch (a) {
+        case AudioAction::Play: return "play";
+        case AudioAction::Stop: return "stop";
+        case AudioAction::Pause: return "pause";
+        case AudioAction::Resume: return "resume";
+        case AudioAction::Mute: return "mute";
+        case AudioAction::Unmute: return "unmute";
+        case AudioAction::Volume: return "volume";
+        case AudioAction::End: return "end";
+    }
+    return "?";
+}
+
+Audio::Audio(Engine& e) : engine_(e), backend_(std::make_unique<NullAudioBackend>()), channels_(kChannels) {
+    std::string why;
+    backend_->open(kChannels, &why);
+}
+
+Audio::~Audio() = default;
+
+bool Audio::setBackend(std::unique_ptr<AudioBackend> b) {
+    if (!b) return false;
+    std::string why;
+    if (!b->open(kChannels, &why)) {
+        Log::error(std::string("audio: ") + b->name() + " could not open (" + why + "), running muted");
+        return false;
+    }
+    for (int ch = 0; ch < kChannels; ++ch)
+        if (channels_[ch]) backend_->stop(ch);
+    backend_ = std::move(b);
+    // Whatever plays (looping music above all) carries on through the new device.
+    for (int ch = 0; ch < kChannels; ++ch)
+        if (AudioSource* s = channels_[ch].get(); s && s->playing_) {
+            backend_->play(ch, s->clip_, s->loop, s->volume_);
+            if (s->mute_) backend_->setMute(ch, true);
+            if (s->paused_) backend_->setPaused(ch, true);
+        }
+    return true;
+}
+
+NullAudioBackend* Audio::nullBackend() { return dynamic_cast<NullAudioBackend*>(backend_.get()); }
+
+int Audio::playingCount() const {
+    int n = 0;
+    for (auto& r : active_)
+        if (AudioSource* s = r.get(); s && s->isPlaying()) ++n;
+    return n;
+}
+
+int Audio::channelsInUse() const {
+    int n = 0;
+    for (auto& c : channels_)
+        if (c) ++n;
+    return n;
+}
+
+int Audio::takeChannel(AudioSource& s) {
+    for (int ch = 0; ch < kChannels; ++ch)
+        if (!channels_[ch]) {
+            channels_[ch] = Ref<AudioSource>(&s);
+            return ch;
+        }
+    return -1;
+}
+
+void Audio::record(const AudioSource& s, AudioAction a) {
+    if (events_.size() >= kHistory) events_.pop_front();
+    events_.push_back({s.gameObject().path(), s.clip_ ? s.clip_->name : std::string(), a, engine_.time().realtime});
+}
+
+void Audio::start(AudioSource& s) {
+    if (s.channel_ < 0) {
+        s.channel_ = takeChannel(s);
+        if (s.channel_ < 0)
+            Log::error("audio: all " + std::to_string(kChannels) + " channels busy, " + s.gameObject().path() +
+                       " plays silently");
+    }
+    s.playing_ = true;
+    s.paused_ = false;
+    s.position_ = 0;
+    s.startFrame_ = engine_.time().frameCount;
+    if (std::none_of(active_.begin(), active_.end(), [&](const Ref<AudioSource>& r) { return r.get() == &s; }))
+        active_.push_back(Ref<AudioSource>(&s));
+    if (s.channel_ >= 0) {
+        // A channel starts unmuted; the source's own mute follows.
+        backend_->play(s.channel_, s.clip_, s.loop, s.volume_);
+        if (s.mute_) backend_->setMute(s.channel_, true);
+    }
+    record(s, AudioAction::Play);
+}
+
+void Audio::halt(AudioSource& s, AudioAction why) {
+    if (s.channel_ >= 0) {
+        backend_->stop(s.channel_);
+        channels_[s.channel_].reset();
+        s.channel_ = -1;
+    }
+    s.playing_ = false;
+    s.paused_ = false;
+    active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                 [&](const Ref<AudioSource>& r) { return !r || r.get() == &s; }),
+                  active_.end());
+    record(s, why);
+}
+
+void Audio::run(Phase p, const Time& t) {
+    if (p != Phase::Audio) return;
+    // Sources without a channel (all busy) keep time too, so they end like the others.
+    std::vector<Ref<AudioSource>> snap = active_;
+    for (auto& r : snap) {
+        AudioSource* s = r.get();
+        if (!s || !s->playing_ || s->paused_ || !s->clip_) continue;
+        if (s->startFrame_ == t.frameCount) continue;  // started this frame: nothing heard yet
+        s->position_ += t.unscaledDeltaTime * std::max(0.01f, s->pitch);
+        float len = s->clip_->length();
+        if (s->position_ < len) continue;
+        if (s->loop && len > 0) s->position_ = std::fmod(s->position_, len);
+        else halt(*s, AudioAction::End);
+    }
+    active_.erase(std::remove_if(active_.begin(), active_.end(), [](const Ref<AudioSource>& r) { return !r; }),
+                  active_.end());
+    // A channel whose source vanished without being stopped is freed.
+    for (int ch = 0; ch < kChannels; ++ch)
+        if (channels_[ch].isSet() && !channels_[ch]) {
+            backend_->stop(ch);
+            channels_[ch].reset();
+        }
+}
+
+}  // namespace sw

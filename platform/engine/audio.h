@@ -1,0 +1,216 @@
+// Sound: audio clips (shared assets made in code), the AudioSource component, and the Audio
+// module that keeps playback time and hands channels to a backend (the null twin headless,
+// the mixer on the desktop).
+//
+// Rules of use:
+//  - Playback runs in real time: a game paused at time scale 0 still plays its sounds. A
+//    non-looping source stops being "playing" once its clip's length, divided by its pitch, has
+//    passed (counted from the frame after play()). Looping sources play until stopped.
+//  - play() always restarts from the beginning; setClip() with another clip stops the source.
+//    Mute keeps the source playing silently. A source that is disabled, deactivated or removed
+//    stops. play() on a source that is not active and enabled does nothing (one error line).
+//  - Every source that plays holds one backend channel; kChannels of them play at once. Beyond
+//    that the source still counts as playing, silently, with one error line.
+//  - The module records every request (source path, clip, action, real time) for tests and the
+//    driver, whatever the backend. Main thread only.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+
+namespace sw {
+
+// ---- clips -------------------------------------------------------------------------------------
+
+enum class Wave { Sine, Square, Triangle, Saw };
+
+// Attack, decay, sustain level, release (seconds, level 0..1) over the whole sound.
+struct Envelope {
+    float attack = 0.01f;
+    float decay = 0.05f;
+    float sustain = 0.8f;
+    float release = 0.05f;
+    float at(float t, float length) const;  // gain 0..1
+};
+
+// Mono samples in -1..1.
+class AudioClip {
+public:
+    AudioClip(std::string clipName, int sampleRate, std::vector<float> samples);
+    std::string name;
+
+    int sampleRate() const { return rate_; }
+    int channels() const { return 1; }
+    const std::vector<float>& samples() const { return samples_; }
+    int sampleCount() const { return static_cast<int>(samples_.size()); }
+    float length() const { return rate_ > 0 ? static_cast<float>(samples_.size()) / static_cast<float>(rate_) : 0.0f; }
+    std::vector<int16_t> toInt16() const;
+    float peak() const;  // largest absolute sample
+    float rms() const;
+
+    static constexpr int kDefaultRate = 22050;
+    static std::shared_ptr<AudioClip> fromInt16(std::string clipName, int sampleRate, const std::vector<int16_t>& pcm);
+    // Generators; durations are clamped into 1 ms..60 s, amplitude into 0..1.
+    static std::shared_ptr<AudioClip> tone(std::string clipName, float frequency, float seconds, Envelope env = {},
+                                           Wave wave = Wave::Sine, float amplitude = 0.5f, int rate = kDefaultRate);
+    static std::shared_ptr<AudioClip> click(std::string clipName, float seconds = 0.03f, float frequency = 1800.0f,
+                                            int rate = kDefaultRate);
+    static std::shared_ptr<AudioClip> noiseBurst(std::string clipName, float seconds, uint64_t seed = 1,
+                                                 float amplitude = 0.4f, int rate = kDefaultRate);
+    // Frequency sweeping from f0 to f1 (exponentially).
+    static std::shared_ptr<AudioClip> chirp(std::string clipName, float f0, float f1, float seconds,
+                                            float amplitude = 0.5f, int rate = kDefaultRate);
+    // A loop of notes, each `noteSeconds` long, given as semitones from A4 (440 Hz); a note of
+    // kRest is silence. The clip ends where the pattern starts again, so it loops seamlessly.
+    static constexpr int kRest = -1000;
+    static std::shared_ptr<AudioClip> musicLoop(std::string clipName, const std::vector<int>& semitones,
+                                                float noteSeconds = 0.25f, Wave wave = Wave::Triangle,
+                                                float amplitude = 0.35f, int rate = kDefaultRate);
+
+private:
+    int rate_;
+    std::vector<float> samples_;
+};
+
+// ---- backend -----------------------------------------------------------------------------------
+
+// Channels are numbered 0..channels-1 and handed out by the Audio module.
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    virtual const char* name() const = 0;
+    // False with the reason when there is no sound device; the game then runs muted.
+    virtual bool open(int channels, std::string* why) = 0;
+    virtual void play(int channel, const std::shared_ptr<const AudioClip>& clip, bool loop, float volume) = 0;
+    virtual void stop(int channel) = 0;
+    virtual void setPaused(int channel, bool paused) = 0;
+    virtual void setVolume(int channel, float volume) = 0;
+    virtual void setMute(int channel, bool mute) = 0;
+};
+
+// Plays nothing; keeps the calls it got, for tests.
+class NullAudioBackend : public AudioBackend {
+public:
+    enum class Op { Play, Stop, Pause, Resume, Volume, Mute, Unmute };
+    struct Call {
+        Op op;
+        int channel;
+        std::string clip;  // Play only
+        bool loop = false;
+        float volume = 1;
+    };
+    const char* name() const override { return "null"; }
+    bool open(int channels, std::string*) override { channels_ = channels; return true; }
+    void play(int channel, const std::shared_ptr<const AudioClip>& clip, bool loop, float volume) override;
+    void stop(int channel) override { calls_.push_back({Op::Stop, channel, {}, false, 0}); }
+    void setPaused(int channel, bool paused) override {
+        calls_.push_back({paused ? Op::Pause : Op::Resume, channel, {}, false, 0});
+    }
+    void setVolume(int channel, float volume) override { calls_.push_back({Op::Volume, channel, {}, false, volume}); }
+    void setMute(int channel, bool mute) override {
+        calls_.push_back({mute ? Op::Mute : Op::Unmute, channel, {}, false, 0});
+    }
+    const std::vector<Call>& calls() const { return calls_; }
+    void clear() { calls_.clear(); }
+    int channels() const { return channels_; }
+
+private:
+    std::vector<Call> calls_;
+    int channels_ = 0;
+};
+
+// ---- source ------------------------------------------------------------------------------------
+
+class AudioSource : public Component {
+    SW_COMPONENT(AudioSource)
+    AudioSource() = default;
+    explicit AudioSource(std::shared_ptr<AudioClip> c) : clip_(std::move(c)) {}
+    AudioSource(const AudioSource& o);  // set-up copied, never the playback
+
+    bool loop = false;
+    bool playOnAwake = false;  // plays whenever it is enabled
+    float pitch = 1.0f;        // playback rate (timing only; the mixer plays at 1)
+
+    const std::shared_ptr<AudioClip>& clip() const { return clip_; }
+    void setClip(std::shared_ptr<AudioClip> c);  // another clip stops the source
+    float volume() const { return volume_; }
+    void setVolume(float v);  // 0..1
+    bool mute() const { return mute_; }
+    void setMute(bool m);
+
+    void play();  // from the start; needs a clip (else one error line)
+    void stop();
+    void pause();
+    void unPause();
+    bool isPlaying() const { return playing_ && !paused_; }
+    bool isPaused() const { return playing_ && paused_; }
+    float time() const { return position_; }  // seconds into the clip
+
+    void fields(FieldVisitor& f) override;
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    friend class Audio;
+    std::shared_ptr<AudioClip> clip_;
+    float volume_ = 1.0f;
+    bool mute_ = false;
+    bool playing_ = false;
+    bool paused_ = false;
+    float position_ = 0;
+    int64_t startFrame_ = -1;
+    int channel_ = -1;
+};
+
+// ---- module ------------------------------------------------------------------------------------
+
+enum class AudioAction { Play, Stop, Pause, Resume, Mute, Unmute, Volume, End };
+const char* audioActionName(AudioAction a);
+
+struct AudioEvent {
+    std::string source;  // the source object's path
+    std::string clip;
+    AudioAction action;
+    double time;  // real time
+};
+
+class Audio : public EngineModule {
+public:
+    static constexpr int kChannels = 32;
+    static constexpr size_t kHistory = 4096;
+
+    explicit Audio(Engine& e);
+    ~Audio() override;
+
+    // Opens the backend; when it cannot open, one error line and the null twin stays (muted run).
+    bool setBackend(std::unique_ptr<AudioBackend> b);
+    AudioBackend& backend() { return *backend_; }
+    NullAudioBackend* nullBackend();  // when the null twin is in use
+
+    // The newest kHistory requests, oldest first.
+    const std::deque<AudioEvent>& events() const { return events_; }
+    void clearEvents() { events_.clear(); }
+    int playingCount() const;
+    int channelsInUse() const;
+
+    void run(Phase p, const Time& t) override;
+
+private:
+    friend class AudioSource;
+    void start(AudioSource& s);
+    void halt(AudioSource& s, AudioAction why);  // stop or natural end
+    void record(const AudioSource& s, AudioAction a);
+    int takeChannel(AudioSource& s);
+
+    Engine& engine_;
+    std::unique_ptr<AudioBackend> backend_;
+    std::vector<Ref<AudioSource>> channels_;  // owner of each channel, empty when free
+    std::vector<Ref<AudioSource>> active_;    // playing or paused, in start order
+    std::deque<AudioEvent> events_;
+};
+
+}  // namespace sw
