@@ -164,7 +164,6 @@ void Animator::setTrigger(std::string_view name) {
         return;
     }
     if (!triggerSet(name)) pending_.emplace_back(name);
-    if (isActiveAndEnabled()) consumeTriggers();
 }
 
 void Animator::resetTrigger(std::string_view name) {
@@ -181,7 +180,8 @@ void Animator::rebind() {
     ensureBound();
     binding_.restore();
     pending_.clear();
-    startClip(defaultClip, "", 0);
+    current_.clear();
+    needDefault_ = true;
 }
 
 void Animator::startClip(const std::string& name, const std::string& then, float time) {
@@ -197,6 +197,7 @@ bool Animator::play(std::string_view clip, float time) {
         return false;
     }
     startClip(std::string(clip), "", time);
+    needDefault_ = false;
     return true;
 }
 
@@ -221,7 +222,8 @@ void Animator::consumeTriggers() {
 void Animator::awake() { ensureBound(); }
 
 void Animator::onEnable() {
-    startClip(defaultClip, "", 0);
+    // The default clip starts at the first step, so set-up written after adding the component counts.
+    needDefault_ = true;
     engine().module<Animation>().add(this, true);
 }
 
@@ -231,6 +233,10 @@ void Animator::onDisable() {
 
 void Animator::step(const Time& t) {
     ensureBound();
+    if (needDefault_) {
+        needDefault_ = false;
+        startClip(defaultClip, "", 0);
+    }
     consumeTriggers();
     if (current_.empty()) return;
     auto clip = findClip(current_);
@@ -298,7 +304,7 @@ void ClipPlayer::stop() {
 
 void ClipPlayer::onEnable() {
     engine().module<Animation>().add(this, false);
-    if (playOnEnable && !clip.empty()) play();
+    autoPlay_ = true;
 }
 
 void ClipPlayer::onDisable() {
@@ -306,6 +312,10 @@ void ClipPlayer::onDisable() {
 }
 
 void ClipPlayer::step(const Time& t) {
+    if (autoPlay_) {
+        autoPlay_ = false;
+        if (playOnEnable && !playing_ && !clip.empty()) play();
+    }
     if (!playing_ || !active_) return;
     if (fresh_) fresh_ = false;
     else time_ += (unscaledTime ? t.unscaledDeltaTime : t.deltaTime) * speed;

@@ -12,7 +12,8 @@
 //    transform setters, so bodies follow; keep animators off parts that game code turns itself.
 //  - Animator: while enabled it plays `defaultClip` (looping when the clip loops), restarting it
 //    from 0 every time it is enabled. setTrigger(name) is kept until a link of that name starts its
-//    clip (at once if enabled, else when next enabled); resetTrigger clears it. A clip started by a
+//    clip at the animator's next step (the next Animate phase it is enabled in); resetTrigger
+//    clears it. A clip started by a
 //    trigger plays to its end, then holds its last pose or goes on to the link's `then` clip.
 //    rebind() puts back the pose captured when the animator first woke, clears the triggers and
 //    rewinds the default clip.
@@ -133,6 +134,7 @@ private:
     std::string then_;
     float time_ = 0;
     bool fresh_ = true;  // sample at time 0 before advancing
+    bool needDefault_ = true;
     detail::ClipBinding binding_;
 };
 
@@ -166,6 +168,7 @@ private:
     std::shared_ptr<AnimationClip> find(std::string_view name) const;
     bool playing_ = false;
     bool fresh_ = false;
+    bool autoPlay_ = false;
     float time_ = 0;
     std::shared_ptr<AnimationClip> active_;
     detail::ClipBinding binding_;
