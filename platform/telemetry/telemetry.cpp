@@ -1,0 +1,234 @@
+#include "platform/telemetry/telemetry.h"
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/engine/log.h"
+
+namespace sw {
+
+namespace {
+// Runner real time is a sum of frame times; a due time computed as start + delay must not miss
+// its frame by a rounding step.
+constexpr double kTimeSlack = 1e-9;
+}  // namespace
+
+struct TelemetrySdk::State {
+    struct Check {
+        uint64_t id = 0;
+        double due = 0;
+        ReadyCallback callback;
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake;    // the worker waits for a due check or the stop
+    std::condition_variable handed;  // the main thread waits for due checks to be posted
+    double now = 0;                  // runner real time, as of the last Input phase
+    bool stop = false;
+    bool failNext = false;
+    uint64_t nextId = 1;
+    std::deque<Check> pending;       // due times never decrease, so the front is due first
+    std::set<uint64_t> live;         // checks whose callback may still run
+
+    bool frontDue() const { return !pending.empty() && pending.front().due <= now + kTimeSlack; }
+
+    std::mutex dbMutex;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* select = nullptr;
+    int64_t firstRowOfRun = 0;  // events() shows this run's rows only
+};
+
+// ---- subscription ---------------------------------------------------------------------------
+TelemetrySdk::Subscription& TelemetrySdk::Subscription::operator=(Subscription&& o) noexcept {
+    if (this != &o) {
+        reset();
+        state_ = std::move(o.state_);
+        id_ = o.id_;
+        o.id_ = 0;
+    }
+    return *this;
+}
+
+void TelemetrySdk::Subscription::reset() {
+    // Under the SDK's lock: the worker posts answers holding it, and the posted work checks
+    // `live` under it, so once this returns the callback cannot run.
+    if (auto s = state_.lock()) {
+        std::lock_guard lock(s->mutex);
+        s->live.erase(id_);
+        for (auto it = s->pending.begin(); it != s->pending.end(); ++it)
+            if (it->id == id_) { s->pending.erase(it); break; }
+    }
+    state_.reset();
+    id_ = 0;
+}
+
+bool TelemetrySdk::Subscription::active() const {
+    auto s = state_.lock();
+    if (!s) return false;
+    std::lock_guard lock(s->mutex);
+    return s->live.count(id_) != 0;
+}
+
+// ---- database -------------------------------------------------------------------------------
+namespace {
+bool openDb(const std::string& dir, sqlite3** db, std::string* why) {
+    std::string file = ":memory:";
+    if (!dir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        file = (std::filesystem::path(dir) / "telemetry.db").string();
+    }
+    if (sqlite3_open_v2(file.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        *why = *db ? sqlite3_errmsg(*db) : "out of memory";
+        sqlite3_close(*db);
+        *db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(*db, 2000);
+    char* err = nullptr;
+    if (sqlite3_exec(*db, "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS events(time REAL, name TEXT);",
+                     nullptr, nullptr, &err) != SQLITE_OK) {
+        *why = err ? err : "cannot create the events table";
+        sqlite3_free(err);
+        sqlite3_close(*db);
+        *db = nullptr;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+// ---- SDK ------------------------------------------------------------------------------------
+TelemetrySdk::TelemetrySdk(Engine& engine) : engine_(engine), state_(std::make_shared<State>()) {
+    State& s = *state_;
+    std::string why;
+    if (!openDb(engine.config().dataDir, &s.db, &why)) {
+        // The game goes on without a file: events are still kept for this run.
+        Log::error("telemetry: cannot open the event database (" + why + "), keeping events in memory");
+        openDb("", &s.db, &why);
+    }
+    if (s.db) {
+        sqlite3_prepare_v2(s.db, "INSERT INTO events(time, name) VALUES(?1, ?2)", -1, &s.insert, nullptr);
+        sqlite3_prepare_v2(s.db, "SELECT name FROM events WHERE rowid > ?1 ORDER BY rowid", -1, &s.select, nullptr);
+        sqlite3_stmt* last = nullptr;
+        if (sqlite3_prepare_v2(s.db, "SELECT IFNULL(MAX(rowid), 0) FROM events", -1, &last, nullptr) == SQLITE_OK &&
+            sqlite3_step(last) == SQLITE_ROW)
+            s.firstRowOfRun = sqlite3_column_int64(last, 0);
+        sqlite3_finalize(last);
+    }
+    s.now = engine.time().realtime;
+
+    worker_ = std::thread([this, st = state_] {
+        std::unique_lock lock(st->mutex);
+        for (;;) {
+            st->wake.wait(lock, [&] { return st->stop || st->frontDue(); });
+            if (st->stop) return;
+            while (st->frontDue()) {
+                State::Check c = std::move(st->pending.front());
+                st->pending.pop_front();
+                bool ok = !st->failNext;
+                st->failNext = false;
+                std::weak_ptr<State> weak = st;
+                engine_.post([weak, id = c.id, cb = std::move(c.callback), ok] {
+                    auto s2 = weak.lock();
+                    if (!s2) return;
+                    {
+                        std::lock_guard l2(s2->mutex);
+                        if (!s2->live.erase(id)) return;  // unsubscribed meanwhile
+                    }
+                    if (cb) cb(ok, ok ? std::string() : std::string(kUnavailable));
+                });
+            }
+            st->handed.notify_all();
+        }
+    });
+}
+
+TelemetrySdk::~TelemetrySdk() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stop = true;
+        state_->live.clear();
+        state_->pending.clear();
+    }
+    state_->wake.notify_all();
+    if (worker_.joinable()) worker_.join();
+    std::lock_guard lock(state_->dbMutex);
+    sqlite3_finalize(state_->insert);
+    sqlite3_finalize(state_->select);
+    sqlite3_close(state_->db);
+    state_->insert = state_->select = nullptr;
+    state_->db = nullptr;
+}
+
+TelemetrySdk::Subscription TelemetrySdk::initialize(ReadyCallback callback) {
+    Subscription sub;
+    std::lock_guard lock(state_->mutex);
+    State::Check c;
+    c.id = state_->nextId++;
+    c.due = engine_.time().realtime + kReadinessDelay;
+    c.callback = std::move(callback);
+    state_->live.insert(c.id);
+    sub.state_ = state_;
+    sub.id_ = c.id;
+    state_->pending.push_back(std::move(c));
+    return sub;
+}
+
+void TelemetrySdk::failNextCheck() {
+    std::lock_guard lock(state_->mutex);
+    state_->failNext = true;
+}
+
+int TelemetrySdk::pendingChecks() const {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<int>(state_->pending.size());
+}
+
+void TelemetrySdk::run(Phase phase, const Time& time) {
+    if (phase != Phase::Input) return;
+    std::unique_lock lock(state_->mutex);
+    state_->now = time.realtime;
+    if (!state_->frontDue()) return;
+    // Wait for the worker to post what is due, so the answer is drained in this very frame.
+    state_->wake.notify_all();
+    state_->handed.wait(lock, [&] { return state_->stop || !state_->frontDue(); });
+}
+
+void TelemetrySdk::logEvent(const std::string& name) {
+    std::lock_guard lock(state_->dbMutex);
+    sqlite3_stmt* st = state_->insert;
+    if (!st) return;
+    sqlite3_reset(st);
+    sqlite3_bind_double(st, 1, engine_.time().realtime);
+    sqlite3_bind_text(st, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_DONE)
+        Log::error(std::string("telemetry: event not stored: ") + sqlite3_errmsg(state_->db));
+    sqlite3_clear_bindings(st);
+    sqlite3_reset(st);
+}
+
+std::vector<std::string> TelemetrySdk::events() const {
+    std::vector<std::string> out;
+    std::lock_guard lock(state_->dbMutex);
+    sqlite3_stmt* st = state_->select;
+    if (!st) return out;
+    sqlite3_reset(st);
+    sqlite3_bind_int64(st, 1, state_->firstRowOfRun);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(st, 0);
+        int n = sqlite3_column_bytes(st, 0);
+        out.emplace_back(t ? reinterpret_cast<const char*>(t) : "", static_cast<size_t>(n));
+    }
+    sqlite3_reset(st);
+    return out;
+}
+
+}  // namespace sw

@@ -1,0 +1,190 @@
+// The analytics SDK stand-in: when and where the readiness check answers, failure, unsubscribing
+// with an answer in flight, shutdown with a check pending, and the event sink.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/telemetry/telemetry.h"
+
+using namespace sw;
+
+namespace {
+
+struct Answer {
+    int calls = 0;
+    bool ok = false;
+    std::string error;
+    int64_t frame = -1;
+    bool onMainThread = false;
+};
+
+struct TelemetryTest : ::testing::Test {
+    TelemetryTest() { Log::setEcho(false); Log::clear(); }
+    Engine e{EngineConfig{"", 1, false}};
+    TelemetrySdk& sdk = e.module<TelemetrySdk>();
+    std::thread::id mainId = std::this_thread::get_id();
+
+    TelemetrySdk::Subscription ask(Answer& a) {
+        return sdk.initialize([this, &a](bool ok, std::string error) {
+            ++a.calls;
+            a.ok = ok;
+            a.error = std::move(error);
+            a.frame = e.time().frameCount;
+            a.onMainThread = std::this_thread::get_id() == mainId;
+        });
+    }
+};
+
+// Resets a subscription from inside the Input phase: after the SDK has posted its answer, before
+// the frame drains the queue, as a subscriber removed at that moment would.
+struct Canceller : EngineModule {
+    explicit Canceller(Engine&) {}
+    TelemetrySdk::Subscription* target = nullptr;
+    void run(Phase p, const Time&) override {
+        if (p == Phase::Input && target) target->reset();
+    }
+};
+
+}  // namespace
+
+TEST_F(TelemetryTest, ReadinessAnswersOnTheMainThreadInTheFrameTheDelayEnds) {
+    Answer a;
+    auto sub = ask(a);
+    EXPECT_EQ(a.calls, 0) << "never answered inside initialize()";
+    // Real time is 29/60 s after frame 29 and 30/60 = 0.5 s after frame 30.
+    for (int i = 0; i < 29; ++i) e.frame();
+    EXPECT_EQ(a.calls, 0);
+    EXPECT_TRUE(sub.active());
+    e.frame();
+    EXPECT_EQ(a.calls, 1);
+    EXPECT_EQ(a.frame, 30);
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.error, "");
+    EXPECT_TRUE(a.onMainThread);
+    EXPECT_FALSE(sub.active());
+    for (int i = 0; i < 60; ++i) e.frame();
+    EXPECT_EQ(a.calls, 1) << "one answer per check";
+}
+
+TEST_F(TelemetryTest, DelayCountsFromTheCallInRunnerRealTime) {
+    for (int i = 0; i < 10; ++i) e.frame();
+    Answer a;
+    auto sub = ask(a);
+    // Big frames: real time is what counts, not frame numbers.
+    e.frame(0.25);
+    EXPECT_EQ(a.calls, 0);
+    e.frame(0.25);
+    EXPECT_EQ(a.calls, 1);
+    EXPECT_EQ(a.frame, 12);
+}
+
+TEST_F(TelemetryTest, FailNextCheckFailsOneCheckOnly) {
+    Answer first, second;
+    sdk.failNextCheck();
+    auto s1 = ask(first);
+    for (int i = 0; i < 31; ++i) e.frame();
+    ASSERT_EQ(first.calls, 1);
+    EXPECT_FALSE(first.ok);
+    EXPECT_EQ(first.error, TelemetrySdk::kUnavailable);
+
+    auto s2 = ask(second);
+    for (int i = 0; i < 31; ++i) e.frame();
+    ASSERT_EQ(second.calls, 1);
+    EXPECT_TRUE(second.ok);
+}
+
+TEST_F(TelemetryTest, FailArmedWhileCheckIsPendingFailsIt) {
+    Answer a;
+    auto sub = ask(a);
+    for (int i = 0; i < 10; ++i) e.frame();
+    sdk.failNextCheck();
+    for (int i = 0; i < 30; ++i) e.frame();
+    ASSERT_EQ(a.calls, 1);
+    EXPECT_FALSE(a.ok);
+}
+
+TEST_F(TelemetryTest, UnsubscribedCallbackNeverRuns) {
+    Answer dropped, reset, moved;
+    {
+        auto sub = ask(dropped);  // destroyed at once
+    }
+    auto s1 = ask(reset);
+    auto s2 = ask(moved);
+    for (int i = 0; i < 5; ++i) e.frame();
+    s1.reset();
+    TelemetrySdk::Subscription keeper = std::move(s2);
+    EXPECT_FALSE(s2.active());
+    EXPECT_TRUE(keeper.active());
+    EXPECT_EQ(sdk.pendingChecks(), 1);
+    for (int i = 0; i < 40; ++i) e.frame();
+    EXPECT_EQ(dropped.calls, 0);
+    EXPECT_EQ(reset.calls, 0);
+    EXPECT_EQ(moved.calls, 1) << "a moved subscription keeps its callback";
+}
+
+TEST_F(TelemetryTest, AnswerPostedThenCancelledBeforeTheQueueRuns) {
+    // The Canceller is created after the SDK, so in the answering frame the SDK posts first and
+    // the reset happens with the answer already in the queue.
+    Answer a;
+    auto sub = ask(a);
+    for (int i = 0; i < 29; ++i) e.frame();
+    e.module<Canceller>().target = &sub;
+    e.frame();
+    EXPECT_EQ(a.calls, 0);
+}
+
+TEST_F(TelemetryTest, SeveralChecksAnswerInOrderEachAfterItsOwnDelay) {
+    std::vector<int64_t> frames;
+    auto cb = [&](bool, std::string) { frames.push_back(e.time().frameCount); };
+    auto s1 = sdk.initialize(cb);
+    for (int i = 0; i < 6; ++i) e.frame();
+    auto s2 = sdk.initialize(cb);
+    for (int i = 0; i < 60; ++i) e.frame();
+    EXPECT_EQ(frames, (std::vector<int64_t>{30, 36}));
+}
+
+TEST(TelemetryShutdown, EngineGoesWithACheckPendingAndWorkerJoins) {
+    Log::setEcho(false);
+    bool called = false;
+    TelemetrySdk::Subscription outlives;
+    {
+        Engine e{EngineConfig{"", 1, false}};
+        outlives = e.module<TelemetrySdk>().initialize([&](bool, std::string) { called = true; });
+        for (int i = 0; i < 10; ++i) e.frame();
+    }
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(outlives.active());
+    outlives.reset();  // the SDK is gone: nothing to do, nothing to crash
+}
+
+TEST_F(TelemetryTest, EventsKeptInOrderWithNamesVerbatim) {
+    const std::vector<std::string> names = {"Road_Construction_Mode_Selected", "Road_Contruction_Level_Selected_3",
+                                            "it's'); DROP TABLE events;--", "", "Größe_✓"};
+    for (auto& n : names) sdk.logEvent(n);
+    EXPECT_EQ(sdk.events(), names);
+}
+
+TEST(TelemetryStore, EventsGoToTheDataDirAndEachRunShowsItsOwn) {
+    Log::setEcho(false);
+    auto dir = std::filesystem::temp_directory_path() / ("sw_telemetry_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    {
+        Engine e{EngineConfig{dir.string(), 1, false}};
+        e.module<TelemetrySdk>().logEvent("first_run_a");
+        e.module<TelemetrySdk>().logEvent("first_run_b");
+        EXPECT_EQ(e.module<TelemetrySdk>().events(), (std::vector<std::string>{"first_run_a", "first_run_b"}));
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "telemetry.db"));
+    {
+        Engine e{EngineConfig{dir.string(), 1, false}};
+        e.module<TelemetrySdk>().logEvent("second_run");
+        EXPECT_EQ(e.module<TelemetrySdk>().events(), (std::vector<std::string>{"second_run"}));
+    }
+    std::filesystem::remove_all(dir);
+}
