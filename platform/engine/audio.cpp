@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <random>
 
 #include "platform/engine/log.h"
@@ -150,6 +152,99 @@ std::shared_ptr<AudioClip> AudioClip::musicLoop(std::string clipName, const std:
         }
     }
     return std::make_shared<AudioClip>(std::move(clipName), rate, std::move(s));
+}
+
+namespace {
+uint32_t le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void put32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+void put16(std::string& out, uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xff));
+    out.push_back(static_cast<char>(v >> 8));
+}
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& path, std::string clipName, std::string* why) {
+    auto fail = [&](const std::string& m) -> std::shared_ptr<AudioClip> {
+        if (why) *why = m;
+        return nullptr;
+    };
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("cannot open " + path);
+    // Sound effects are small; anything past 64 MB is not one of ours.
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 12 || size > (64 << 20)) return fail("not a WAV file of a usable size: " + path);
+    in.seekg(0);
+    std::vector<unsigned char> d(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(d.data()), size);
+    if (!in) return fail("read error: " + path);
+    if (std::memcmp(d.data(), "RIFF", 4) != 0 || std::memcmp(d.data() + 8, "WAVE", 4) != 0)
+        return fail("not a RIFF/WAVE file: " + path);
+    int channels = 0, rate = 0, bits = 0;
+    const unsigned char* data = nullptr;
+    size_t dataLen = 0;
+    for (size_t pos = 12; pos + 8 <= d.size();) {
+        uint32_t len = le32(&d[pos + 4]);
+        size_t body = pos + 8;
+        if (len > d.size() - body) return fail("chunk runs past the end: " + path);
+        if (std::memcmp(&d[pos], "fmt ", 4) == 0 && len >= 16) {
+            if (le16(&d[body]) != 1) return fail("only plain PCM is read: " + path);
+            channels = le16(&d[body + 2]);
+            rate = static_cast<int>(le32(&d[body + 4]));
+            bits = le16(&d[body + 14]);
+        } else if (std::memcmp(&d[pos], "data", 4) == 0) {
+            data = &d[body];
+            dataLen = len;
+        }
+        pos = body + len + (len & 1);
+    }
+    if (channels < 1 || channels > 2 || (bits != 8 && bits != 16) || rate < 8000 || rate > 96000)
+        return fail("unsupported format (" + std::to_string(channels) + " channels, " + std::to_string(bits) +
+                    " bit, " + std::to_string(rate) + " Hz): " + path);
+    if (!data) return fail("no sound data: " + path);
+    size_t frameBytes = static_cast<size_t>(channels) * (bits / 8);
+    size_t frames = dataLen / frameBytes;
+    if (frames == 0) return fail("no sound data: " + path);
+    std::vector<float> s(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) {
+            const unsigned char* p = data + i * frameBytes + static_cast<size_t>(c) * (bits / 8);
+            sum += bits == 8 ? (static_cast<float>(p[0]) - 128.0f) / 128.0f
+                             : static_cast<float>(static_cast<int16_t>(le16(p))) / 32768.0f;
+        }
+        s[i] = sum / static_cast<float>(channels);
+    }
+    return std::make_shared<AudioClip>(std::move(clipName), rate, std::move(s));
+}
+
+bool AudioClip::saveWav(const std::string& path, std::string* why) const {
+    std::vector<int16_t> pcm = toInt16();
+    uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
+    std::string out;
+    out.reserve(44 + bytes);
+    out += "RIFF";
+    put32(out, 36 + bytes);
+    out += "WAVEfmt ";
+    put32(out, 16);
+    put16(out, 1);
+    put16(out, 1);
+    put32(out, static_cast<uint32_t>(rate_));
+    put32(out, static_cast<uint32_t>(rate_) * 2);
+    put16(out, 2);
+    put16(out, 16);
+    out += "data";
+    put32(out, bytes);
+    for (int16_t v : pcm) put16(out, static_cast<uint16_t>(v));
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f || !f.write(out.data(), static_cast<std::streamsize>(out.size()))) {
+        if (why) *why = "cannot write " + path;
+        return false;
+    }
+    return true;
 }
 
 void NullAudioBackend::play(int channel, const std::shared_ptr<const AudioClip>& clip, bool loop, float volume) {

@@ -54,6 +54,11 @@ public:
 
     static constexpr int kDefaultRate = 22050;
     static std::shared_ptr<AudioClip> fromInt16(std::string clipName, int sampleRate, const std::vector<int16_t>& pcm);
+    // A PCM WAV file (8 or 16 bit, mono or stereo, mixed down to mono); empty with the reason
+    // when the file cannot be read or is not such a file.
+    static std::shared_ptr<AudioClip> loadWav(const std::string& path, std::string clipName, std::string* why);
+    // Writes the clip as a 16-bit mono WAV file.
+    bool saveWav(const std::string& path, std::string* why) const;
     // Generators; durations are clamped into 1 ms..60 s, amplitude into 0..1.
     static std::shared_ptr<AudioClip> tone(std::string clipName, float frequency, float seconds, Envelope env = {},
                                            Wave wave = Wave::Sine, float amplitude = 0.5f, int rate = kDefaultRate);

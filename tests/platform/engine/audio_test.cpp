@@ -2,6 +2,7 @@
 // what the null backend is asked, and the clip generators.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "platform/engine/audio.h"
@@ -193,4 +194,26 @@ TEST(AudioClipTest, GeneratorsAreAudibleAndOfTheRightLength) {
     EXPECT_GT(AudioClip::tone("zero", 440, 0.0f)->sampleCount(), 0) << "no empty clips";
     auto back = AudioClip::fromInt16("pcm", 8000, {0, 16384, -16384});
     EXPECT_NEAR(back->samples()[1], 0.5f, 1e-4f);
+}
+
+TEST(AudioClipTest, WavFilesRoundTripAndBadFilesSayWhy) {
+    std::string dir = ::testing::TempDir();
+    auto chirp = AudioClip::chirp("chirp", 300, 900, 0.2f);
+    std::string why;
+    ASSERT_TRUE(chirp->saveWav(dir + "/sw_chirp.wav", &why)) << why;
+    auto back = AudioClip::loadWav(dir + "/sw_chirp.wav", "chirp", &why);
+    ASSERT_NE(back, nullptr) << why;
+    EXPECT_EQ(back->sampleRate(), chirp->sampleRate());
+    ASSERT_EQ(back->sampleCount(), chirp->sampleCount());
+    for (int i = 0; i < back->sampleCount(); i += 97) EXPECT_NEAR(back->samples()[i], chirp->samples()[i], 1e-3f);
+
+    {
+        std::ofstream bad(dir + "/sw_bad.wav", std::ios::binary);
+        const char bytes[] = "RIFF\x10\x00\x00\x00WAVEdata\xff\xff\xff\x7f";
+        bad.write(bytes, sizeof bytes - 1);  // a data chunk claiming 2 GB
+    }
+    EXPECT_EQ(AudioClip::loadWav(dir + "/sw_bad.wav", "bad", &why), nullptr);
+    EXPECT_NE(why.find("past the end"), std::string::npos) << why;
+    EXPECT_EQ(AudioClip::loadWav(dir + "/sw_missing.wav", "x", &why), nullptr);
+    EXPECT_NE(why.find("cannot open"), std::string::npos);
 }
