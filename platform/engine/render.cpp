@@ -288,7 +288,7 @@ void Mesh::append(const Mesh& other, const Vec3& position, const Quat& rotation,
 }
 
 namespace {
-// One flat quad, corners counter-clockwise as seen from the back, so clockwise from the front.
+// One flat quad spanned by u and v from origin, wound to face along `normal`.
 void quad(Mesh& m, Vec3 origin, Vec3 u, Vec3 v, Vec3 normal) {
     uint32_t b = static_cast<uint32_t>(m.positions.size());
     Vec3 p[4] = {origin, origin + u, origin + u + v, origin + v};
@@ -298,7 +298,6 @@ void quad(Mesh& m, Vec3 origin, Vec3 u, Vec3 v, Vec3 normal) {
         m.normals.push_back(normal);
         m.uvs.push_back(t[i]);
     }
-    // Wind so that cross(b - a, c - a) follows the normal.
     bool along = dot(cross(u, v), normal) > 0;
     if (along) m.indices.insert(m.indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
     else m.indices.insert(m.indices.end(), {b, b + 2, b + 1, b, b + 3, b + 2});
