@@ -1,0 +1,546 @@
+#include "app/driver.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <system_error>
+
+#include "app/autoplay_hook.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/device.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/engine/store.h"
+#include "platform/engine/ui.h"
+#include "platform/telemetry/telemetry.h"
+
+namespace sw {
+
+namespace {
+constexpr int kLoadFrameLimit = 600;     // a scene load completes within a few frames
+constexpr int kInputFrameLimit = 2000;   // queued pointer events of one command
+constexpr double kMaxRunSeconds = 3600;  // one command runs at most an hour of real time
+constexpr int64_t kMaxFrames = 1000000;
+
+Json fail(std::string why) {
+    Json j = Json::object();
+    j.set("ok", false);
+    j.set("error", std::move(why));
+    return j;
+}
+Json okay() {
+    Json j = Json::object();
+    j.set("ok", true);
+    return j;
+}
+Json colorJson(const Color& c) {
+    Json a = Json::array();
+    a.push(c.r);
+    a.push(c.g);
+    a.push(c.b);
+    a.push(c.a);
+    return a;
+}
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+// ---- numbers ----------------------------------------------------------------------------------
+bool parseInt64(std::string_view s, int64_t lo, int64_t hi, int64_t& out) {
+    if (s.empty()) return false;
+    const char* b = s.data();
+    const char* e = s.data() + s.size();
+    if (*b == '+') ++b;  // from_chars takes no plus sign; "+5" is still a plain 5
+    if (b == e) return false;
+    int64_t v = 0;
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || p != e || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+bool parseDouble(std::string_view s, double lo, double hi, double& out) {
+    if (s.empty()) return false;
+    const char* b = s.data();
+    const char* e = s.data() + s.size();
+    if (*b == '+') ++b;
+    if (b == e) return false;
+    double v = 0;
+    auto [p, ec] = std::from_chars(b, e, v, std::chars_format::general);
+    if (ec != std::errc() || p != e || !std::isfinite(v) || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+// ---- lines ------------------------------------------------------------------------------------
+LineReader::Result LineReader::next(std::string& line) {
+    line.clear();
+    bool tooLong = false;
+    bool any = false;
+    for (;;) {
+        int c = std::fgetc(in_);
+        if (c == EOF) {
+            if (!any) return Result::End;
+            break;
+        }
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < kMaxLine) line.push_back(static_cast<char>(c));
+        else tooLong = true;  // keep reading to the end of the line, dropping the rest
+    }
+    if (tooLong) {
+        line.clear();
+        return Result::TooLong;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return Result::Line;
+}
+
+// ---- arguments --------------------------------------------------------------------------------
+struct Driver::Args {
+    std::string_view line;
+    std::vector<std::pair<size_t, size_t>> tokens;  // offset, length
+
+    explicit Args(std::string_view l) : line(l) {
+        size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && isSpace(line[i])) ++i;
+            if (i >= line.size()) break;
+            size_t start = i;
+            while (i < line.size() && !isSpace(line[i])) ++i;
+            tokens.emplace_back(start, i - start);
+        }
+    }
+    size_t size() const { return tokens.size(); }
+    std::string_view operator[](size_t i) const {
+        return i < tokens.size() ? line.substr(tokens[i].first, tokens[i].second) : std::string_view();
+    }
+    // The rest of the line from token i on, inner spaces kept (text arguments).
+    std::string_view restFrom(size_t i) const {
+        return i < tokens.size() ? line.substr(tokens[i].first) : std::string_view();
+    }
+};
+
+// ---- driver -----------------------------------------------------------------------------------
+Driver::Driver(Engine& engine) : engine_(engine) {}
+
+void Driver::runFrame(double dt) { engine_.frame(dt); }
+
+std::string Driver::handle(std::string_view line) {
+    if (!isValidUtf8(line)) return fail("invalid UTF-8 in command").dump();
+    Args a(line);
+    if (a.size() == 0) return fail("empty command").dump();
+    return dispatch(a).dump();
+}
+
+Json Driver::dispatch(Args& a) {
+    std::string_view cmd = a[0];
+    if (cmd == "load") return cmdLoad(a);
+    if (cmd == "scene") {
+        if (a.size() != 1) return fail("usage: scene");
+        Json j = okay();
+        j.set("scene", engine_.currentScene());
+        return j;
+    }
+    if (cmd == "frames") return cmdFrames(a);
+    if (cmd == "seconds") return cmdSeconds(a);
+    if (cmd == "until") return cmdUntil(a);
+    if (cmd == "get") return cmdGet(a);
+    if (cmd == "find") return cmdFind(a);
+    if (cmd == "click" || cmd == "press" || cmd == "release") return cmdPointer(a, std::string(cmd));
+    if (cmd == "drag") return cmdDrag(a);
+    if (cmd == "type") return cmdType(a);
+    if (cmd == "key") return cmdKey(a);
+    if (cmd == "pref") return cmdPref(a);
+    if (cmd == "events") return cmdEvents(a);
+    if (cmd == "log") return cmdLog(a);
+    if (cmd == "device") return cmdDevice(a);
+    if (cmd == "clock") return cmdClock(a);
+    if (cmd == "telemetry") return cmdTelemetry(a);
+    if (cmd == "autoplay") return cmdAutoplay(a);
+    if (cmd == "screenshot") return cmdScreenshot(a);
+    if (cmd == "ads") return fail("not available");
+    if (cmd == "quit") {
+        if (a.size() != 1) return fail("usage: quit");
+        quit_ = true;
+        return okay();
+    }
+    std::string name(cmd.substr(0, 64));
+    return fail("unknown command: " + name);
+}
+
+Json Driver::timeAnswer() {
+    const Time& t = engine_.time();
+    Json j = okay();
+    j.set("frames", t.frameCount);
+    j.set("time", t.time);
+    j.set("realtime", t.realtime);
+    j.set("timeScale", t.timeScale);
+    return j;
+}
+
+Json Driver::cmdLoad(Args& a) {
+    if (a.size() != 2) return fail("usage: load NAME");
+    std::string name(a[1]);
+    if (!engine_.hasScene(name)) return fail("unknown scene: " + name);
+    int before = engine_.sceneLoadCount();
+    engine_.loadScene(name);
+    int frames = 0;
+    while ((engine_.sceneLoadCount() == before || engine_.sceneLoadPending()) && frames < kLoadFrameLimit) {
+        runFrame();
+        ++frames;
+    }
+    if (engine_.sceneLoadCount() == before) return fail("scene load did not happen");
+    Json j = timeAnswer();
+    j.set("scene", engine_.currentScene());
+    return j;
+}
+
+Json Driver::cmdFrames(Args& a) {
+    if (a.size() < 2 || a.size() > 3) return fail("usage: frames N [DT]");
+    int64_t n = 0;
+    if (!parseInt64(a[1], 0, kMaxFrames, n)) return fail("bad frame count (0.." + std::to_string(kMaxFrames) + ")");
+    double dt = kFrame;
+    if (a.size() == 3 && !parseDouble(a[2], 0.0, 1.0, dt)) return fail("bad frame time (0..1 s)");
+    if (static_cast<double>(n) * dt > kMaxRunSeconds) return fail("too long: at most an hour of real time");
+    for (int64_t i = 0; i < n; ++i) runFrame(dt);
+    return timeAnswer();
+}
+
+Json Driver::cmdSeconds(Args& a) {
+    if (a.size() != 2) return fail("usage: seconds S");
+    double s = 0;
+    if (!parseDouble(a[1], 0.0, kMaxRunSeconds, s)) return fail("bad seconds (0..3600)");
+    // Whole frames until at least S s of real time have passed; a sum of sixtieths lands a hair
+    // short of round values, hence the slack.
+    const double target = engine_.time().realtime + s;
+    while (engine_.time().realtime + 1e-9 < target) runFrame();
+    return timeAnswer();
+}
+
+Json Driver::cmdUntil(Args& a) {
+    if (a.size() < 3 || a.size() > 4) return fail("usage: until PATH active|inactive [S]");
+    bool wantActive;
+    if (a[2] == "active") wantActive = true;
+    else if (a[2] == "inactive") wantActive = false;
+    else return fail("usage: until PATH active|inactive [S]");
+    double limit = 60;
+    if (a.size() == 4 && !parseDouble(a[3], 0.0, kMaxRunSeconds, limit)) return fail("bad seconds (0..3600)");
+    std::string path(a[1]);
+    // A missing object counts as inactive: waiting for a panel to go also ends when it is removed.
+    auto holds = [&] {
+        GameObject* o = engine_.resolvePath(path);
+        bool active = o && !o->removalPending() && o->activeInHierarchy();
+        return active == wantActive;
+    };
+    const double deadline = engine_.time().realtime + limit;
+    while (!holds()) {
+        if (engine_.time().realtime + 1e-9 >= deadline) {
+            Json j = timeAnswer();
+            j.set("ok", false);
+            j.set("error", "timed out");
+            return j;
+        }
+        runFrame();
+    }
+    return timeAnswer();
+}
+
+Json Driver::cmdGet(Args& a) {
+    if (a.size() != 2) return fail("usage: get PATH");
+    GameObject* o = engine_.resolvePath(a[1]);
+    if (!o) return fail("unknown path: " + std::string(a[1]));
+    Json j = okay();
+    j.set("path", o->path());
+    j.set("name", o->name);
+    j.set("active", o->activeSelf());
+    j.set("activeInHierarchy", o->activeInHierarchy());
+    j.set("tag", o->tag);
+    Json children = Json::array();
+    for (int i = 0; i < o->childCount(); ++i)
+        if (GameObject* c = o->child(i)) children.push(c->name);
+    j.set("children", std::move(children));
+    j.set("position", Json(o->position()));
+    j.set("euler", Json(o->eulerAngles()));
+    j.set("localPosition", Json(o->localPosition()));
+    j.set("localEuler", Json(o->localEulerAngles()));
+
+    // Widget values: a label's or input field's text, an image's fill and colour, a slider's
+    // range, a control's interactable flag, the alpha of a canvas group.
+    if (auto* t = o->getComponent<Text>()) {
+        j.set("text", t->text);
+        j.set("color", colorJson(t->color));
+    }
+    if (auto* f = o->getComponent<InputField>()) j.set("text", f->text());
+    if (auto* im = o->getComponent<Image>()) {
+        j.set("fill", im->fillAmount());
+        j.set("color", colorJson(im->color));
+    }
+    if (auto* s = o->getComponent<Slider>()) {
+        j.set("value", s->value());
+        j.set("min", s->minValue());
+        j.set("max", s->maxValue());
+    }
+    if (auto* sv = o->getComponent<ScrollView>()) j.set("value", sv->normalizedPosition());
+    if (auto* sel = o->getComponent<Selectable>()) j.set("interactable", sel->interactable);
+    if (auto* g = o->getComponent<CanvasGroup>()) j.set("alpha", g->alpha);
+    else if (j.get("color")) j.set("alpha", j.get("color")->items()[3]);
+
+    if (auto* src = o->getComponent<AudioSource>()) {
+        j.set("clip", src->clip() ? Json(src->clip()->name) : Json());
+        j.set("playing", src->isPlaying());
+        j.set("mute", src->mute());
+    }
+    if (auto* cam = o->getComponent<Camera>()) {
+        j.set("enabled", cam->enabled());
+        j.set("fov", cam->fieldOfView);
+        j.set("far", cam->farClipPlane);
+    }
+    if (auto* rb = o->getComponent<Rigidbody>()) j.set("kinematic", rb->isKinematic());
+
+    Json comps = Json::object();
+    for (auto& c : o->components()) {
+        if (!c || c->removalPending()) continue;
+        std::string key = c->typeName();
+        // A second component of the same class gets its index after '#'.
+        for (int n = 1; comps.get(key); ++n) key = std::string(c->typeName()) + "#" + std::to_string(n);
+        comps.set(key, describeComponent(*c));
+    }
+    j.set("components", std::move(comps));
+    return j;
+}
+
+Json Driver::cmdFind(Args& a) {
+    if (a.size() != 2) return fail("usage: find NAME | find tag:TAG");
+    std::string_view q = a[1];
+    bool byTag = q.substr(0, 4) == "tag:";
+    if (byTag) q.remove_prefix(4);
+    if (q.empty()) return fail("usage: find NAME | find tag:TAG");
+    Json paths = Json::array();
+    engine_.forEachObject([&](GameObject& o) {
+        if (o.removalPending()) return;
+        if (byTag ? o.tag == q : o.name == q) paths.push(o.path());
+    });
+    Json j = okay();
+    j.set("paths", std::move(paths));
+    return j;
+}
+
+int Driver::runUntilInputDone() {
+    Ui& ui = engine_.module<Ui>();
+    Input& in = engine_.module<Input>();
+    int frames = 0;
+    while ((ui.busy() || !in.idle()) && frames < kInputFrameLimit) {
+        runFrame();
+        ++frames;
+    }
+    return frames;
+}
+
+Json Driver::cmdPointer(Args& a, const std::string& verb) {
+    if (a.size() != 2) return fail("usage: " + verb + " PATH");
+    std::string path(a[1]);
+    Ui& ui = engine_.module<Ui>();
+    std::string why;
+    GameObject* o = engine_.resolvePath(path);
+    if (verb == "release") {
+        // The finger that pressed this object; by path when the object itself has gone.
+        int idx = -1;
+        for (int i = static_cast<int>(presses_.size()) - 1; i >= 0 && idx < 0; --i)
+            if ((o && presses_[i].object.get() == o) || (!presses_[i].object && presses_[i].path == path)) idx = i;
+        if (idx < 0) return o ? fail("not pressed: " + path) : fail("unknown path: " + path);
+        int finger = presses_[idx].finger;
+        presses_.erase(presses_.begin() + idx);
+        if (!ui.release(finger, &why)) return fail(why.empty() ? "release refused" : why);
+    } else {
+        if (!o) return fail("unknown path: " + path);
+        if (verb == "click") {
+            if (!ui.click(o, &why)) return fail(why.empty() ? "click refused" : why);
+        } else {
+            int finger = 0;
+            if (!ui.press(o, &finger, &why)) return fail(why.empty() ? "press refused" : why);
+            presses_.push_back({Ref<GameObject>(o), path, finger});
+        }
+    }
+    runUntilInputDone();
+    return timeAnswer();
+}
+
+Json Driver::cmdDrag(Args& a) {
+    if (a.size() < 4 || a.size() > 5) return fail("usage: drag PATH DX DY [FRAMES]");
+    std::string path(a[1]);
+    double dx = 0, dy = 0;
+    if (!parseDouble(a[2], -100000, 100000, dx) || !parseDouble(a[3], -100000, 100000, dy))
+        return fail("bad drag distance");
+    int64_t frames = 10;
+    if (a.size() == 5 && !parseInt64(a[4], 1, 600, frames)) return fail("bad frame count (1..600)");
+    GameObject* o = engine_.resolvePath(path);
+    if (!o) return fail("unknown path: " + path);
+    std::string why;
+    if (!engine_.module<Ui>().drag(o, static_cast<float>(dx), static_cast<float>(dy), static_cast<int>(frames), &why))
+        return fail(why.empty() ? "drag refused" : why);
+    runUntilInputDone();
+    return timeAnswer();
+}
+
+Json Driver::cmdType(Args& a) {
+    if (a.size() < 2) return fail("usage: type PATH TEXT");
+    std::string path(a[1]);
+    GameObject* o = engine_.resolvePath(path);
+    if (!o) return fail("unknown path: " + path);
+    std::string why;
+    if (!engine_.module<Ui>().type(o, a.restFrom(2), &why)) return fail(why.empty() ? "type refused" : why);
+    Json j = okay();
+    if (auto* f = o->getComponent<InputField>()) j.set("text", f->text());
+    return j;
+}
+
+Json Driver::cmdKey(Args& a) {
+    if (a.size() != 3 || (a[2] != "down" && a[2] != "up")) return fail("usage: key KEY down|up");
+    Input& in = engine_.module<Input>();
+    if (a[2] == "down") in.keyDown(a[1]);
+    else in.keyUp(a[1]);
+    return okay();
+}
+
+Json Driver::cmdPref(Args& a) {
+    static const char* kUsage = "usage: pref get|has|delete KEY | pref set-int KEY N | pref set-string KEY TEXT";
+    if (a.size() < 3) return fail(kUsage);
+    std::string_view op = a[1];
+    std::string key(a[2]);
+    Store& store = engine_.store();
+    Json j = okay();
+    if (op == "get" && a.size() == 3) {
+        if (auto v = store.getInt(key); v) j.set("value", *v);
+        else if (auto s = store.getString(key); s) j.set("value", *s);
+        else j.set("value", Json());
+        return j;
+    }
+    if (op == "has" && a.size() == 3) {
+        j.set("value", store.has(key));
+        return j;
+    }
+    if (op == "delete" && a.size() == 3) {
+        store.deleteKey(key);
+        return j;
+    }
+    if (op == "set-int" && a.size() == 4) {
+        int64_t n = 0;
+        if (!parseInt64(a[3], INT32_MIN, INT32_MAX, n)) return fail("bad integer (32-bit)");
+        store.setInt(key, static_cast<int32_t>(n));
+        return j;
+    }
+    if (op == "set-string" && a.size() >= 3) {
+        store.setString(key, std::string(a.restFrom(3)));
+        return j;
+    }
+    return fail(kUsage);
+}
+
+Json Driver::cmdEvents(Args& a) {
+    if (a.size() != 1) return fail("usage: events");
+    Json list = Json::array();
+    for (auto& e : engine_.module<TelemetrySdk>().events()) list.push(e);
+    Json j = okay();
+    j.set("events", std::move(list));
+    return j;
+}
+
+Json Driver::cmdLog(Args& a) {
+    if (a.size() != 1) return fail("usage: log");
+    Json lines = Json::array();
+    Json errors = Json::array();
+    for (auto& l : Log::take()) {
+        lines.push(l.text);
+        if (l.error) errors.push(l.text);
+    }
+    Json j = okay();
+    j.set("lines", std::move(lines));
+    j.set("errors", std::move(errors));
+    return j;
+}
+
+Json Driver::cmdDevice(Args& a) {
+    Device& d = engine_.device();
+    if (a.size() == 1) {
+        Json j = okay();
+        j.set("memory", d.systemMemoryMB());
+        Json screen = Json::array();
+        screen.push(d.screenWidth());
+        screen.push(d.screenHeight());
+        Json res = Json::array();
+        res.push(d.displayWidth());
+        res.push(d.displayHeight());
+        j.set("screen", std::move(screen));
+        j.set("resolution", std::move(res));
+        j.set("quality", d.qualityLevel());
+        j.set("targetFrameRate", d.targetFrameRate());
+        return j;
+    }
+    std::string_view op = a[1];
+    if (op == "memory" && a.size() == 3) {
+        int64_t mb = 0;
+        if (!parseInt64(a[2], 1, 1 << 30, mb)) return fail("bad memory size (MB)");
+        d.setSystemMemoryMB(static_cast<int>(mb));
+        return okay();
+    }
+    if (a.size() == 2 && (op == "background" || op == "foreground" || op == "low-memory")) {
+        d.post(op == "background" ? DeviceNotice::Background
+               : op == "foreground" ? DeviceNotice::Foreground
+                                    : DeviceNotice::LowMemory);
+        return okay();
+    }
+    return fail("usage: device | device memory MB | device background|foreground|low-memory");
+}
+
+Json Driver::cmdClock(Args& a) {
+    Clock& c = engine_.clock();
+    if (a.size() == 3 && a[1] == "set") {
+        if (!c.setLocal(a[2])) return fail("bad date-time (YYYY-MM-DDTHH:MM:SS)");
+        return okay();
+    }
+    if (a.size() == 3 && a[1] == "advance") {
+        double s = 0;
+        if (!parseDouble(a[2], -1e10, 1e10, s)) return fail("bad seconds");
+        c.advance(s);
+        return okay();
+    }
+    if (a.size() == 3 && a[1] == "zone") {
+        if (!c.setZone(std::string(a[2]))) return fail("unknown time zone: " + std::string(a[2]));
+        return okay();
+    }
+    return fail("usage: clock set YYYY-MM-DDTHH:MM:SS | clock advance S | clock zone NAME");
+}
+
+Json Driver::cmdTelemetry(Args& a) {
+    if (a.size() != 2 || a[1] != "fail") return fail("usage: telemetry fail");
+    engine_.module<TelemetrySdk>().failNextCheck();
+    return okay();
+}
+
+Json Driver::cmdAutoplay(Args& a) {
+    if (a.size() > 2) return fail("usage: autoplay [S]");
+    double limit = 600;
+    if (a.size() == 2 && !parseDouble(a[1], 0.0, kMaxRunSeconds, limit)) return fail("bad seconds (0..3600)");
+    auto& hook = autoplayHooks().drive;
+    if (!hook) return fail("not available");
+    AutoplayOutcome r = hook(engine_, limit, [this] { runFrame(); });
+    Json j = r.ok ? timeAnswer() : fail(r.error.empty() ? "autoplay failed" : r.error);
+    j.set("result", r.result);
+    j.set("seconds", r.gameSeconds);
+    return j;
+}
+
+Json Driver::cmdScreenshot(Args& a) {
+    if (a.size() < 2) return fail("usage: screenshot FILE");
+    std::string file(a.restFrom(1));
+    std::string why;
+    if (!engine_.module<Rendering>().screenshot(file, &why)) return fail(why.empty() ? "not available" : why);
+    Json j = okay();
+    j.set("file", file);
+    return j;
+}
+
+}  // namespace sw

@@ -1,0 +1,157 @@
+#include "app/runner.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "app/autoplay_hook.h"
+#include "app/driver.h"
+#include "game/scenes/scenes.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/store.h"
+
+namespace sw {
+
+bool parseOptions(const std::vector<std::string>& args, RunnerOptions& o, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--drive") o.drive = true;
+        else if (a == "--autoplay") o.autoplay = true;
+        else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return false;
+            if (o.dataDir.empty()) { error = "--data-dir is empty"; return false; }
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            int64_t s = 0;
+            if (!parseInt64(v, 0, INT64_MAX, s)) { error = "bad --seed: " + v; return false; }
+            o.seed = static_cast<uint64_t>(s);
+        } else if (a == "--clock") {
+            if (!value(o.clock)) return false;
+        } else if (a == "--tz") {
+            if (!value(o.zone)) return false;
+        } else if (a == "--mode") {
+            if (!value(o.mode)) return false;
+        } else if (a == "--level") {
+            if (!value(o.level)) return false;
+        } else {
+            error = "unknown option: " + a;
+            return false;
+        }
+    }
+    if (o.drive && o.autoplay) { error = "--drive and --autoplay exclude each other"; return false; }
+    if (o.headless && !o.drive && !o.autoplay) { error = "--headless needs --drive or --autoplay"; return false; }
+    return true;
+}
+
+namespace {
+
+// The engine as the game starts it: the store in the data dir, the seeded generator, the wall
+// clock from --clock/--tz, the game's scenes, and the first scene loaded.
+std::unique_ptr<Engine> startEngine(const RunnerOptions& o, std::string& error) {
+    EngineConfig cfg;
+    cfg.dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
+    cfg.seed = o.seed;
+    cfg.echoLog = true;  // the log echoes to stderr; stdout carries answers only
+    auto engine = std::make_unique<Engine>(cfg);
+    Clock& clock = engine->clock();
+    if (!o.zone.empty() && !clock.setZone(o.zone)) {
+        error = "unknown time zone: " + o.zone;
+        return nullptr;
+    }
+    if (!o.clock.empty() && !clock.setLocal(o.clock)) {
+        error = "bad --clock (YYYY-MM-DDTHH:MM:SS): " + o.clock;
+        return nullptr;
+    }
+    registerGameScenes(*engine);
+    const std::string first = engine->firstSceneName();
+    if (first.empty()) {
+        error = "no scene registered";
+        return nullptr;
+    }
+    // A load lands at the end of a frame: the runner's first frame brings the first scene in.
+    engine->loadScene(first);
+    for (int i = 0; i < 600 && (engine->sceneLoadCount() == 0 || engine->sceneLoadPending()); ++i)
+        engine->frame(Driver::kFrame);
+    return engine;
+}
+
+}  // namespace
+
+int runDriver(const RunnerOptions& opts) {
+    // Answers get a descriptor of their own; descriptor 1 then points at stderr, so a stray
+    // print anywhere in the process can never break the one-line-of-JSON protocol.
+    int answerFd = ::dup(STDOUT_FILENO);
+    if (answerFd < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        std::fprintf(stderr, "siteworks: cannot set up standard output\n");
+        return 2;
+    }
+    std::FILE* answers = ::fdopen(answerFd, "w");
+    if (!answers) {
+        std::fprintf(stderr, "siteworks: cannot set up standard output\n");
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);  // a reader that went away ends the loop, not the process
+
+    std::string error;
+    std::unique_ptr<Engine> engine = startEngine(opts, error);
+    if (!engine) {
+        std::fprintf(stderr, "siteworks: %s\n", error.c_str());
+        std::fclose(answers);
+        return 2;
+    }
+    Driver driver(*engine);
+    LineReader reader(stdin);
+    std::string line;
+    int rc = 0;
+    for (;;) {
+        LineReader::Result r = reader.next(line);
+        if (r == LineReader::Result::End) break;
+        std::string answer = r == LineReader::Result::TooLong ? std::string(R"({"ok":false,"error":"line too long"})")
+                                                              : driver.handle(line);
+        answer.push_back('\n');
+        if (std::fwrite(answer.data(), 1, answer.size(), answers) != answer.size() || std::fflush(answers) != 0) {
+            rc = 1;
+            break;
+        }
+        if (driver.quitRequested()) break;
+    }
+    engine.reset();  // scene torn down, modules joined, store closed
+    std::fclose(answers);
+    return rc;
+}
+
+int runAutoplay(const RunnerOptions& opts) {
+    auto& hook = autoplayHooks().cli;
+    if (!hook) {
+        std::fprintf(stderr, "autoplay not available\n");
+        return 2;
+    }
+    std::string error;
+    std::unique_ptr<Engine> engine = startEngine(opts, error);
+    if (!engine) {
+        std::fprintf(stderr, "siteworks: %s\n", error.c_str());
+        return 2;
+    }
+    Engine& e = *engine;
+    AutoplayCliOptions ao{opts.mode, opts.level};
+    int rc = hook(e, ao, [&e] { e.frame(Driver::kFrame); }, std::cout);
+    std::cout.flush();
+    return rc;
+}
+
+}  // namespace sw

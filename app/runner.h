@@ -1,0 +1,30 @@
+// The headless runner: the command line of `siteworks`, the engine set-up shared by the driver
+// and autoplay, and the driver's read-answer loop.
+//
+// Rules of use: parseOptions() never exits; it says what is wrong in `error`. runDriver() gives
+// standard output to the answers alone (everything else the process writes to its descriptor 1
+// lands on stderr) and returns the exit code: 0 on quit or end of input.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+struct RunnerOptions {
+    bool headless = false;
+    bool drive = false;
+    bool autoplay = false;
+    std::string dataDir;  // empty: the default data dir
+    uint64_t seed = 1;
+    std::string clock;    // YYYY-MM-DDTHH:MM:SS, empty: the real wall clock
+    std::string zone;     // IANA name, empty: the system's
+    std::string mode;     // autoplay
+    std::string level;    // autoplay
+};
+
+bool parseOptions(const std::vector<std::string>& args, RunnerOptions& out, std::string& error);
+int runDriver(const RunnerOptions& opts);
+int runAutoplay(const RunnerOptions& opts);
+
+}  // namespace sw
