@@ -1,0 +1,1013 @@
+#include "platform/engine/physics.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "platform/engine/log.h"
+#include "platform/engine/physics_internal.h"
+
+namespace sw {
+
+namespace {
+btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
+btQuaternion bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+Vec3 sv(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+Quat sq(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+btTransform poseOf(const GameObject& o) { return btTransform(bt(o.rotation()), bt(o.position())); }
+
+// Broadphase groups. Bit 0 is Bullet's default group, used by queries (rays, contact tests):
+// every mask includes it so queries see everything.
+constexpr int kQuery = 1;
+constexpr int kStatic = 1 << 6;
+constexpr int kBody = 1 << 7;
+constexpr int kTrigBody = 1 << 8;
+constexpr int kTrigStatic = 1 << 9;
+constexpr int kMaskStatic = kQuery | kBody | kTrigBody;  // static never meets static geometry
+constexpr int kMaskBody = kQuery | kStatic | kBody | kTrigBody | kTrigStatic;
+constexpr int kMaskTrigBody = kMaskBody;
+constexpr int kMaskTrigStatic = kQuery | kBody | kTrigBody;  // a lone trigger needs a body to see
+
+// What a btCollisionObject stands for (its user index); its user pointer is the record.
+constexpr int kKindStatic = 1;
+constexpr int kKindGhost = 2;
+constexpr int kKindBody = 3;
+
+bool sameTransform(const btTransform& a, const btTransform& b) {
+    return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
+           std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
+}
+Vec3 absScale(const GameObject& o) {
+    Vec3 s = o.lossyScale();
+    return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+}
+}  // namespace
+
+namespace physics_detail {
+
+struct ColliderRec;
+
+struct BodyRec {
+    Rigidbody* comp = nullptr;
+    GameObject* obj = nullptr;
+    uint64_t id = 0;
+    btTransform com;  // centre of mass in the object's frame
+    std::unique_ptr<btDefaultMotionState> motion;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btEmptyShape> placeholder;  // keeps a shapeless body's inertia finite
+    bool hasPlaceholder = false;
+    std::unique_ptr<btRigidBody> body;
+    std::vector<ColliderRec*> colliders;  // solid children and triggers, in attach order
+    bool inWorld = false;
+    bool kinematic() const { return comp->kinematic_; }
+};
+
+struct ColliderRec {
+    Collider* comp = nullptr;
+    GameObject* obj = nullptr;
+    uint64_t id = 0;      // order of entry into physics: queries and events are sorted by it
+    uint64_t serial = 0;  // events queued for an earlier life of the collider are dropped
+    bool trigger = false;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleIndexVertexArray> meshIface;
+    std::vector<btScalar> verts;
+    std::vector<int> tris;
+    Vec3 builtScale{1, 1, 1};
+    BodyRec* body = nullptr;
+    std::unique_ptr<btRigidBody> staticObj;  // solid with no body
+    std::unique_ptr<btGhostObject> ghost;    // trigger: its own ghost that follows it
+    btCollisionObject* object() const {
+        if (ghost) return ghost.get();
+        if (staticObj) return staticObj.get();
+        return body ? body->body.get() : nullptr;
+    }
+};
+
+}  // namespace physics_detail
+
+using physics_detail::BodyRec;
+using physics_detail::ColliderRec;
+
+namespace {
+std::pair<const void*, const void*> ordered(const void* x, const void* y) {
+    return x < y ? std::pair{x, y} : std::pair{y, x};
+}
+struct PairKey {
+    uint64_t a, b;
+    bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+};
+PairKey keyOf(const ColliderRec* x, const ColliderRec* y) {
+    return x->id < y->id ? PairKey{x->id, y->id} : PairKey{y->id, x->id};
+}
+struct Pair {
+    ColliderRec* a;
+    ColliderRec* b;
+};
+enum class EventType { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
+struct Event {
+    EventType type;
+    Ref<Collider> a, b;
+    uint64_t sa, sb;
+};
+
+ColliderRec* recOfWrapper(const btCollisionObjectWrapper* w) {
+    for (; w; w = w->m_parent)
+        if (w->m_shape && w->m_shape->getUserPointer()) return static_cast<ColliderRec*>(w->m_shape->getUserPointer());
+    return nullptr;
+}
+
+// Colliders of the far side of a contact test, touching or overlapping only (near misses out).
+struct CollectCallback : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* self = nullptr;
+    std::vector<ColliderRec*> hits;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (cp.getDistance() > 0) return 0;
+        const btCollisionObjectWrapper* other = w0->getCollisionObject() == self ? w1 : w0;
+        ColliderRec* c = recOfWrapper(other);
+        if (c && std::find(hits.begin(), hits.end(), c) == hits.end()) hits.push_back(c);
+        return 0;
+    }
+};
+
+// Ghosts find their pairs themselves, and nothing static or kinematic needs solving against
+// another such object, so the world skips those pairs' narrow phase.
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (a->getUserIndex() == kKindGhost || b->getUserIndex() == kKindGhost) return;
+    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return;
+    btCollisionDispatcher::defaultNearCallback(pair, d, info);
+}
+}  // namespace
+
+struct Physics::Impl {
+    explicit Impl(Engine& e) : engine(e) {
+        dispatcher.setNearCallback(nearCallback);
+        world.setGravity(btVector3(0, -9.81f, 0));
+        world.getPairCache()->setInternalGhostPairCallback(&ghostCallback);
+    }
+    ~Impl() {
+        for (auto& c : colliders) {
+            if (c->comp) c->comp->rec_ = nullptr;
+            removeFromWorld(*c);
+        }
+        for (auto& b : bodies) {
+            if (b->comp) b->comp->rec_ = nullptr;
+            if (b->inWorld) world.removeRigidBody(b->body.get());
+        }
+    }
+
+    Engine& engine;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btGhostPairCallback ghostCallback;
+
+    std::vector<std::unique_ptr<BodyRec>> bodies;
+    std::vector<std::unique_ptr<ColliderRec>> colliders;  // sorted by id
+    std::unordered_map<const GameObject*, BodyRec*> bodyByObject;
+    std::unordered_map<const GameObject*, int> owners;  // records per object, for quick rejects
+    uint64_t nextId = 1;
+    uint64_t nextSerial = 1;
+    std::map<PairKey, Pair> triggerPairs;
+    std::map<PairKey, Pair> solidPairs;
+
+    // ---- placement ---------------------------------------------------------------------
+    btTransform colliderWorld(const ColliderRec& c) const {
+        return btTransform(bt(c.obj->rotation()), bt(c.obj->transformPoint(c.comp->center())));
+    }
+    btTransform bodyWorldFromObject(const BodyRec& b) const { return poseOf(*b.obj) * b.com; }
+    btTransform childLocal(const ColliderRec& c) const {
+        return bodyWorldFromObject(*c.body).inverse() * colliderWorld(c);
+    }
+    int childIndex(const BodyRec& b, const btCollisionShape* s) const {
+        for (int i = 0; i < b.compound->getNumChildShapes(); ++i)
+            if (b.compound->getChildShape(i) == s) return i;
+        return -1;
+    }
+    // Returns true when the scale changed.
+    bool applyScale(ColliderRec& c) {
+        Vec3 s = absScale(*c.obj);
+        if (s == c.builtScale) return false;
+        c.builtScale = s;
+        if (dynamic_cast<SphereCollider*>(c.comp)) {
+            float m = std::max(s.x, std::max(s.y, s.z));
+            c.shape->setLocalScaling(btVector3(m, m, m));
+        } else {
+            c.shape->setLocalScaling(bt(s));
+        }
+        return true;
+    }
+    void updateAabb(btCollisionObject* o) {
+        if (o && o->getBroadphaseHandle()) world.updateSingleAabb(o);
+    }
+    // Puts one collider where its object is now.
+    void place(ColliderRec& c) {
+        bool scaled = applyScale(c);
+        if (c.ghost || c.staticObj) {
+            btCollisionObject* o = c.object();
+            o->setWorldTransform(colliderWorld(c));
+            updateAabb(o);
+        } else if (c.body) {
+            int i = childIndex(*c.body, c.shape.get());
+            if (i >= 0) {
+                btTransform t = childLocal(c);
+                if (scaled || !sameTransform(t, c.body->compound->getChildTransform(i))) {
+                    c.body->compound->updateChildTransform(i, t, true);
+                    updateAabb(c.body->body.get());
+                }
+            }
+        }
+    }
+    void teleport(BodyRec& b) {
+        btTransform t = bodyWorldFromObject(b);
+        b.motion->setWorldTransform(t);
+        b.body->setWorldTransform(t);
+        // A kinematic body keeps its previous interpolation pose so the step derives its velocity.
+        if (!b.kinematic()) {
+            b.body->setInterpolationWorldTransform(t);
+            b.body->activate(true);
+        }
+        updateAabb(b.body.get());
+        for (ColliderRec* c : b.colliders) place(*c);
+    }
+    // Before a step and before queries: what code moved without telling us (children of moved
+    // parents, arm parts) follows; dynamic bodies are left to the simulation.
+    void syncFromObjects() {
+        for (auto& bp : bodies) {
+            BodyRec& b = *bp;
+            if (b.kinematic()) {
+                btTransform t = bodyWorldFromObject(b);
+                b.motion->setWorldTransform(t);
+                b.body->setWorldTransform(t);
+            }
+            bool changed = false;
+            for (ColliderRec* c : b.colliders) {
+                if (c->trigger) continue;
+                bool scaled = applyScale(*c);
+                int i = childIndex(b, c->shape.get());
+                if (i < 0) continue;
+                btTransform t = childLocal(*c);
+                if (scaled || !sameTransform(t, b.compound->getChildTransform(i))) {
+                    b.compound->updateChildTransform(i, t, false);
+                    changed = true;
+                }
+            }
+            if (changed) {
+                b.compound->recalculateLocalAabb();
+                updateAabb(b.body.get());
+            }
+        }
+        for (auto& c : colliders) {
+            if (!c->ghost && !c->staticObj) continue;
+            btCollisionObject* o = c->object();
+            bool scaled = applyScale(*c);
+            btTransform t = colliderWorld(*c);
+            if (scaled || !sameTransform(t, o->getWorldTransform())) {
+                o->setWorldTransform(t);
+                updateAabb(o);
+            }
+        }
+    }
+
+    // ---- shapes ------------------------------------------------------------------------
+    void buildShape(ColliderRec& c, bool forBody) {
+        c.meshIface.reset();
+        c.shape.reset();
+        if (auto* box = dynamic_cast<BoxCollider*>(c.comp)) {
+            Vec3 s = box->size();
+            btVector3 half(std::max(std::fabs(s.x) * 0.5f, 1e-3f), std::max(std::fabs(s.y) * 0.5f, 1e-3f),
+                           std::max(std::fabs(s.z) * 0.5f, 1e-3f));
+            auto shape = std::make_unique<btBoxShape>(half);
+            // The default margin would eat thin boxes.
+            float minHalf = std::min({half.x(), half.y(), half.z()});
+            shape->setMargin(std::min(0.04f, 0.25f * minHalf));
+            c.shape = std::move(shape);
+        } else if (auto* sph = dynamic_cast<SphereCollider*>(c.comp)) {
+            c.shape = std::make_unique<btSphereShape>(std::max(std::fabs(sph->radius()), 1e-3f));
+        } else if (auto* mesh = dynamic_cast<MeshCollider*>(c.comp)) {
+            const auto& v = mesh->vertices();
+            const auto& idx = mesh->indices();
+            c.verts.clear();
+            c.tris.clear();
+            for (const Vec3& p : v) {
+                c.verts.push_back(p.x);
+                c.verts.push_back(p.y);
+                c.verts.push_back(p.z);
+            }
+            int n = static_cast<int>(v.size());
+            for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+                if (idx[i] < 0 || idx[i] >= n || idx[i + 1] < 0 || idx[i + 1] >= n || idx[i + 2] < 0 || idx[i + 2] >= n) continue;
+                c.tris.insert(c.tris.end(), {idx[i], idx[i + 1], idx[i + 2]});
+            }
+            if (forBody || mesh->convex()) {
+                if (v.empty()) {
+                    Log::error("physics: mesh collider without vertices on " + c.obj->name);
+                    c.shape = std::make_unique<btEmptyShape>();
+                } else {
+                    auto hull = std::make_unique<btConvexHullShape>(c.verts.data(), n, static_cast<int>(3 * sizeof(btScalar)));
+                    hull->optimizeConvexHull();
+                    c.shape = std::move(hull);
+                }
+            } else if (c.tris.empty()) {
+                Log::error("physics: mesh collider without triangles on " + c.obj->name);
+                c.shape = std::make_unique<btEmptyShape>();
+            } else {
+                c.meshIface = std::make_unique<btTriangleIndexVertexArray>(
+                    static_cast<int>(c.tris.size() / 3), c.tris.data(), static_cast<int>(3 * sizeof(int)), n, c.verts.data(),
+                    static_cast<int>(3 * sizeof(btScalar)));
+                c.shape = std::make_unique<btBvhTriangleMeshShape>(c.meshIface.get(), true);
+            }
+        } else {
+            c.shape = std::make_unique<btEmptyShape>();
+        }
+        c.shape->setUserPointer(&c);
+        c.builtScale = {1, 1, 1};
+        applyScale(c);
+    }
+
+    // ---- bodies ------------------------------------------------------------------------
+    void refreshBody(BodyRec& b) {
+        btRigidBody* rb = b.body.get();
+        if (b.inWorld) world.removeRigidBody(rb);
+        b.inWorld = false;
+        int solids = b.compound->getNumChildShapes() - (b.hasPlaceholder ? 1 : 0);
+        if (solids == 0 && !b.hasPlaceholder) {
+            b.compound->addChildShape(btTransform::getIdentity(), b.placeholder.get());
+            b.hasPlaceholder = true;
+        } else if (solids > 0 && b.hasPlaceholder) {
+            b.compound->removeChildShape(b.placeholder.get());
+            b.hasPlaceholder = false;
+        }
+        b.compound->recalculateLocalAabb();
+        const Rigidbody& comp = *b.comp;
+        if (comp.kinematic_) {
+            rb->setMassProps(0, btVector3(0, 0, 0));
+            rb->setCollisionFlags((rb->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                  btCollisionObject::CF_KINEMATIC_OBJECT);
+        } else {
+            float m = std::max(comp.mass_, 1e-4f);
+            btVector3 inertia(0, 0, 0);
+            if (!b.hasPlaceholder) b.compound->calculateLocalInertia(m, inertia);
+            if (b.hasPlaceholder || !std::isfinite(inertia.x()) || !std::isfinite(inertia.y()) || !std::isfinite(inertia.z()) ||
+                inertia.length2() <= 0)
+                inertia = btVector3(m * 0.1f, m * 0.1f, m * 0.1f);
+            rb->setCollisionFlags(rb->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+            rb->setMassProps(m, inertia);
+            rb->updateInertiaTensor();
+        }
+        if (comp.useGravity_) {
+            rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        } else {
+            rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            rb->setGravity(btVector3(0, 0, 0));
+        }
+        // Our drag is a per-second rate; Bullet's damping is the fraction lost per second.
+        rb->setDamping(1.0f - std::exp(-std::max(0.0f, comp.drag_)), 1.0f - std::exp(-std::max(0.0f, comp.angularDrag_)));
+        // Bodies never sleep: code moves the ground under them and expects them to follow.
+        rb->forceActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(rb, kBody, kMaskBody);
+        b.inWorld = true;
+    }
+
+    BodyRec* nearestBody(const GameObject* o) const {
+        for (; o; o = o->parent()) {
+            auto it = bodyByObject.find(o);
+            if (it != bodyByObject.end()) return it->second;
+        }
+        return nullptr;
+    }
+
+    // ---- colliders ---------------------------------------------------------------------
+    void removeFromWorld(ColliderRec& c) {
+        if (c.ghost) {
+            if (c.ghost->getBroadphaseHandle()) world.removeCollisionObject(c.ghost.get());
+            c.ghost.reset();
+        }
+        if (c.staticObj) {
+            world.removeRigidBody(c.staticObj.get());
+            c.staticObj.reset();
+        }
+    }
+    void detach(ColliderRec& c) {
+        removeFromWorld(c);
+        if (BodyRec* b = c.body) {
+            if (!c.trigger && c.shape) b->compound->removeChildShape(c.shape.get());
+            b->colliders.erase(std::remove(b->colliders.begin(), b->colliders.end(), &c), b->colliders.end());
+            c.body = nullptr;
+            if (!c.trigger) refreshBody(*b);
+        }
+    }
+    void attach(ColliderRec& c, BodyRec* b) {
+        c.body = b;
+        c.trigger = c.comp->isTrigger();
+        buildShape(c, b != nullptr);
+        if (c.trigger) {
+            c.ghost = std::make_unique<btGhostObject>();
+            c.ghost->setCollisionShape(c.shape.get());
+            c.ghost->setCollisionFlags(c.ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            c.ghost->setUserIndex(kKindGhost);
+            c.ghost->setUserPointer(&c);
+            c.ghost->setWorldTransform(colliderWorld(c));
+            world.addCollisionObject(c.ghost.get(), b ? kTrigBody : kTrigStatic, b ? kMaskTrigBody : kMaskTrigStatic);
+            if (b) b->colliders.push_back(&c);
+        } else if (b) {
+            b->compound->addChildShape(childLocal(c), c.shape.get());
+            b->colliders.push_back(&c);
+            refreshBody(*b);
+        } else {
+            btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, c.shape.get());
+            ci.m_startWorldTransform = colliderWorld(c);
+            c.staticObj = std::make_unique<btRigidBody>(ci);
+            c.staticObj->setUserIndex(kKindStatic);
+            c.staticObj->setUserPointer(&c);
+            world.addRigidBody(c.staticObj.get(), kStatic, kMaskStatic);
+        }
+    }
+    // Points every collider at its nearest enabled body (after bodies come, go or objects move
+    // under other parents).
+    void rebindAll() {
+        for (auto& c : colliders) {
+            BodyRec* want = nearestBody(c->obj);
+            if (want == c->body && c->object()) continue;
+            detach(*c);
+            attach(*c, want);
+        }
+    }
+    void dropPairsOf(const ColliderRec* c) {
+        for (auto* m : {&triggerPairs, &solidPairs})
+            for (auto it = m->begin(); it != m->end();)
+                it = (it->second.a == c || it->second.b == c) ? m->erase(it) : std::next(it);
+    }
+    void addOwner(const GameObject* o) { ++owners[o]; }
+    void dropOwner(const GameObject* o) {
+        auto it = owners.find(o);
+        if (it != owners.end() && --it->second <= 0) owners.erase(it);
+    }
+
+    // ---- contacts ----------------------------------------------------------------------
+    ColliderRec* resolve(const btCollisionObject* o, int part, int index) const {
+        if (o->getUserIndex() == kKindStatic) return static_cast<ColliderRec*>(o->getUserPointer());
+        if (o->getUserIndex() != kKindBody) return nullptr;
+        auto* b = static_cast<BodyRec*>(o->getUserPointer());
+        if (part == -1 && index >= 0 && index < b->compound->getNumChildShapes())
+            return static_cast<ColliderRec*>(b->compound->getChildShape(index)->getUserPointer());
+        for (ColliderRec* c : b->colliders)
+            if (!c->trigger) return c;
+        return nullptr;
+    }
+    bool touching(btCollisionObject* a, btCollisionObject* b) {
+        CollectCallback cb;
+        cb.self = a;
+        world.contactPairTest(a, b, cb);
+        return !cb.hits.empty();
+    }
+    std::map<PairKey, Pair> findTriggerPairs() {
+        std::map<PairKey, Pair> now;
+        for (auto& gp : colliders) {
+            ColliderRec* g = gp.get();
+            if (!g->ghost) continue;
+            int n = g->ghost->getNumOverlappingObjects();
+            for (int i = 0; i < n; ++i) {
+                btCollisionObject* o = g->ghost->getOverlappingObject(i);
+                int kind = o->getUserIndex();
+                if (kind == kKindGhost) {
+                    auto* oc = static_cast<ColliderRec*>(o->getUserPointer());
+                    if (oc->id < g->id) continue;  // the pair is seen from both ghosts
+                    if (!g->body && !oc->body) continue;
+                    if (g->body && g->body == oc->body) continue;
+                    if (touching(g->ghost.get(), o)) now[keyOf(g, oc)] = {g, oc};
+                } else if (kind == kKindStatic) {
+                    if (!g->body) continue;
+                    auto* oc = static_cast<ColliderRec*>(o->getUserPointer());
+                    if (touching(g->ghost.get(), o)) now[keyOf(g, oc)] = {g, oc};
+                } else if (kind == kKindBody) {
+                    auto* b = static_cast<BodyRec*>(o->getUserPointer());
+                    if (b == g->body) continue;
+                    CollectCallback cb;
+                    cb.self = g->ghost.get();
+                    world.contactPairTest(g->ghost.get(), o, cb);
+                    for (ColliderRec* oc : cb.hits)
+                        if (oc != g && !oc->trigger && oc->body == b) now[keyOf(g, oc)] = {g, oc};
+                }
+            }
+        }
+        return now;
+    }
+    void findSolidPairs(std::map<PairKey, Pair>& touchingNow, std::set<std::pair<const void*, const void*>>& alive) {
+        int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            const btCollisionObject* a = m->getBody0();
+            const btCollisionObject* b = m->getBody1();
+            int ka = a->getUserIndex(), kb = b->getUserIndex();
+            if ((ka != kKindStatic && ka != kKindBody) || (kb != kKindStatic && kb != kKindBody)) continue;
+            bool dynA = ka == kKindBody && !static_cast<BodyRec*>(a->getUserPointer())->kinematic();
+            bool dynB = kb == kKindBody && !static_cast<BodyRec*>(b->getUserPointer())->kinematic();
+            if (!dynA && !dynB) continue;
+            if (m->getNumContacts() > 0) alive.insert(ordered(a, b));
+            for (int p = 0; p < m->getNumContacts(); ++p) {
+                const btManifoldPoint& pt = m->getContactPoint(p);
+                if (pt.getDistance() > 0) continue;
+                ColliderRec* ca = resolve(a, pt.m_partId0, pt.m_index0);
+                ColliderRec* cb = resolve(b, pt.m_partId1, pt.m_index1);
+                if (!ca || !cb || ca == cb || (ca->body && ca->body == cb->body)) continue;
+                touchingNow[keyOf(ca, cb)] = {ca, cb};
+            }
+        }
+    }
+    std::vector<Event> detect() {
+        std::vector<Event> events;
+        auto mk = [](EventType t, const Pair& p) {
+            return Event{t, Ref<Collider>(p.a->comp), Ref<Collider>(p.b->comp), p.a->serial, p.b->serial};
+        };
+        auto now = findTriggerPairs();
+        for (auto& [k, p] : triggerPairs)
+            if (!now.count(k)) events.push_back(mk(EventType::TriggerExit, p));
+        for (auto& [k, p] : now) {
+            if (!triggerPairs.count(k)) events.push_back(mk(EventType::TriggerEnter, p));
+            events.push_back(mk(EventType::TriggerStay, p));
+        }
+        triggerPairs = std::move(now);
+
+        std::map<PairKey, Pair> touchingNow;
+        std::set<std::pair<const void*, const void*>> alive;
+        findSolidPairs(touchingNow, alive);
+        for (auto& [k, p] : touchingNow)
+            if (!solidPairs.count(k)) events.push_back(mk(EventType::CollisionEnter, p));
+        for (auto it = solidPairs.begin(); it != solidPairs.end();) {
+            const void* oa = it->second.a->object();
+            const void* ob = it->second.b->object();
+            bool keep = touchingNow.count(it->first) || alive.count(ordered(oa, ob));
+            it = keep ? std::next(it) : solidPairs.erase(it);
+        }
+        for (auto& [k, p] : touchingNow) solidPairs[k] = p;
+        return events;
+    }
+
+    static bool live(const Ref<Collider>& r, uint64_t serial) {
+        Collider* c = r.get();
+        return c && c->rec_ && c->rec_->serial == serial;
+    }
+    void deliver(const Event& ev, bool aHears) {
+        const Ref<Collider>& self = aHears ? ev.a : ev.b;
+        const Ref<Collider>& other = aHears ? ev.b : ev.a;
+        auto valid = [&] { return live(ev.a, ev.sa) && live(ev.b, ev.sb); };
+        if (!valid()) return;
+        std::vector<Ref<GameObject>> listeners{Ref<GameObject>(self->ownerObject())};
+        if (BodyRec* b = self->rec_->body; b && b->obj != self->ownerObject()) listeners.emplace_back(b->obj);
+        for (auto& lo : listeners) {
+            GameObject* o = lo.get();
+            if (!o) continue;
+            std::vector<Ref<Component>> comps;
+            for (auto& c : o->components()) comps.emplace_back(c.get());
+            for (auto& rc : comps) {
+                if (!valid()) return;
+                Component* c = rc.get();
+                if (!c || !c->isActiveAndEnabled()) continue;
+                Collider& oc = *other.get();
+                switch (ev.type) {
+                    case EventType::TriggerEnter: c->onTriggerEnter(oc); break;
+                    case EventType::TriggerStay: c->onTriggerStay(oc); break;
+                    case EventType::TriggerExit: c->onTriggerExit(oc); break;
+                    case EventType::CollisionEnter: c->onCollisionEnter(oc); break;
+                }
+            }
+        }
+    }
+
+    // ---- queries -----------------------------------------------------------------------
+    struct RayCallback : btCollisionWorld::RayResultCallback {
+        const Impl* impl = nullptr;
+        btVector3 from, to, point, normal;
+        const btCollisionObject* ignore = nullptr;
+        bool triggers = false;
+        ColliderRec* hit = nullptr;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            if (!RayResultCallback::needsCollision(proxy)) return false;
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o == ignore) return false;
+            return triggers || o->getUserIndex() != kKindGhost;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+            const btCollisionObject* o = r.m_collisionObject;
+            ColliderRec* c = nullptr;
+            if (o->getUserIndex() == kKindGhost) c = static_cast<ColliderRec*>(o->getUserPointer());
+            else {
+                // Compound children report their child index as the "triangle" of the shape info.
+                int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : 0;
+                int idx = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+                c = impl->resolve(o, part, idx);
+            }
+            if (!c) return m_closestHitFraction;
+            m_closestHitFraction = r.m_hitFraction;
+            m_collisionObject = o;
+            hit = c;
+            normal = normalInWorld ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            point.setInterpolate3(from, to, r.m_hitFraction);
+            return r.m_hitFraction;
+        }
+    };
+    void ray(RayCallback& cb) {
+        cb.impl = this;
+        cb.m_collisionFilterGroup = kQuery;
+        world.rayTest(cb.from, cb.to, cb);
+    }
+};
+
+// ---- Physics ----------------------------------------------------------------------------------
+Physics::Physics(Engine& e) : engine_(e), impl_(std::make_unique<Impl>(e)) {}
+Physics::~Physics() = default;
+
+void Physics::run(Phase p, const Time& t) {
+    if (p != Phase::Physics) return;
+    Impl& I = *impl_;
+    float dt = t.fixedDeltaTime;
+    I.rebindAll();
+    I.syncFromObjects();
+    I.world.stepSimulation(dt, 1, dt);
+    ++steps_;
+    for (auto& b : I.bodies) {
+        if (b->kinematic() || !b->inWorld) continue;
+        btTransform obj = b->body->getWorldTransform() * b->com.inverse();
+        b->obj->setWorldPoseFromPhysics(sv(obj.getOrigin()), sq(obj.getRotation()));
+    }
+    // Triggers are judged where everything stands after the step.
+    I.syncFromObjects();
+    I.world.updateAabbs();
+    I.world.computeOverlappingPairs();
+    std::vector<Event> events = I.detect();
+    for (const Event& ev : events) {
+        I.deliver(ev, true);
+        I.deliver(ev, false);
+    }
+}
+
+void Physics::objectRemoved(GameObject& o) {
+    // Components heard onDisable already; this only catches records that outlived them.
+    Impl& I = *impl_;
+    if (!I.owners.count(&o)) return;
+    std::vector<Collider*> cs;
+    for (auto& c : I.colliders)
+        if (c->obj == &o) cs.push_back(c->comp);
+    for (Collider* c : cs) removeCollider(*c);
+    std::vector<Rigidbody*> bs;
+    for (auto& b : I.bodies)
+        if (b->obj == &o) bs.push_back(b->comp);
+    for (Rigidbody* b : bs) removeBody(*b);
+}
+
+void Physics::transformWritten(GameObject& o) {
+    Impl& I = *impl_;
+    bool leaf = o.childCount() == 0;
+    if (leaf && !I.owners.count(&o)) return;
+    auto under = [&](const GameObject* x) { return x == &o || (!leaf && x->isDescendantOf(&o)); };
+    for (auto& b : I.bodies)
+        if (under(b->obj)) I.teleport(*b);
+    for (auto& c : I.colliders)
+        if (under(c->obj)) I.place(*c);
+}
+
+void Physics::addBody(Rigidbody& rb) {
+    Impl& I = *impl_;
+    if (rb.rec_) return;
+    auto r = std::make_unique<BodyRec>();
+    r->comp = &rb;
+    r->obj = &rb.gameObject();
+    r->id = I.nextId++;
+    r->com = btTransform(btQuaternion::getIdentity(), bt(rb.centerOfMass_));
+    r->compound = std::make_unique<btCompoundShape>(true, 0);
+    r->placeholder = std::make_unique<btEmptyShape>();
+    r->motion = std::make_unique<btDefaultMotionState>(I.bodyWorldFromObject(*r));
+    btRigidBody::btRigidBodyConstructionInfo ci(0, r->motion.get(), r->compound.get());
+    r->body = std::make_unique<btRigidBody>(ci);
+    r->body->setUserIndex(kKindBody);
+    r->body->setUserPointer(r.get());
+    BodyRec* raw = r.get();
+    rb.rec_ = raw;
+    I.bodyByObject[raw->obj] = raw;
+    I.addOwner(raw->obj);
+    I.bodies.push_back(std::move(r));
+    I.refreshBody(*raw);
+    if (!rb.kinematic_) {
+        raw->body->setLinearVelocity(bt(rb.heldVelocity_));
+        raw->body->setAngularVelocity(bt(rb.heldAngularVelocity_));
+    }
+    I.rebindAll();
+}
+
+void Physics::removeBody(Rigidbody& rb) {
+    Impl& I = *impl_;
+    BodyRec* r = rb.rec_;
+    if (!r) return;
+    rb.heldVelocity_ = sv(r->body->getLinearVelocity());
+    rb.heldAngularVelocity_ = sv(r->body->getAngularVelocity());
+    if (r->inWorld) I.world.removeRigidBody(r->body.get());
+    r->inWorld = false;
+    I.bodyByObject.erase(r->obj);
+    I.dropOwner(r->obj);
+    for (ColliderRec* c : std::vector<ColliderRec*>(r->colliders)) {
+        I.removeFromWorld(*c);
+        c->body = nullptr;  // the compound goes with the record; rebindAll attaches it anew
+    }
+    r->colliders.clear();
+    rb.rec_ = nullptr;
+    I.bodies.erase(std::remove_if(I.bodies.begin(), I.bodies.end(), [r](auto& b) { return b.get() == r; }), I.bodies.end());
+    I.rebindAll();
+}
+
+void Physics::addCollider(Collider& c) {
+    Impl& I = *impl_;
+    if (c.rec_) return;
+    auto r = std::make_unique<ColliderRec>();
+    r->comp = &c;
+    r->obj = &c.gameObject();
+    r->id = I.nextId++;
+    r->serial = I.nextSerial++;
+    ColliderRec* raw = r.get();
+    c.rec_ = raw;
+    I.addOwner(raw->obj);
+    I.colliders.push_back(std::move(r));
+    I.attach(*raw, I.nearestBody(raw->obj));
+}
+
+void Physics::removeCollider(Collider& c) {
+    Impl& I = *impl_;
+    ColliderRec* r = c.rec_;
+    if (!r) return;
+    I.detach(*r);
+    I.dropPairsOf(r);
+    I.dropOwner(r->obj);
+    c.rec_ = nullptr;
+    I.colliders.erase(std::remove_if(I.colliders.begin(), I.colliders.end(), [r](auto& x) { return x.get() == r; }),
+                      I.colliders.end());
+}
+
+void Physics::rebuildCollider(Collider& c) {
+    Impl& I = *impl_;
+    ColliderRec* r = c.rec_;
+    if (!r) return;
+    bool kindChanged = r->trigger != c.isTrigger();
+    BodyRec* b = r->body;
+    I.detach(*r);
+    if (kindChanged) I.dropPairsOf(r);  // a trigger turned solid is a new thing to meet
+    I.attach(*r, b ? b : I.nearestBody(r->obj));
+}
+
+std::vector<Collider*> Physics::overlapSphere(const Vec3& center, float radius, bool includeTriggers) {
+    Impl& I = *impl_;
+    I.syncFromObjects();
+    btSphereShape sphere(std::max(radius, 1e-4f));
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), bt(center)));
+    CollectCallback cb;
+    cb.self = &probe;
+    cb.m_collisionFilterGroup = kQuery;
+    I.world.contactTest(&probe, cb);
+    std::sort(cb.hits.begin(), cb.hits.end(), [](ColliderRec* a, ColliderRec* b) { return a->id < b->id; });
+    std::vector<Collider*> out;
+    for (ColliderRec* c : cb.hits)
+        if (includeTriggers || !c->trigger) out.push_back(c->comp);
+    return out;
+}
+
+RaycastHit Physics::raycast(const Vec3& origin, const Vec3& dir, float maxDist, bool hitTriggers) {
+    Impl& I = *impl_;
+    RaycastHit out;
+    Vec3 d = dir.normalized();
+    if (d == Vec3{} || !(maxDist > 0)) return out;
+    I.syncFromObjects();
+    Impl::RayCallback cb;
+    cb.from = bt(origin);
+    cb.to = bt(origin + d * maxDist);
+    cb.triggers = hitTriggers;
+    I.ray(cb);
+    if (!cb.hit) return out;
+    out.collider = cb.hit->comp;
+    out.point = sv(cb.point);
+    out.normal = sv(cb.normal.normalized());
+    out.distance = cb.m_closestHitFraction * maxDist;
+    return out;
+}
+
+Vec3 Physics::gravity() const { return sv(impl_->world.getGravity()); }
+void Physics::setGravity(const Vec3& g) {
+    impl_->world.setGravity(bt(g));
+    for (auto& b : impl_->bodies)
+        if (b->comp->useGravity_ && !b->kinematic()) b->body->setGravity(bt(g));
+}
+int Physics::colliderCount() const { return static_cast<int>(impl_->colliders.size()); }
+int Physics::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
+
+// ---- Rigidbody --------------------------------------------------------------------------------
+namespace {
+Physics* physicsOf(const Component& c) {
+    Engine* e = c.ownerObject() ? &c.engine() : nullptr;
+    return e ? e->moduleIfPresent<Physics>() : nullptr;
+}
+}  // namespace
+
+Rigidbody::Rigidbody(const Rigidbody& o)
+    : Component(o), mass_(o.mass_), kinematic_(o.kinematic_), useGravity_(o.useGravity_), drag_(o.drag_),
+      angularDrag_(o.angularDrag_), centerOfMass_(o.centerOfMass_) {}
+
+Rigidbody::~Rigidbody() {
+    if (rec_)
+        if (Physics* p = physicsOf(*this)) p->removeBody(*this);
+}
+
+void Rigidbody::onEnable() { engine().module<Physics>().addBody(*this); }
+void Rigidbody::onDisable() {
+    if (Physics* p = physicsOf(*this)) p->removeBody(*this);
+}
+
+void Rigidbody::setMass(float m) {
+    mass_ = m;
+    if (rec_) physicsOf(*this)->impl().refreshBody(*rec_);
+}
+
+void Rigidbody::setKinematic(bool on) {
+    if (kinematic_ == on) return;
+    kinematic_ = on;
+    if (!rec_) return;
+    Physics::Impl& I = physicsOf(*this)->impl();
+    btRigidBody* b = rec_->body.get();
+    // Both ways the body starts at rest where its object stands: a frozen vehicle moved by code
+    // must not fly off with the speed of that move.
+    btTransform t = I.bodyWorldFromObject(*rec_);
+    rec_->motion->setWorldTransform(t);
+    b->setWorldTransform(t);
+    b->setInterpolationWorldTransform(t);
+    b->setLinearVelocity(btVector3(0, 0, 0));
+    b->setAngularVelocity(btVector3(0, 0, 0));
+    b->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    b->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    b->clearForces();
+    I.refreshBody(*rec_);
+    b->activate(true);
+}
+
+void Rigidbody::setUseGravity(bool on) {
+    useGravity_ = on;
+    if (rec_) physicsOf(*this)->impl().refreshBody(*rec_);
+}
+
+void Rigidbody::setDrag(float linear, float angular) {
+    drag_ = linear;
+    angularDrag_ = angular;
+    if (rec_) physicsOf(*this)->impl().refreshBody(*rec_);
+}
+
+void Rigidbody::setCenterOfMass(const Vec3& local) {
+    centerOfMass_ = local;
+    if (!rec_) return;
+    Physics::Impl& I = physicsOf(*this)->impl();
+    rec_->com = btTransform(btQuaternion::getIdentity(), bt(local));
+    I.teleport(*rec_);
+    for (ColliderRec* c : rec_->colliders) I.place(*c);
+    rec_->compound->recalculateLocalAabb();
+    I.refreshBody(*rec_);
+}
+
+Vec3 Rigidbody::velocity() const { return rec_ ? sv(rec_->body->getLinearVelocity()) : heldVelocity_; }
+void Rigidbody::setVelocity(const Vec3& v) {
+    if (!rec_) { heldVelocity_ = v; return; }
+    if (kinematic_) return;
+    rec_->body->setLinearVelocity(bt(v));
+    rec_->body->activate(true);
+}
+Vec3 Rigidbody::angularVelocity() const { return rec_ ? sv(rec_->body->getAngularVelocity()) : heldAngularVelocity_; }
+void Rigidbody::setAngularVelocity(const Vec3& w) {
+    if (!rec_) { heldAngularVelocity_ = w; return; }
+    if (kinematic_) return;
+    rec_->body->setAngularVelocity(bt(w));
+    rec_->body->activate(true);
+}
+void Rigidbody::resetVelocities() {
+    heldVelocity_ = {};
+    heldAngularVelocity_ = {};
+    if (!rec_) return;
+    rec_->body->setLinearVelocity(btVector3(0, 0, 0));
+    rec_->body->setAngularVelocity(btVector3(0, 0, 0));
+}
+
+void Rigidbody::addForce(const Vec3& f, ForceMode mode) {
+    if (!rec_ || kinematic_) return;
+    btRigidBody* b = rec_->body.get();
+    switch (mode) {
+        case ForceMode::Force: b->applyCentralForce(bt(f)); break;
+        case ForceMode::Acceleration: b->applyCentralForce(bt(f) * std::max(mass_, 1e-4f)); break;
+        case ForceMode::Impulse: b->applyCentralImpulse(bt(f)); break;
+        case ForceMode::VelocityChange: b->setLinearVelocity(b->getLinearVelocity() + bt(f)); break;
+    }
+    b->activate(true);
+}
+
+void Rigidbody::addTorque(const Vec3& t, ForceMode mode) {
+    if (!rec_ || kinematic_) return;
+    btRigidBody* b = rec_->body.get();
+    btVector3 v = bt(t);
+    switch (mode) {
+        case ForceMode::Force: b->applyTorque(v); break;
+        case ForceMode::Acceleration: {
+            btVector3 inv = b->getInvInertiaDiagLocal();
+            btVector3 inertia(inv.x() > 0 ? 1 / inv.x() : 0, inv.y() > 0 ? 1 / inv.y() : 0, inv.z() > 0 ? 1 / inv.z() : 0);
+            const btMatrix3x3& r = b->getWorldTransform().getBasis();
+            b->applyTorque(r * (inertia * (r.transpose() * v)));
+            break;
+        }
+        case ForceMode::Impulse: b->applyTorqueImpulse(v); break;
+        case ForceMode::VelocityChange: b->setAngularVelocity(b->getAngularVelocity() + v); break;
+    }
+    b->activate(true);
+}
+
+// ---- Collider ---------------------------------------------------------------------------------
+Collider::Collider(const Collider& o) : Component(o), trigger_(o.trigger_), center_(o.center_) {}
+
+Collider::~Collider() {
+    if (rec_)
+        if (Physics* p = physicsOf(*this)) p->removeCollider(*this);
+}
+
+void Collider::onEnable() { engine().module<Physics>().addCollider(*this); }
+void Collider::onDisable() {
+    if (Physics* p = physicsOf(*this)) p->removeCollider(*this);
+}
+
+void Collider::shapeChanged() {
+    if (rec_)
+        if (Physics* p = physicsOf(*this)) p->rebuildCollider(*this);
+}
+
+void Collider::setTrigger(bool on) {
+    if (trigger_ == on) return;
+    trigger_ = on;
+    shapeChanged();
+}
+
+void Collider::setCenter(const Vec3& c) {
+    center_ = c;
+    if (rec_)
+        if (Physics* p = physicsOf(*this)) p->impl().place(*rec_);
+}
+
+Rigidbody* Collider::attachedRigidbody() const { return rec_ && rec_->body ? rec_->body->comp : nullptr; }
+
+void BoxCollider::setSize(const Vec3& s) {
+    size_ = s;
+    shapeChanged();
+}
+void SphereCollider::setRadius(float r) {
+    radius_ = r;
+    shapeChanged();
+}
+void MeshCollider::setMesh(std::vector<Vec3> vertices, std::vector<int> indices) {
+    vertices_ = std::move(vertices);
+    indices_ = std::move(indices);
+    shapeChanged();
+}
+void MeshCollider::setConvex(bool on) {
+    convex_ = on;
+    shapeChanged();
+}
+
+// ---- internal ---------------------------------------------------------------------------------
+namespace physics_detail {
+struct Access {
+    static BodyRec* rec(const Rigidbody& rb) { return rb.rec_; }
+};
+}  // namespace physics_detail
+
+namespace physics_internal {
+btDiscreteDynamicsWorld* world(Physics& p) { return &p.impl().world; }
+btRigidBody* body(const Rigidbody& rb) {
+    BodyRec* r = physics_detail::Access::rec(rb);
+    return r ? r->body.get() : nullptr;
+}
+const btRigidBody* rayTestSolid(Physics& p, const btVector3& from, const btVector3& to, const btCollisionObject* ignore,
+                                btVector3& hitPoint, btVector3& hitNormal, btScalar& fraction) {
+    Physics::Impl::RayCallback cb;
+    cb.from = from;
+    cb.to = to;
+    cb.ignore = ignore;
+    p.impl().ray(cb);
+    if (!cb.hit) return nullptr;
+    hitPoint = cb.point;
+    hitNormal = cb.normal.normalized();
+    fraction = cb.m_closestHitFraction;
+    return btRigidBody::upcast(cb.m_collisionObject);
+}
+}  // namespace physics_internal
+
+}  // namespace sw

@@ -1,0 +1,330 @@
+#include "platform/engine/physics.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+
+namespace sw {
+namespace {
+
+// Writes every contact it hears as "kind:otherObjectName:otherTag".
+class Recorder : public Component {
+    SW_COMPONENT(Recorder)
+public:
+    std::vector<std::string> log;
+    std::function<void(const std::string&, Collider&)> hook;
+    void note(const char* kind, Collider& o) {
+        std::string line = std::string(kind) + ":" + o.gameObject().name + ":" + o.tag();
+        log.push_back(line);
+        if (hook) hook(kind, o);
+    }
+    void onTriggerEnter(Collider& o) override { note("enter", o); }
+    void onTriggerStay(Collider& o) override { note("stay", o); }
+    void onTriggerExit(Collider& o) override { note("exit", o); }
+    void onCollisionEnter(Collider& o) override { note("hit", o); }
+    int count(const std::string& line) const {
+        int n = 0;
+        for (auto& l : log) n += l == line;
+        return n;
+    }
+    void clear() { log.clear(); }
+};
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    Engine engine{EngineConfig{"", 1, false}};
+    Physics& physics() { return engine.module<Physics>(); }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) engine.frame(engine.time().fixedDeltaTime + 1e-6);
+    }
+    GameObject* box(const std::string& name, Vec3 pos, Vec3 size, bool trigger, GameObject* parent = nullptr) {
+        GameObject* o = engine.createObject(name, parent);
+        o->setPosition(pos);
+        o->addComponent<BoxCollider>(size, Vec3{}, trigger);
+        return o;
+    }
+};
+
+TEST_F(PhysicsTest, TriggerEnterStayExitHeardOnBothSidesAndOnTheBodyObject) {
+    // A kinematic "vehicle" with a child solid part drives through a static trigger zone.
+    GameObject* zone = box("zone", {0, 0, 0}, {2, 2, 2}, true);
+    zone->tag = "zone";
+    auto* zoneRec = zone->addComponent<Recorder>();
+    GameObject* car = engine.createObject("car");
+    car->setPosition({-10, 0, 0});
+    car->addComponent<Rigidbody>(1.0f, true);
+    auto* carRec = car->addComponent<Recorder>();
+    GameObject* part = box("part", {-10, 0, 0}, {1, 1, 1}, false, car);
+    part->tag = "body";
+    auto* partRec = part->addComponent<Recorder>();
+
+    steps(2);
+    EXPECT_TRUE(zoneRec->log.empty());
+    car->setPosition({0, 0, 0});
+    steps(1);
+    EXPECT_EQ(zoneRec->log, (std::vector<std::string>{"enter:part:body", "stay:part:body"}));
+    EXPECT_EQ(partRec->log, (std::vector<std::string>{"enter:zone:zone", "stay:zone:zone"}));
+    EXPECT_EQ(carRec->log, partRec->log);  // the body's object hears its child's contacts
+    steps(3);
+    EXPECT_EQ(zoneRec->count("stay:part:body"), 4);
+    EXPECT_EQ(zoneRec->count("enter:part:body"), 1);
+    car->setPosition({10, 0, 0});
+    steps(1);
+    EXPECT_EQ(zoneRec->log.back(), "exit:part:body");
+    EXPECT_EQ(carRec->log.back(), "exit:zone:zone");
+    steps(2);
+    EXPECT_EQ(zoneRec->count("exit:part:body"), 1);
+    EXPECT_EQ(zoneRec->log.size(), 6u);
+}
+
+TEST_F(PhysicsTest, ReEnablingAColliderInsideTheVolumeReportsEnterAgain) {
+    GameObject* zone = box("zone", {0, 0, 0}, {4, 4, 4}, true);
+    auto* zoneRec = zone->addComponent<Recorder>();
+    GameObject* rock = box("rock", {0, 0, 0}, {1, 1, 1}, false);
+    rock->addComponent<Rigidbody>(1.0f, true);
+    steps(2);
+    EXPECT_EQ(zoneRec->count("enter:rock:Untagged"), 1);
+    rock->getComponent<BoxCollider>()->setEnabled(false);
+    steps(2);
+    EXPECT_EQ(zoneRec->count("exit:rock:Untagged"), 0);  // removal is silent
+    zoneRec->clear();
+    rock->getComponent<BoxCollider>()->setEnabled(true);
+    steps(1);
+    EXPECT_EQ(zoneRec->log, (std::vector<std::string>{"enter:rock:Untagged", "stay:rock:Untagged"}));
+    // The same through deactivating and activating the object.
+    rock->setActive(false);
+    steps(1);
+    rock->setActive(true);
+    steps(1);
+    EXPECT_EQ(zoneRec->count("enter:rock:Untagged"), 2);
+}
+
+TEST_F(PhysicsTest, MovingChildTriggerOfAVehicleMeetsStaticSolidWithItsOwnTag) {
+    GameObject* wall = box("road_piece", {0, 0, 5}, {4, 1, 1}, false);
+    wall->tag = "plainroad";
+    auto* wallRec = wall->addComponent<Recorder>();
+    GameObject* car = engine.createObject("vehicle");
+    car->addComponent<Rigidbody>(100.0f, true);
+    auto* carRec = car->addComponent<Recorder>();
+    GameObject* arm = engine.createObject("arm", car);
+    GameObject* drill = box("drill", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, true, arm);
+    drill->tag = "drill";
+    auto* drillRec = drill->addComponent<Recorder>();
+    steps(2);
+    EXPECT_TRUE(drillRec->log.empty());
+    // Only the arm moves (its own transform, relative to the body): the drill follows.
+    arm->setLocalPosition({0, 0, 5});
+    steps(1);
+    EXPECT_EQ(drillRec->count("enter:road_piece:plainroad"), 1);
+    EXPECT_EQ(carRec->count("enter:road_piece:plainroad"), 1);
+    EXPECT_EQ(wallRec->count("enter:drill:drill"), 1);
+    EXPECT_EQ(wallRec->count("stay:drill:drill"), 1);
+}
+
+TEST_F(PhysicsTest, ColliderDisabledInsideACallbackHearsNothingMoreThatStep) {
+    GameObject* zoneA = box("a", {0, 0, 0}, {2, 2, 2}, true);
+    GameObject* zoneB = box("b", {0, 0, 0}, {2, 2, 2}, true);
+    GameObject* mover = box("mover", {0, 0, 0}, {1, 1, 1}, false);
+    mover->addComponent<Rigidbody>(1.0f, true);
+    auto* moverRec = mover->addComponent<Recorder>();
+    auto* aRec = zoneA->addComponent<Recorder>();
+    auto* bRec = zoneB->addComponent<Recorder>();
+    auto* moverCol = mover->getComponent<BoxCollider>();
+    // Zone a hears the first enter and switches the mover off: the mover's own half of that
+    // enter, its stays and zone b's events are all dropped.
+    aRec->hook = [&](const std::string& kind, Collider&) {
+        if (kind == "enter") moverCol->setEnabled(false);
+    };
+    steps(1);
+    EXPECT_EQ(aRec->log, (std::vector<std::string>{"enter:mover:Untagged"}));
+    EXPECT_TRUE(moverRec->log.empty());
+    EXPECT_TRUE(bRec->log.empty());
+    steps(2);
+    EXPECT_EQ(aRec->log.size(), 1u);
+    EXPECT_TRUE(moverRec->log.empty());
+    EXPECT_TRUE(bRec->log.empty());
+    aRec->hook = nullptr;
+    moverCol->setEnabled(true);
+    steps(1);
+    EXPECT_EQ(bRec->count("enter:mover:Untagged"), 1);
+}
+
+TEST_F(PhysicsTest, CallbackMayRemoveTheOtherObject) {
+    GameObject* zone = box("zone", {0, 0, 0}, {2, 2, 2}, true);
+    auto* zoneRec = zone->addComponent<Recorder>();
+    GameObject* rock = box("rock", {0, 0, 0}, {1, 1, 1}, false);
+    rock->addComponent<Rigidbody>(1.0f, true);
+    zoneRec->hook = [&](const std::string& kind, Collider& other) {
+        if (kind == "enter") other.gameObject().destroy();
+    };
+    steps(3);
+    EXPECT_EQ(zoneRec->count("enter:rock:Untagged"), 1);
+    EXPECT_EQ(zoneRec->count("exit:rock:Untagged"), 0);
+    EXPECT_EQ(physics().colliderCount(), 1);
+}
+
+TEST_F(PhysicsTest, FallingBoxHitsStaticGroundOnce) {
+    GameObject* ground = box("ground", {0, -0.5f, 0}, {20, 1, 20}, false);
+    ground->tag = "ground";
+    auto* groundRec = ground->addComponent<Recorder>();
+    GameObject* crate = box("crate", {0, 3, 0}, {1, 1, 1}, false);
+    crate->addComponent<Rigidbody>(2.0f);
+    auto* crateRec = crate->addComponent<Recorder>();
+    steps(60);
+    EXPECT_EQ(crateRec->count("hit:ground:ground"), 1);
+    EXPECT_EQ(groundRec->count("hit:crate:Untagged"), 1);
+    EXPECT_NEAR(crate->position().y, 0.5f, 0.08f);
+    EXPECT_TRUE(crateRec->log.size() == 1);
+}
+
+TEST_F(PhysicsTest, NoSolidContactWithoutADynamicBodyAndNoneInsideOneBody) {
+    box("ground", {0, -0.5f, 0}, {20, 1, 20}, false);
+    GameObject* k = box("frozen", {0, 0.4f, 0}, {1, 1, 1}, false);
+    k->addComponent<Rigidbody>(1.0f, true);
+    auto* kRec = k->addComponent<Recorder>();
+    GameObject* d = engine.createObject("truck");
+    d->setPosition({5, 2, 0});
+    d->addComponent<Rigidbody>(1.0f);
+    auto* dRec = d->addComponent<Recorder>();
+    box("p1", {5, 2, 0}, {1, 1, 1}, false, d);
+    box("p2", {5, 2.5f, 0}, {1, 1, 1}, false, d);  // overlaps p1: same body, never reported
+    box("t", {5, 2, 0}, {1, 1, 1}, true, d);
+    steps(60);
+    EXPECT_TRUE(kRec->log.empty());
+    for (auto& l : dRec->log) EXPECT_NE(l.find(":ground:"), std::string::npos) << l;  // never p1/p2/t
+    EXPECT_EQ(dRec->count("hit:ground:Untagged"), 1);    // p1 lands (p2 sits above it)
+    EXPECT_EQ(dRec->count("enter:ground:Untagged"), 1);  // the trigger t sees the static ground
+}
+
+TEST_F(PhysicsTest, OverlapSphereReturnsChildCollidersOnceInFixedOrder) {
+    GameObject* truck = engine.createObject("truck");
+    truck->addComponent<Rigidbody>(1.0f, true);
+    GameObject* a = box("a", {0, 0, 0}, {1, 1, 1}, false, truck);
+    GameObject* b = box("b", {0.5f, 0, 0}, {1, 1, 1}, false, truck);
+    GameObject* far = box("far", {30, 0, 0}, {1, 1, 1}, false, truck);
+    GameObject* wall = box("wall", {-1, 0, 0}, {1, 1, 1}, false);
+    GameObject* zone = box("zone", {0, 0, 0}, {3, 3, 3}, true);
+    auto hits = physics().overlapSphere({0, 0, 0}, 1.0f);
+    std::vector<std::string> names;
+    for (Collider* c : hits) names.push_back(c->gameObject().name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "wall", "zone"}));
+    EXPECT_EQ(physics().overlapSphere({0, 0, 0}, 1.0f, false).size(), 3u);
+    (void)far;
+    (void)a;
+    (void)b;
+    (void)wall;
+    (void)zone;
+    // Disabled colliders are out at once; a moved child is found where it went.
+    a->getComponent<BoxCollider>()->setEnabled(false);
+    far->setLocalPosition({0, 0, 0.2f});
+    names.clear();
+    for (Collider* c : physics().overlapSphere({0, 0, 0}, 1.0f)) names.push_back(c->gameObject().name);
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "far", "wall", "zone"}));
+    EXPECT_TRUE(physics().overlapSphere({0, 50, 0}, 1.0f).empty());
+}
+
+TEST_F(PhysicsTest, KinematicToDynamicAndBackKeepsTriggerContact) {
+    box("ground", {0, -0.5f, 0}, {20, 1, 20}, false);
+    GameObject* zone = box("zone", {0, 1, 0}, {6, 4, 6}, true);
+    auto* zoneRec = zone->addComponent<Recorder>();
+    GameObject* car = box("car", {0, 0.5f, 0}, {1, 1, 1}, false);
+    auto* rb = car->addComponent<Rigidbody>(1.0f, true);
+    steps(2);
+    EXPECT_EQ(zoneRec->count("enter:car:Untagged"), 1);
+    rb->setKinematic(false);
+    EXPECT_FALSE(rb->isKinematic());
+    steps(20);
+    rb->setKinematic(true);
+    steps(5);
+    EXPECT_EQ(zoneRec->count("enter:car:Untagged"), 1);
+    EXPECT_EQ(zoneRec->count("exit:car:Untagged"), 0);
+    EXPECT_EQ(zoneRec->count("stay:car:Untagged"), 27);
+    EXPECT_NEAR(car->position().y, 0.5f, 0.08f);  // rested on the ground while dynamic
+}
+
+TEST_F(PhysicsTest, TeleportedDynamicBodyStaysWhereItWasPut) {
+    box("ground", {0, -0.5f, 0}, {100, 1, 100}, false);
+    GameObject* crate = box("crate", {0, 0.5f, 0}, {1, 1, 1}, false);
+    auto* rb = crate->addComponent<Rigidbody>(1.0f);
+    steps(10);
+    crate->setPositionAndRotation({20, 0.5f, -7}, Quat::euler({0, 90, 0}));
+    steps(10);
+    EXPECT_NEAR(crate->position().x, 20, 0.05f);
+    EXPECT_NEAR(crate->position().z, -7, 0.05f);
+    EXPECT_NEAR(crate->position().y, 0.5f, 0.08f);
+    // Velocities are kept through a teleport.
+    rb->setUseGravity(false);
+    crate->setPosition({0, 10, 0});
+    rb->setVelocity({1, 0, 0});
+    crate->setPosition({0, 20, 0});
+    EXPECT_NEAR(rb->velocity().x, 1, 1e-4f);
+    steps(30);
+    EXPECT_NEAR(crate->position().y, 20, 0.01f);
+    EXPECT_NEAR(crate->position().x, 30 * engine.time().fixedDeltaTime, 0.1f);
+}
+
+TEST_F(PhysicsTest, ForceModes) {
+    struct Case {
+        ForceMode mode;
+        float expectedSpeed;
+    };
+    float dt = 0.0334f;
+    for (Case c : {Case{ForceMode::Force, 10 * dt / 2}, Case{ForceMode::Acceleration, 10 * dt},
+                   Case{ForceMode::Impulse, 10.0f / 2}, Case{ForceMode::VelocityChange, 10}}) {
+        GameObject* o = box("b", {0, 0, 0}, {1, 1, 1}, false);
+        auto* rb = o->addComponent<Rigidbody>(2.0f);
+        rb->setUseGravity(false);
+        rb->addForce({10, 0, 0}, c.mode);
+        steps(1);
+        EXPECT_NEAR(rb->velocity().x, c.expectedSpeed, 1e-3f) << static_cast<int>(c.mode);
+        steps(1);  // a force lasts one step
+        EXPECT_NEAR(rb->velocity().x, c.expectedSpeed, 1e-3f) << static_cast<int>(c.mode);
+        o->destroy();
+        steps(1);
+    }
+}
+
+TEST_F(PhysicsTest, RaycastFindsTheNearestChildCollider) {
+    GameObject* truck = engine.createObject("truck");
+    truck->addComponent<Rigidbody>(1.0f, true);
+    box("near", {0, 0, 5}, {1, 1, 1}, false, truck);
+    box("farther", {0, 0, 8}, {1, 1, 1}, false, truck);
+    box("zone", {0, 0, 2}, {1, 1, 1}, true);
+    RaycastHit hit = physics().raycast({0, 0, 0}, {0, 0, 1}, 20);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.collider->gameObject().name, "near");
+    EXPECT_NEAR(hit.distance, 4.5f, 0.05f);
+    EXPECT_NEAR(hit.normal.z, -1, 1e-3f);
+    hit = physics().raycast({0, 0, 0}, {0, 0, 1}, 20, true);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.collider->gameObject().name, "zone");
+    EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, 1}, 3));
+    EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, 0}, 30));
+}
+
+TEST_F(PhysicsTest, BodyAddedAfterItsCollidersAndRemovedAgain) {
+    box("ground", {0, -0.5f, 0}, {20, 1, 20}, false);
+    GameObject* crate = box("crate", {0, 3, 0}, {1, 1, 1}, false);
+    auto* mc = crate->addComponent<MeshCollider>(std::vector<Vec3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                                                 std::vector<int>{0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2, 7, 8, 9});
+    EXPECT_EQ(mc->attachedRigidbody(), nullptr);
+    auto* rb = crate->addComponent<Rigidbody>(1.0f);
+    EXPECT_EQ(mc->attachedRigidbody(), rb);
+    EXPECT_EQ(crate->getComponent<BoxCollider>()->attachedRigidbody(), rb);
+    steps(40);
+    EXPECT_LT(crate->position().y, 1.0f);
+    float y = crate->position().y;
+    engine.destroy(rb);
+    steps(1);
+    EXPECT_EQ(mc->attachedRigidbody(), nullptr);  // static again
+    y = crate->position().y;
+    steps(10);
+    EXPECT_FLOAT_EQ(crate->position().y, y);
+}
+
+}  // namespace
+}  // namespace sw
