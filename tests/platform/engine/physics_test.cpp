@@ -125,6 +125,25 @@ TEST_F(PhysicsTest, MovingChildTriggerOfAVehicleMeetsStaticSolidWithItsOwnTag) {
     EXPECT_EQ(wallRec->count("stay:drill:drill"), 1);
 }
 
+TEST_F(PhysicsTest, KinematicTriggerSeesStaticTriangleMeshOnce) {
+    // A flat road piece of two triangles; the drill's box dips into it.
+    GameObject* road = engine.createObject("road");
+    road->tag = "plainroad";
+    road->addComponent<MeshCollider>(std::vector<Vec3>{{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2}},
+                                     std::vector<int>{0, 1, 2, 0, 2, 3});
+    GameObject* drill = box("drill", {0, 2, 0}, {1, 1, 1}, true);
+    drill->addComponent<Rigidbody>(1.0f, true);
+    auto* rec = drill->addComponent<Recorder>();
+    steps(2);
+    EXPECT_TRUE(rec->log.empty());
+    drill->setPosition({0, 0.2f, 0});
+    steps(2);
+    EXPECT_EQ(rec->log, (std::vector<std::string>{"enter:road:plainroad", "stay:road:plainroad", "stay:road:plainroad"}));
+    auto hits = physics().overlapSphere({0, 0, 0}, 0.5f);
+    ASSERT_EQ(hits.size(), 2u);  // the road once, however many triangles, and the drill
+    EXPECT_EQ(hits[0]->gameObject().name, "road");
+}
+
 TEST_F(PhysicsTest, ColliderDisabledInsideACallbackHearsNothingMoreThatStep) {
     GameObject* zoneA = box("a", {0, 0, 0}, {2, 2, 2}, true);
     GameObject* zoneB = box("b", {0, 0, 0}, {2, 2, 2}, true);
