@@ -1,5 +1,6 @@
 #include "game/analytics/analytics_logger.h"
 
+#include "platform/engine/device.h"
 #include "platform/engine/log.h"
 
 namespace sw::game {
@@ -19,9 +20,7 @@ void AnalyticsLogger::awake() {
     });
 }
 
-void AnalyticsLogger::onEnable() {
-    // TODO(device.h): target frame rate 60 once the device module is in.
-}
+void AnalyticsLogger::onEnable() { engine().device().setTargetFrameRate(60); }
 
 void AnalyticsLogger::onDestroy() {
     check_.sub.reset();

@@ -4,6 +4,7 @@
 
 #include "game/analytics/analytics_events.h"
 #include "game/analytics/analytics_logger.h"
+#include "platform/engine/device.h"
 #include "platform/engine/log.h"
 #include "platform/telemetry/telemetry.h"
 
@@ -32,7 +33,9 @@ struct AnalyticsTest : ::testing::Test {
 }  // namespace
 
 TEST_F(AnalyticsTest, EventsBeforeReadinessAreDroppedAndLaterOnesKept) {
+    e.device().setTargetFrameRate(30);
     AnalyticsLogger* logger = build();
+    EXPECT_EQ(e.device().targetFrameRate(), 60) << "set when the logger is enabled";
     ASSERT_EQ(AnalyticsLogger::Instance.get(), logger);
     EXPECT_EQ(logger->dependencyStatus, TelemetrySdk::kUnavailable);
     logger->LogEvent("Road_Construction_Mode_Selected");
