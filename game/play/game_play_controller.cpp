@@ -1,0 +1,611 @@
+#include "game/play/game_play_controller.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "game/analytics/analytics_events.h"
+#include "game/analytics/analytics_logger.h"
+#include "game/audio/sound_manager.h"
+#include "game/core/game_constants.h"
+#include "game/play/drill_speed.h"
+#include "platform/driving/camera_rig.h"
+#include "platform/driving/driving_controls.h"
+#include "platform/engine/device.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/engine/store.h"
+#include "platform/engine/ui.h"
+
+namespace sw::game {
+namespace {
+
+SoundManager_Script* soundBoard() { return SoundManager_Script::instance.get(); }
+
+void setActive(const Ref<GameObject>& o, bool on) {
+    if (GameObject* g = o.get()) g->setActive(on);
+}
+
+// Length of the UTF-8 sequence that starts at s[i], never past the end and never swallowing a
+// byte that is not a continuation byte (a broken sequence is typed byte by byte).
+size_t codePointLength(std::string_view s, size_t i) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    size_t want = 1;
+    if (lead >= 0xF0 && lead <= 0xF4) want = 4;
+    else if (lead >= 0xE0) want = 3;
+    else if (lead >= 0xC2 && lead <= 0xDF) want = 2;
+    if (lead >= 0xF5) want = 1;
+    size_t n = 1;
+    while (n < want && i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+    return n == want ? n : 1;
+}
+
+bool endsSentence(std::string_view cp) { return cp == "." || cp == "!"; }
+
+// Reads the three load flags of a trigger zone through its described fields, so level start does
+// not depend on the work-site module's headers.
+class ZoneLoadReader : public FieldVisitor {
+public:
+    GamePlayController::ZoneLoad load;
+    void value(const char* name, bool& v) override {
+        if (!name) return;
+        std::string_view n(name);
+        if (n == "isbricks") load.isbricks = v;
+        else if (n == "issand") load.issand = v;
+        else if (n == "isconcrete_blocks") load.isconcrete_blocks = v;
+    }
+    void value(const char*, int&) override {}
+    void value(const char*, int64_t&) override {}
+    void value(const char*, float&) override {}
+    void value(const char*, double&) override {}
+    void value(const char*, std::string&) override {}
+    void value(const char*, Vec3&) override {}
+    void value(const char*, RefBase&) override {}
+    void beginList(const char*) override {}
+    void endList() override {}
+};
+
+Component* findActiveComponentNamed(const GameObject& o, std::string_view type) {
+    if (!o.activeSelf()) return nullptr;
+    for (auto& c : o.components())
+        if (!c->removalPending() && type == c->typeName()) return c.get();
+    for (int i = 0; i < o.childCount(); ++i)
+        if (Component* c = findActiveComponentNamed(*o.child(i), type)) return c;
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- stepping rules -------------------------------------------------------------------------------
+
+float stepPitchedPart(float a, float s, float dir, float upper, float lower) {
+    const bool down = dir > 0;
+    float t = down ? a - s : a + s;
+    if (t < 180) t = std::min(t, upper);
+    if (down && t > 180 && t < lower) t = lower;
+    return t;
+}
+
+float stepDumperBed(float a, float s, float dir) {
+    float t;
+    if (dir > 0) {
+        t = a - s;
+        if (t < 180) t = std::min(t, 88.0f);
+        if (t > 180 && t < 340) t = 340;
+    } else {
+        t = a + s;
+        if (t > 0 && t < 180) t = 0;
+    }
+    return t;
+}
+
+float stepLiftedPart(float y, float s, float dir, float frameTime, float pullTarget, float lo, float hi,
+                     float& lastComputed) {
+    const float t = dir > 0 ? y + s : y - s;
+    lastComputed = t + (pullTarget - t) * std::min(1.0f, frameTime * 0.02f);
+    return clampf(lastComputed, lo, hi);
+}
+
+// ---- lifecycle ----------------------------------------------------------------------------------
+
+void GamePlayController::awake() {
+    Engine& e = engine();
+    if (GameObject* env = Envirnment.get(); env && EnvSpownPosition) {
+        GameObject* copy = e.instantiate(*env, EnvSpownPosition->position(), Quat::identity());
+        copy->setActive(true);
+    }
+    instance = Ref<GamePlayController>(this);
+    levelcompletecheck = false;
+    drill_on = false;
+    DrillSpeed::_rotarSpeed = 0;
+
+    setupForMemory();
+
+    if (!debug) {
+        if (auto* sb = soundBoard()) {
+            sb->MM_sound_Stop();
+            sb->gp_Sound_Resume();
+        }
+        Store& store = e.store();
+        modeindex = store.getInt(GameConstants::modeId, 1);
+        const int m = store.getInt(GameConstants::modeId, 1);
+        current_level = store.getInt(GameConstants::compositeKey(GameConstants::levelNo, m), 1);
+        logStartEvent();
+        if (modeindex == 1)
+            for (auto& o : modecarsobj) setActive(o, false);
+    }
+    readLevelChoice();
+    if (Text* t = objectives.get()) t->text.clear();
+}
+
+void GamePlayController::onEnable() {
+    once = false;
+    hideBanner();
+    showBanner();
+}
+
+void GamePlayController::start() { Levelinitialization(); }
+
+void GamePlayController::update() { VehicleControlsInUse(); }
+
+void GamePlayController::onDestroy() {
+    if (instance.get() == this) instance.reset();
+}
+
+void GamePlayController::setupForMemory() {
+    const bool low = engine().device().systemMemoryMB() <= kLowMemoryMB;
+    setActive(workers, !low);
+    if (Camera* cam = playerCamera()) cam->farClipPlane = low ? 250.0f : 400.0f;
+}
+
+void GamePlayController::logStartEvent() {
+    AnalyticsLogger* logger = AnalyticsLogger::Instance.get();
+    if (!logger) return;
+    if (auto name = AnalyticsEvents::levelStarted(modeindex, current_level)) logger->LogEvent(*name);
+}
+
+// The stored choice (or the scene's, in debug) picks the level record; an index the scene cannot
+// serve falls back to the readers' default level 1 of mode 1, else 0.
+void GamePlayController::readLevelChoice() {
+    const int modes = static_cast<int>(Modes.size());
+    if (modeindex < 0 || modeindex >= modes || !Modes[modeindex]) {
+        const int fallback = (modes > 1 && Modes[1]) ? 1 : 0;
+        Log::error("GamePlayController: mode index " + std::to_string(modeindex) + " has no level container; using " +
+                   std::to_string(fallback));
+        modeindex = fallback;
+    }
+    GameObject* container = modeindex < modes ? Modes[modeindex].get() : nullptr;
+    if (!container) {
+        Log::error("GamePlayController: no level container in Modes");
+        lh.reset();
+        return;
+    }
+    const int levels = container->childCount();
+    if (current_level < 0 || current_level >= levels) {
+        const int fallback = levels > 1 ? 1 : 0;
+        Log::error("GamePlayController: level index " + std::to_string(current_level) + " outside the " +
+                   std::to_string(levels) + " levels of mode " + std::to_string(modeindex) + "; using " +
+                   std::to_string(fallback));
+        current_level = fallback;
+    }
+    GameObject* level = container->child(current_level);
+    LevelHandler* rec = level ? level->getComponent<LevelHandler>() : nullptr;
+    if (!rec) Log::error("GamePlayController: level " + std::to_string(current_level) + " has no LevelHandler");
+    lh = Ref<LevelHandler>(rec);
+}
+
+// ---- level start --------------------------------------------------------------------------------
+
+void GamePlayController::Levelinitialization() {
+    setActive(tunnel, modeindex == 1 && current_level >= 4);
+    LevelHandler* level = lh.get();
+    if (!level) {
+        Log::error("GamePlayController: no level record; the level cannot start");
+        return;
+    }
+    level->gameObject().setActive(true);
+    if (Slider* bar = progress_bar.get()) bar->setMaxValue(static_cast<float>(level->max_progressvalue));
+
+    if (GameObject* v = SpawnVehicle(level->vehicleindex)) {
+        current_vehicle = Ref<GameObject>(v);
+        freezeVehicle(true);
+        currentPlayerControl = Ref<PlayerControls>(v->getComponent<PlayerControls>());
+        if (!currentPlayerControl) Log::error("GamePlayController: vehicle " + v->name + " has no PlayerControls");
+    }
+
+    // Dress the load from the first zone; each test looks the zone up again, as the zone's own
+    // set-up may change what is active.
+    if (PlayerControls* pc = currentPlayerControl.get()) {
+        if (level->IsTrailer)
+            if (auto z = firstZoneLoad(); z && z->isbricks) setActive(pc->bricksblock, true);
+        if (level->IsDumper)
+            if (auto z = firstZoneLoad(); z && !z->issand) Sand_Stone_OnOff();
+        if (level->IsDumper)
+            if (auto z = firstZoneLoad(); z && z->isconcrete_blocks) {
+                setActive(pc->stones, false);
+                setActive(pc->sands, false);
+                setActive(pc->concrete_blocks, true);
+            }
+    }
+
+    setActive(level->custom_road, true);
+    if (level->cutscene) {
+        startRoutine(DisableStartCutscene(level->cutscene_time));
+    } else {
+        setActive(Objective_Panel, true);
+    }
+}
+
+Routine GamePlayController::DisableStartCutscene(float time) {
+    Ref<LevelHandler> level = lh;
+    if (!level) co_return;
+    setActive(level->cutscene, true);
+    if (Text* t = objectives.get()) t->text = " ";
+    co_await Wait::realSeconds(time);
+    InitializeVehicleValues();
+    setActive(Objective_Panel, true);
+    setActive(Minimap, true);
+    if (level) TypeTextDelay(level->objective);
+    if (Camera* cam = playerCamera()) cam->setEnabled(true);
+    if (level) setActive(level->cutscene, false);
+}
+
+void GamePlayController::TypeTextDelay(std::string text) {
+    RoutineHandle h = startRoutine(TypeText(std::move(text)));
+    if (h) typing_.push_back(h);
+}
+
+Routine GamePlayController::TypeText(std::string obj) {
+    std::string_view last;
+    for (size_t i = 0; i < obj.size();) {
+        const size_t n = codePointLength(obj, i);
+        const std::string_view cp(obj.data() + i, n);
+        i += n;
+        last = cp;
+        if (Text* t = objectives.get()) t->text.append(cp);
+        co_await Wait::frame();
+        if (endsSentence(cp))
+            if (Text* t = objectives.get()) t->text.append("\n");
+        co_await Wait::seconds(0.02);
+    }
+    if (endsSentence(last)) setActive(ok_dialogue_btn, true);
+}
+
+void GamePlayController::Ok_Dialogue_Btn() {
+    if (auto* sb = soundBoard()) sb->buttonClickSound();
+    for (RoutineHandle& h : typing_) stopRoutine(h);
+    typing_.clear();
+    if (Text* t = objectives.get()) t->text = " ";
+    setActive(Objective_Panel, false);
+
+    LevelHandler* level = lh.get();
+    if (!level) {
+        Log::error("GamePlayController: no level record for the OK press");
+        return;
+    }
+    setActive(level->checkpoint, true);
+    if (level->isTwovehicles) EnableProgressBar();
+    if (level->isTwovehicles || level->iscollector) {
+        freezeVehicle(true);
+        setDrivingControls(false);
+        setActive(level->checkpoint, false);
+        return;
+    }
+    freezeVehicle(false);
+    setDrivingControls(true);
+    if (level->vehicleindex == 8) {
+        Log::info("New vehicle...");
+        setPanel(6, false);
+    }
+    if (level->IsForkLifter) setProgressBarActive(true);
+}
+
+void GamePlayController::EnableProgressBar() {
+    LevelHandler* level = lh.get();
+    if (!level) return;
+    if (level->isEscavator) {
+        setProgressBarActive(true);
+    } else if (level->IsDumper) {
+        setProgressBarActive(false);
+    } else if (level->IsForkLifter) {
+        setProgressBarActive(true);
+        setDrivingControls(true);
+    } else if (level->IsRoller || level->IsDriller || level->IsCrane || level->IsPaverMachine ||
+               level->IsPaintMachine || level->IswaterTruck) {
+        setProgressBarActive(true);
+    }
+}
+
+void GamePlayController::Sand_Stone_OnOff() {
+    LevelHandler* level = lh.get();
+    PlayerControls* pc = currentPlayerControl.get();
+    if (!level || !level->IsDumper || !pc || (!pc->sands && !pc->stones)) return;
+    const bool sand = level->isEscavator;
+    setActive(pc->sands, sand);
+    setActive(pc->stones, !sand);
+}
+
+// ---- part controls ------------------------------------------------------------------------------
+
+void GamePlayController::InitializeVehicleValues() {
+    LevelHandler* level = lh.get();
+    PlayerControls* pc = currentPlayerControl.get();
+    if (!level || !pc) {
+        Log::error("GamePlayController: no level record or vehicle parts to take");
+        return;
+    }
+    auto takeExcavator = [&] {
+        Escavator_Base = pc->Escavator_Base;
+        Escavator_Arm = pc->Escavator_Arm;
+        Escavator_ForeArm = pc->Escavator_ForeArm;
+        baseRotationalValue = pc->baseRotationalValue;
+        handRotationalValue = pc->handRotationalValue;
+    };
+    if (level->isEscavator) {
+        setPanel(0, true);
+        takeExcavator();
+        Escavator_Hand = pc->Escavator_Hand;
+        setActive(pc->Escavator_Hand, true);
+        setActive(pc->escavator_hook, false);
+    } else if (level->IsForkLifter) {
+        setPanel(1, true);
+        lifter = pc->lifter;
+        lifterValue = pc->lifterValue;
+        clamp_lifterValue = pc->clamp_lifterValue;
+    } else if (level->IsDumper) {
+        setPanel(2, true);
+        dumper = pc->dumper;
+        dumperValue = pc->dumperValue;
+    } else if (level->IsDriller) {
+        setPanel(6, true);
+        driller_Escavator_Base = pc->driller_Escavator_Base;
+        driller_Escavator_ForeArm = pc->driller_Escavator_ForeArm;
+        driller_RotationalValue = pc->driller_RotationalValue;
+        driller_baseRotationalValue = pc->driller_baseRotationalValue;
+    } else if (level->IsCrane) {
+        setPanel(5, true);
+        CraneLifter = pc->CraneLifter;
+        cranelifterValue = pc->cranelifterValue;
+        craneclamp_lifterValue = pc->craneclamp_lifterValue;
+    } else if (level->IsRoller) {
+        setPanel(4, true);
+    }
+    if (level->IsEsacvatorHook) {
+        setPanel(0, true);
+        takeExcavator();
+        setActive(pc->Escavator_Hand, false);
+        setActive(pc->escavator_hook, true);
+        Escavator_Hand = pc->escavator_hook;
+    }
+}
+
+void GamePlayController::VerticalPressed(int value) {
+    vertical = static_cast<float>(value);
+    if (auto* sb = soundBoard()) sb->LifterSound(value != 0);
+}
+
+void GamePlayController::HorizontalPressed(int value) {
+    horizontal = static_cast<float>(value);
+    if (auto* sb = soundBoard()) sb->LifterSound(value != 0);
+}
+
+void GamePlayController::MouseYPressed(int value) {
+    mouseY = static_cast<float>(value);
+    if (auto* sb = soundBoard()) sb->LifterSound(value != 0);
+}
+
+void GamePlayController::MouseXPressed(int value) {
+    mouseX = static_cast<float>(value);
+    if (auto* sb = soundBoard()) sb->LifterSound(value != 0);
+}
+
+void GamePlayController::VehicleControlsInUse() {
+    LevelHandler* level = lh.get();
+    if (!level) return;
+    const float frameTime = engine().time().deltaTime;
+    auto pitch = [](GameObject* part, float s, float dir, float upper, float lower) {
+        if (!part || dir == 0) return;
+        const float t = stepPitchedPart(part->localEulerAngles().x, s, dir, upper, lower);
+        part->setLocalEulerAngles({t, 0, 0});
+    };
+    auto turn = [](GameObject* part, float s, float dir) {
+        if (!part || dir == 0) return;
+        const float y = part->localEulerAngles().y + (dir > 0 ? s : -s);
+        part->setLocalEulerAngles({0, y, 0});
+    };
+    auto lift = [frameTime](GameObject* part, float s, float dir, float target, float lo, float hi, float& last) {
+        if (!part || dir == 0) return;
+        Vec3 p = part->localPosition();
+        p.y = stepLiftedPart(p.y, s, dir, frameTime, target, lo, hi, last);
+        part->setLocalPosition(p);
+    };
+
+    if (level->isEscavator || level->IsEsacvatorHook) {
+        pitch(Escavator_Hand.get(), handRotationalValue, vertical, 88, 330);
+        turn(Escavator_Base.get(), baseRotationalValue, horizontal);
+    }
+    if (level->IsForkLifter) lift(lifter.get(), lifterValue, vertical, 2.0f, -2.35f, 2.0f, clamp_lifterValue);
+    if (level->IsDumper)
+        if (GameObject* bed = dumper.get(); bed && mouseY != 0)
+            bed->setLocalEulerAngles({stepDumperBed(bed->localEulerAngles().x, dumperValue, mouseY), 0, 0});
+    if (level->IsDriller) {
+        pitch(driller_Escavator_ForeArm.get(), driller_RotationalValue, vertical, 10, 250);
+        turn(driller_Escavator_Base.get(), driller_baseRotationalValue, horizontal);
+    }
+    if (level->IsCrane)
+        lift(CraneLifter.get(), cranelifterValue, vertical, -0.61f, -1.48f, -0.61f, craneclamp_lifterValue);
+}
+
+void GamePlayController::DrillOn() {
+    GameObject* button = drill_button.get();
+    Image* image = button ? button->getComponent<Image>() : nullptr;
+    if (!drill_on) {
+        if (auto* sb = soundBoard()) sb->DrillerSoundPlay();
+        setActive(tutorial_img, false);
+        drill_on = true;
+        if (image) image->color = Color(kDrillOnColor[0], kDrillOnColor[1], kDrillOnColor[2], kDrillOnColor[3]);
+        DrillSpeed::_rotarSpeed = kDrillOnSpeed;
+        if (modeindex == 1 && tutorialtrigger && !levelcompletecheck) LevelComplete(lh ? lh->levelend_cutscenetime : 0);
+        return;
+    }
+    setActive(drill_button, false);
+    if (image) image->color = Color::white();
+    drill_on = false;
+    if (auto* sb = soundBoard()) sb->DrillerSoundStop();
+    drillRunDown_.kill();
+    Ref<GameObject> buttonRef = drill_button;
+    drillRunDown_ = engine()
+                        .module<Tweens>()
+                        .animate<int>(this, kDrillRunDownFrom, 0, kDrillRunDownSeconds,
+                                      [](int v) { DrillSpeed::_rotarSpeed = static_cast<float>(v); })
+                        .setRealTime()
+                        .onComplete([buttonRef] { setActive(buttonRef, true); });
+}
+
+// ---- completion ---------------------------------------------------------------------------------
+
+void GamePlayController::LevelComplete(float /*time*/) {
+    levelcompletecheck = true;
+    // The results sequence (unlock, coins, completion event, results panels) starts here.
+}
+
+// ---- helpers ------------------------------------------------------------------------------------
+
+// Banner placements go through the ad facade once the game has one; until then there is nothing
+// to show or hide.
+void GamePlayController::hideBanner() {}
+void GamePlayController::showBanner() {}
+
+GameObject* GamePlayController::SpawnVehicle(int index) {
+    GameObject* tmpl = (index >= 0 && index < static_cast<int>(Vehicles.size())) ? Vehicles[index].get() : nullptr;
+    GameObject* start = lh ? lh->starting_point.get() : nullptr;
+    if (!tmpl) {
+        Log::error("GamePlayController: vehicle index " + std::to_string(index) + " has no template in Vehicles");
+        return nullptr;
+    }
+    if (!start) {
+        Log::error("GamePlayController: the level has no starting_point");
+        return nullptr;
+    }
+    GameObject* v = engine().instantiate(*tmpl, start->position(), start->rotation(), vehicle_parent.get());
+    v->setActive(true);
+    FollowVehicle(v);
+    return v;
+}
+
+void GamePlayController::FollowVehicle(GameObject* vehicle) {
+    if (GameObject* rig = driving_camera_rig.get())
+        if (auto* follow = rig->getComponent<CameraRig>()) follow->setTarget(Ref<GameObject>(vehicle), true);
+    if (GameObject* dc = driving_controls.get())
+        if (auto* controls = dc->getComponent<DrivingControls>())
+            controls->setCar(Ref<CarController>(vehicle ? vehicle->getComponent<CarController>() : nullptr));
+}
+
+Camera* GamePlayController::playerCamera() const {
+    GameObject* rig = driving_camera_rig.get();
+    GameObject* pivot = rig ? rig->child(0) : nullptr;
+    GameObject* camObj = pivot ? pivot->child(0) : nullptr;
+    return camObj ? camObj->getComponent<Camera>() : nullptr;
+}
+
+Rigidbody* GamePlayController::vehicleBody() const {
+    GameObject* v = current_vehicle.get();
+    return v ? v->getComponent<Rigidbody>() : nullptr;
+}
+
+std::optional<GamePlayController::ZoneLoad> GamePlayController::firstZoneLoad() const {
+    for (GameObject* root : engine().roots()) {
+        if (Component* zone = findActiveComponentNamed(*root, "CollisionDetector")) {
+            ZoneLoadReader reader;
+            zone->fields(reader);
+            return reader.load;
+        }
+    }
+    return std::nullopt;
+}
+
+void GamePlayController::freezeVehicle(bool frozen) {
+    if (Rigidbody* rb = vehicleBody()) rb->setKinematic(frozen);
+}
+
+void GamePlayController::setDrivingControls(bool on) { setActive(driving_controls, on); }
+
+void GamePlayController::setPanel(int index, bool on) {
+    if (index < 0 || index >= static_cast<int>(vehicle_Controls.size())) {
+        Log::error("GamePlayController: no control panel " + std::to_string(index) + " in vehicle_Controls");
+        return;
+    }
+    setActive(vehicle_Controls[index], on);
+}
+
+void GamePlayController::setProgressBarActive(bool on) {
+    if (Slider* bar = progress_bar.get()) bar->gameObject().setActive(on);
+}
+
+void GamePlayController::fields(FieldVisitor& f) {
+    f("Envirnment", Envirnment);
+    f("EnvSpownPosition", EnvSpownPosition);
+    f("debug", debug);
+    f("Vehicles", Vehicles);
+    f("current_vehicle", current_vehicle);
+    f("currentPlayerControl", currentPlayerControl);
+    f("lh", lh);
+    f("mouseX", mouseX);
+    f("mouseY", mouseY);
+    f("horizontal", horizontal);
+    f("vertical", vertical);
+    f("Escavator_Base", Escavator_Base);
+    f("Escavator_Arm", Escavator_Arm);
+    f("Escavator_ForeArm", Escavator_ForeArm);
+    f("Escavator_Hand", Escavator_Hand);
+    f("baseRotationalValue", baseRotationalValue);
+    f("handRotationalValue", handRotationalValue);
+    f("lifter", lifter);
+    f("lifterValue", lifterValue);
+    f("clamp_lifterValue", clamp_lifterValue);
+    f("dumper", dumper);
+    f("dumperValue", dumperValue);
+    f("driller_Escavator_Base", driller_Escavator_Base);
+    f("driller_Escavator_ForeArm", driller_Escavator_ForeArm);
+    f("driller_RotationalValue", driller_RotationalValue);
+    f("driller_baseRotationalValue", driller_baseRotationalValue);
+    f("CraneLifter", CraneLifter);
+    f("cranelifterValue", cranelifterValue);
+    f("craneclamp_lifterValue", craneclamp_lifterValue);
+    f("drill_button", drill_button);
+    f("drill_on", drill_on);
+    f("vehicle_Controls", vehicle_Controls);
+    f("Objective_Panel", Objective_Panel);
+    f("objectives", objectives);
+    f("ok_dialogue_btn", ok_dialogue_btn);
+    f("driving_controls", driving_controls);
+    f("pause_panel", pause_panel);
+    f("levelcomplete_panel", levelcomplete_panel);
+    f("jobDone_panel", jobDone_panel);
+    f("innerleft_line", innerleft_line);
+    f("innerright_line", innerright_line);
+    f("innerbadge", innerbadge);
+    f("outerbadge", outerbadge);
+    f("Modes", Modes);
+    f("modeindex", modeindex);
+    f("current_level", current_level);
+    f("vehicleIndex", vehicleIndex);
+    f("destroyed_road", destroyed_road);
+    f("progress_bar", progress_bar);
+    f("Minimap", Minimap);
+    f("modecarsobj", modecarsobj);
+    f("driving_camera_rig", driving_camera_rig);
+    f("coinstext", coinstext);
+    f("tutorial_img", tutorial_img);
+    f("tunnel", tunnel);
+    f("minimap", minimap);
+    f("loadingscreen", loadingscreen);
+    f("reward", reward);
+    f("levelcompletecheck", levelcompletecheck);
+    f("tutorialtrigger", tutorialtrigger);
+    f("workers", workers);
+    f("vehicle_parent", vehicle_parent);
+    f("once", once);
+}
+
+}  // namespace sw::game

@@ -1,0 +1,38 @@
+// The vehicle templates of "Game_Play": one inactive template per vehicle kind a level record can
+// name, each with its rigid body, car controller, PlayerControls (parts and step sizes), colliders,
+// tags and simple box and cylinder meshes.
+//
+// Rules of use:
+//  - buildVehicleTemplates() makes the templates under `parent` (which should be inactive, so the
+//    templates never run) in the order of VehicleIndex; that order is GamePlayController::Vehicles.
+//  - Index 8 is the water truck, a drive-only vehicle: a driller level that hands the player
+//    vehicle 8 hides the driller panel at the next OK press.
+//  - Tags: the chassis collider object is tagged "body" (parking zones), the excavator's bucket
+//    or hook and the fork "hand" (carry zones); the drill bit object is "drill_bit".
+//  - No animator touches a working part: their angles are read back every frame.
+#pragma once
+#include <vector>
+
+#include "platform/engine/engine.h"
+
+namespace sw::game {
+
+namespace VehicleIndex {
+inline constexpr int Excavator = 0;
+inline constexpr int ExcavatorHook = 1;
+inline constexpr int ForkLifter = 2;
+inline constexpr int Dumper = 3;
+inline constexpr int Roller = 4;
+inline constexpr int Crane = 5;
+inline constexpr int Driller = 6;
+inline constexpr int Paver = 7;
+inline constexpr int WaterTruck = 8;
+inline constexpr int PaintMachine = 9;
+inline constexpr int TruckTrailer = 10;
+inline constexpr int Count = 11;
+}  // namespace VehicleIndex
+
+// Builds every template under `parent`, returned in VehicleIndex order.
+std::vector<GameObject*> buildVehicleTemplates(Engine& engine, GameObject* parent);
+
+}  // namespace sw::game

@@ -1,0 +1,247 @@
+// Level start on the real "Game_Play" scene: the stored choice and its checks, the memory set-up,
+// the debug switch, the opening cutscene, the typed objective and the OK press.
+#include <gtest/gtest.h>
+
+#include "platform/engine/json.h"
+#include "platform/engine/render.h"
+#include "play_fixture.h"
+
+using namespace sw;
+using namespace sw::game;
+using sw::game::testing::PlayFixture;
+
+TEST(LevelStart, StoredChoicePicksTheLevelAndSpawnsItsVehicleFrozen) {
+    PlayFixture f;
+    f.load(2, 1);
+    ASSERT_NE(f.gpc, nullptr);
+    EXPECT_EQ(f.gpc->modeindex, 2);
+    EXPECT_EQ(f.gpc->current_level, 1);
+    ASSERT_TRUE(f.gpc->lh);
+    EXPECT_TRUE(f.gpc->lh->gameObject().activeSelf());
+    EXPECT_TRUE(f.gpc->lh->IsCrane);
+    ASSERT_NE(f.vehicle(), nullptr);
+    EXPECT_EQ(f.vehicle()->name, "Crane");
+    EXPECT_TRUE(f.vehicle()->getComponent<Rigidbody>()->isKinematic());
+    EXPECT_EQ(f.gpc->currentPlayerControl.get(), f.vehicle()->getComponent<PlayerControls>());
+    EXPECT_FLOAT_EQ(f.gpc->progress_bar->maxValue(), 3);
+    EXPECT_EQ(Log::count("", true), 0);
+}
+
+TEST(LevelStart, StoredIndicesOutOfRangeReadAsTheirDefaults) {
+    struct C { int mode, level, wantMode, wantLevel; const char* line; } cases[] = {
+        {7, 0, 1, 0, "mode index 7"},  // the level is still read under "levelNo7"
+        {-1, 0, 1, 0, "mode index -1"},
+        {0, 99, 0, 1, "level index 99"},
+        {1, -3, 1, 1, "level index -3"},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.line);
+        PlayFixture f;
+        f.load(c.mode, c.level);
+        ASSERT_NE(f.gpc, nullptr);
+        EXPECT_EQ(f.gpc->modeindex, c.wantMode);
+        EXPECT_EQ(f.gpc->current_level, c.wantLevel);
+        EXPECT_EQ(Log::count(c.line, true), 1);
+        EXPECT_NE(f.vehicle(), nullptr) << "the default level still starts";
+    }
+}
+
+TEST(LevelStart, MemoryThresholdIsInclusiveAt3072) {
+    struct C { int mb; bool workers; float far; } cases[] = {{2048, false, 250}, {3072, false, 250}, {3073, true, 400}};
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.mb);
+        PlayFixture f;
+        f.load(0, 0, {}, c.mb);
+        EXPECT_EQ(f.gpc->workers->activeSelf(), c.workers);
+        ASSERT_NE(f.gpc->playerCamera(), nullptr);
+        EXPECT_FLOAT_EQ(f.gpc->playerCamera()->farClipPlane, c.far);
+    }
+}
+
+TEST(LevelStart, DebugKeepsTheScenesChoiceAndLeavesTheMusic) {
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        PlayFixture f;
+        f.e.registerScene("Game_Play_debug", [debug](Engine& e) {
+            buildGamePlayScene(e);
+            auto* g = e.find("GamePlayController")->getComponent<GamePlayController>();
+            g->debug = debug;
+            g->modeindex = 2;
+            g->current_level = 1;
+        });
+        f.e.store().setInt("modeId", 0);
+        f.e.store().setInt("levelNo0", 0);
+        f.e.loadScene("Game_Play_debug");
+        f.e.frame();
+        f.e.frame();
+        auto* g = GamePlayController::instance.get();
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->modeindex, debug ? 2 : 0);
+        EXPECT_EQ(g->current_level, debug ? 1 : 0);
+        AudioSource* music = SoundManager_Script::instance->channel(1);
+        ASSERT_NE(music, nullptr);
+        EXPECT_EQ(music->isPlaying(), !debug) << "gameplay music starts only outside debug";
+    }
+}
+
+TEST(LevelStart, TunnelObjectOnlyFromLevelIndex4OfTheTunnelMode) {
+    PlayFixture f;
+    f.load(1, 1);
+    EXPECT_FALSE(f.gpc->tunnel->activeSelf());
+    EXPECT_FALSE(f.gpc->modecarsobj[0]->activeSelf()) << "tunnel mode hides the traffic";
+    PlayFixture road;
+    road.load(0, 1);
+    EXPECT_FALSE(road.gpc->tunnel->activeSelf());
+    EXPECT_TRUE(road.gpc->modecarsobj[0]->activeSelf());
+}
+
+TEST(LevelStart, CutsceneThenPanelsPartsAndPlayerCamera) {
+    PlayFixture f;
+    f.load(0, 0);
+    GameObject* cs = f.gpc->lh->cutscene.get();
+    ASSERT_NE(cs, nullptr);
+    EXPECT_TRUE(cs->activeSelf());
+    EXPECT_EQ(f.objectiveText(), " ");
+    EXPECT_FALSE(f.gpc->playerCamera()->enabled());
+    f.run(f.gpc->lh->cutscene_time - 0.2);
+    EXPECT_FALSE(f.gpc->Objective_Panel->activeSelf()) << "the cutscene runs its whole time";
+    f.run(0.3);
+    EXPECT_FALSE(cs->activeSelf());
+    EXPECT_TRUE(f.gpc->Objective_Panel->activeSelf());
+    EXPECT_TRUE(f.gpc->Minimap->activeSelf());
+    EXPECT_TRUE(f.gpc->playerCamera()->enabled());
+    EXPECT_TRUE(f.gpc->vehicle_Controls[0]->activeSelf());
+}
+
+TEST(LevelStart, LevelWithoutCutsceneOpensThePanelAndTypesNothing) {
+    PlayFixture f;
+    f.load(0, 0, [](LevelHandler& lh) { lh.cutscene.reset(); });
+    EXPECT_TRUE(f.gpc->Objective_Panel->activeSelf());
+    f.typeOut();
+    EXPECT_EQ(f.objectiveText(), "");
+    EXPECT_FALSE(f.okShown());
+    EXPECT_FALSE(f.gpc->vehicle_Controls[0]->activeSelf()) << "no parts are taken";
+    EXPECT_FALSE(f.gpc->playerCamera()->enabled());
+}
+
+TEST(Objective, TypedTextAndOkButton) {
+    struct C { const char* objective; const char* text; bool ok; } cases[] = {
+        {"Ab. Cd!", " Ab.\n Cd!\n", true},
+        {"Go there", " Go there", false},
+        {"Stop. Then wait", " Stop.\n Then wait", false},
+        {"", " ", false},
+        {"\xC3\x9C" "ber die Br\xC3\xBC" "cke \xE2\x82\xAC!", " \xC3\x9C" "ber die Br\xC3\xBC" "cke \xE2\x82\xAC!\n", true},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.objective);
+        PlayFixture f;
+        f.load(0, 0, [&](LevelHandler& lh) { lh.objective = c.objective; });
+        f.pastCutscene();
+        bool alwaysValid = true;
+        for (int i = 0; i < 8 * 60; ++i) {
+            f.e.frame();
+            alwaysValid = alwaysValid && isValidUtf8(f.objectiveText());
+        }
+        EXPECT_TRUE(alwaysValid) << "never split inside a character";
+        EXPECT_EQ(f.objectiveText(), c.text);
+        EXPECT_EQ(f.okShown(), c.ok);
+    }
+}
+
+TEST(Objective, PausingHoldsTheTyping) {
+    PlayFixture f;
+    f.load(0, 0, [](LevelHandler& lh) { lh.objective = "Dig the stones out now."; });
+    f.pastCutscene();
+    f.run(0.2);
+    const std::string partial = f.objectiveText();
+    ASSERT_GT(partial.size(), 1u);
+    f.e.setTimeScale(0);
+    f.run(1.0);
+    EXPECT_EQ(f.objectiveText(), partial);
+    f.e.setTimeScale(1);
+    f.typeOut();
+    EXPECT_EQ(f.objectiveText(), " Dig the stones out now.\n");
+    EXPECT_TRUE(f.okShown());
+}
+
+TEST(Objective, SecondObjectiveAppendsAndAnEmptyOneShowsNoOk) {
+    PlayFixture f;
+    f.load(0, 0);
+    f.pastCutscene();
+    f.typeOut();
+    f.gpc->Ok_Dialogue_Btn();
+    f.gpc->ok_dialogue_btn->setActive(false);  // the OK press leaves it to its hidden panel
+    f.gpc->TypeTextDelay("");
+    f.typeOut();
+    EXPECT_EQ(f.objectiveText(), " ");
+    EXPECT_FALSE(f.okShown());
+    f.gpc->TypeTextDelay("Next.");
+    f.typeOut();
+    EXPECT_EQ(f.objectiveText(), " Next.\n");
+    EXPECT_TRUE(f.okShown());
+}
+
+TEST(OkPress, PlayerDrivesOrWatches) {
+    {
+        PlayFixture f;
+        f.load(0, 0);
+        f.pastCutscene();
+        f.typeOut();
+        ASSERT_TRUE(f.okShown());
+        f.gpc->Ok_Dialogue_Btn();
+        EXPECT_FALSE(f.gpc->Objective_Panel->activeSelf());
+        EXPECT_EQ(f.objectiveText(), " ");
+        EXPECT_TRUE(f.gpc->lh->checkpoint->activeSelf());
+        EXPECT_TRUE(f.gpc->driving_controls->activeSelf());
+        EXPECT_FALSE(f.vehicle()->getComponent<Rigidbody>()->isKinematic());
+    }
+    {
+        PlayFixture f;
+        f.load(0, 0, [](LevelHandler& lh) { lh.iscollector = true; });
+        f.pastCutscene();
+        f.typeOut();
+        f.gpc->Ok_Dialogue_Btn();
+        EXPECT_FALSE(f.gpc->lh->checkpoint->activeSelf());
+        EXPECT_FALSE(f.gpc->driving_controls->activeSelf());
+        EXPECT_TRUE(f.vehicle()->getComponent<Rigidbody>()->isKinematic());
+    }
+}
+
+TEST(OkPress, StopsTheTypingMidway) {
+    PlayFixture f;
+    f.load(0, 0);
+    f.pastCutscene();
+    f.run(0.3);
+    f.gpc->Ok_Dialogue_Btn();
+    f.typeOut();
+    EXPECT_EQ(f.objectiveText(), " ");
+}
+
+TEST(OkPress, ForkLifterShowsTheProgressBar) {
+    PlayFixture f;
+    f.load(2, 0);
+    f.pastCutscene();
+    f.typeOut();
+    EXPECT_FALSE(f.gpc->progress_bar->gameObject().activeSelf());
+    f.gpc->Ok_Dialogue_Btn();
+    EXPECT_TRUE(f.gpc->progress_bar->gameObject().activeSelf());
+}
+
+TEST(SandStone, DumperLoadFollowsTheFlagsAndSkipsMissingLoads) {
+    PlayFixture f;
+    f.load(0, 1);
+    PlayerControls* pc = f.gpc->currentPlayerControl.get();
+    ASSERT_NE(pc, nullptr);
+    f.gpc->Sand_Stone_OnOff();
+    EXPECT_TRUE(pc->stones->activeSelf());
+    EXPECT_FALSE(pc->sands->activeSelf());
+    f.gpc->lh->isEscavator = true;
+    f.gpc->Sand_Stone_OnOff();
+    EXPECT_TRUE(pc->sands->activeSelf());
+    EXPECT_FALSE(pc->stones->activeSelf());
+
+    PlayFixture roller;
+    roller.load(1, 1, [](LevelHandler& lh) { lh.IsDumper = true; });
+    roller.gpc->Sand_Stone_OnOff();  // a roller carries neither load: nothing to switch
+    EXPECT_EQ(Log::count("", true), 0);
+}
