@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <variant>
 
 #include "app/autoplay_hook.h"
 #include "platform/engine/audio.h"
@@ -413,9 +415,10 @@ Json Driver::cmdPref(Args& a) {
     Store& store = engine_.store();
     Json j = okay();
     if (op == "get" && a.size() == 3) {
-        if (auto v = store.getInt(key); v) j.set("value", *v);
-        else if (auto s = store.getString(key); s) j.set("value", *s);
-        else j.set("value", Json());
+        std::optional<StoredValue> v = store.get(key);
+        if (!v) j.set("value", Json());
+        else if (auto* i = std::get_if<int32_t>(&*v)) j.set("value", *i);
+        else j.set("value", std::get<std::string>(*v));
         return j;
     }
     if (op == "has" && a.size() == 3) {
@@ -497,21 +500,31 @@ Json Driver::cmdDevice(Args& a) {
 
 Json Driver::cmdClock(Args& a) {
     Clock& c = engine_.clock();
+    auto answer = [&c] {
+        Json j = okay();
+        j.set("local", formatDateTime(c.localNowTicks()));
+        j.set("utc", formatDateTime(c.utcNowTicks()));
+        j.set("zone", c.zoneName());
+        return j;
+    };
+    if (a.size() == 1) return answer();
     if (a.size() == 3 && a[1] == "set") {
         if (!c.setLocal(a[2])) return fail("bad date-time (YYYY-MM-DDTHH:MM:SS)");
-        return okay();
+        return answer();
     }
     if (a.size() == 3 && a[1] == "advance") {
         double s = 0;
+        // About 300 years either way: far enough for any test, well inside the date range.
         if (!parseDouble(a[2], -1e10, 1e10, s)) return fail("bad seconds");
         c.advance(s);
-        return okay();
+        return answer();
     }
     if (a.size() == 3 && a[1] == "zone") {
-        if (!c.setZone(std::string(a[2]))) return fail("unknown time zone: " + std::string(a[2]));
-        return okay();
+        std::string zone(a[2]);
+        if (!c.setZone(zone)) return fail("unknown time zone: " + zone);
+        return answer();
     }
-    return fail("usage: clock set YYYY-MM-DDTHH:MM:SS | clock advance S | clock zone NAME");
+    return fail("usage: clock | clock set YYYY-MM-DDTHH:MM:SS | clock advance S | clock zone NAME");
 }
 
 Json Driver::cmdTelemetry(Args& a) {
