@@ -88,6 +88,15 @@ public:
     static std::string compositeKey(std::string_view base, std::initializer_list<int64_t> numbers);
     static std::string compositeKey(std::string_view base, int64_t n) { return compositeKey(base, {n}); }
     static std::string compositeKey(std::string_view base, int64_t a, int64_t b) { return compositeKey(base, {a, b}); }
+    // The catalogue's composite keys, numbers in the catalogue's order.
+    static std::string levelNoKey(int mode) { return compositeKey(levelNo, mode); }                 // "levelNo" + m
+    static std::string unlockedCountKey(int mode) { return compositeKey(UnlockLevelPrefs, mode); }  // "unlockLevelPref" + m
+    static std::string videoUnlockKey(int level, int mode) {                                        // + l + m
+        return compositeKey(UnlockLevelPrefs, level, mode);
+    }
+    static std::string colourUnlockKey(int colour, int vehicle) {                                   // + c + v
+        return compositeKey(watchvideoforColorchange, colour, vehicle);
+    }
 
     // --- the date value ------------------------------------------------------------------------
     // Packs an instant (universal ticks since 0001-01-01) into the stored text.

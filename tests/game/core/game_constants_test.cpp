@@ -151,6 +151,10 @@ TEST(GameConstantsKeys, CompositeKeysHaveNoSeparator) {
     EXPECT_EQ(GameConstants::compositeKey(GameConstants::watchvideoforColorchange, 1, 12),
               GameConstants::compositeKey(GameConstants::watchvideoforColorchange, 11, 2));
     EXPECT_EQ(GameConstants::compositeKey(GameConstants::modeId, {}), "modeId");
+    EXPECT_EQ(GameConstants::levelNoKey(2), "levelNo2");
+    EXPECT_EQ(GameConstants::unlockedCountKey(0), "unlockLevelPref0");
+    EXPECT_EQ(GameConstants::videoUnlockKey(4, 1), "unlockLevelPref41");
+    EXPECT_EQ(GameConstants::colourUnlockKey(3, 12), "WatchVideoforColorchange312");
 }
 
 TEST(GameConstantsCounts, AddsSaturateAtThe32BitLimits) {
