@@ -251,6 +251,8 @@ Routine GamePlayController::DisableStartCutscene(float time) {
 }
 
 void GamePlayController::TypeTextDelay(std::string text) {
+    // An empty objective types nothing and shows no OK button: no routine is needed for it.
+    if (text.empty()) return;
     RoutineHandle h = startRoutine(TypeText(std::move(text)));
     if (h) typing_.push_back(h);
 }
