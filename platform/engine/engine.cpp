@@ -559,10 +559,11 @@ RoutineHandle Engine::startRoutineFor(Component* c, Routine r) {
         if (rr->id == id) { raw = rr.get(); break; }
     raw->running = false;
     if (h.done() || raw->stopRequested) {
+        // Ended (or was stopped) before its first wait: nothing left to resume.
         h.destroy();
         raw->handle = nullptr;
         raw->finished = true;
-        return h.done() ? RoutineHandle{} : RoutineHandle{};
+        return {};
     }
     armWait(*raw);
     return RoutineHandle{id};

@@ -219,6 +219,10 @@ public:
         co_await Wait::frame();
         log.push_back("frame");
     }
+    Routine noWait() {
+        log.push_back("nowait");
+        co_return;
+    }
     Routine zero() {
         co_await Wait::seconds(0);
         log.push_back("zero");
@@ -250,6 +254,9 @@ TEST_F(EngineTest, GameTimeWaitsStallWhilePausedRealTimeWaitsRunOn) {
 TEST_F(EngineTest, ConditionFrameAndZeroWaits) {
     GameObject* o = e.createObject("o");
     auto* t = o->addComponent<Timed>();
+    EXPECT_FALSE(t->startRoutine(t->noWait())) << "a routine that never waits is over at once";
+    EXPECT_EQ(t->log, (std::vector<std::string>{"nowait"}));
+    t->log.clear();
     t->startRoutine(t->condition());
     t->startRoutine(t->zero());
     EXPECT_TRUE(t->log.empty()) << "waiting 0 s still resumes on the next frame";
