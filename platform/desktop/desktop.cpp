@@ -1,0 +1,631 @@
+#include "platform/desktop/desktop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "platform/desktop/gl_backend.h"
+#include "platform/desktop/key_bindings.h"
+#include "platform/desktop/mixer_audio.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/device.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/render.h"
+#include "platform/engine/store.h"
+#include "platform/engine/ui.h"
+
+namespace sw {
+
+namespace {
+
+constexpr const char* kKeyW = "desktop.window.w";
+constexpr const char* kKeyH = "desktop.window.h";
+constexpr const char* kKeyX = "desktop.window.x";
+constexpr const char* kKeyY = "desktop.window.y";
+constexpr const char* kKeyFull = "desktop.window.fullscreen";
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+GameObject* findActiveBelow(GameObject* o, std::string_view name) {
+    if (!o || !o->activeInHierarchy()) return nullptr;
+    for (int i = 0; i < o->childCount(); ++i) {
+        GameObject* c = o->child(i);
+        if (!c || !c->activeSelf()) continue;
+        if (c->name == name) return c;
+        if (GameObject* d = findActiveBelow(c, name)) return d;
+    }
+    return nullptr;
+}
+
+// Keeps the session told whether its engine still exists, and handles window events during
+// frames the main loop did not start (the driver's).
+class DesktopLink : public EngineModule {
+public:
+    explicit DesktopLink(Engine&) {}
+    ~DesktopLink() override;
+    void run(Phase p, const Time& t) override;
+    DesktopSession::Impl* session = nullptr;
+};
+
+}  // namespace
+
+struct DesktopSession::Impl {
+    Engine* engine = nullptr;
+    DesktopOptions opts;
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    GlBackend* backend = nullptr;  // owned by the engine's Rendering
+    DesktopLink* link = nullptr;
+    bool videoInit = false;
+    bool quit = false;
+    bool fullscreen = false;
+    bool minimised = false;
+    bool help = false;
+    int64_t pumpedFor = -1;  // the frame whose events were handled already
+    int windowedX = SDL_WINDOWPOS_CENTERED, windowedY = SDL_WINDOWPOS_CENTERED;
+    int windowedW = 1280, windowedH = 720;
+    std::map<SDL_FingerID, int> fingers;
+    int nextFinger = 1;
+    std::map<SDL_JoystickID, SDL_GameController*> pads;
+    std::set<std::string, std::less<>> held;  // key names and "pad:..." inputs
+    struct HoldState {
+        int finger = -1;
+        Ref<GameObject> target;
+    };
+    std::vector<HoldState> holds;
+
+    ~Impl();
+    Input* input() { return engine ? &engine->module<Input>() : nullptr; }
+    Ui* ui() { return engine ? &engine->module<Ui>() : nullptr; }
+    bool liveBackend() const {
+        if (!engine || !backend) return false;
+        auto* r = engine->moduleIfPresent<Rendering>();
+        return r && &r->backend() == backend;
+    }
+    void drawableSize(int& w, int& h) const {
+        if (minimised) {
+            w = h = 0;
+            return;
+        }
+        SDL_GL_GetDrawableSize(window, &w, &h);
+    }
+    Vec2 toRef(float windowX, float windowY) const;
+    void updateScreenSize();
+    void pump(int64_t forFrame);
+    void handle(const SDL_Event& ev);
+    void keyEvent(const SDL_KeyboardEvent& k, bool down);
+    void padAxis(const std::string& name, float v);
+    void setHeld(const std::string& name, bool on, bool edgeClicks);
+    bool typing() const;
+    GameObject* locate(const desktop::Binding& b) const;
+    void updateHolds();
+    void click(const std::string& input);
+    void setFullscreen(bool on);
+    void syncDevice();
+    void saveGeometry();
+    std::string helpText() const;
+    void detachFromEngine();
+};
+
+namespace {
+DesktopLink::~DesktopLink() {
+    if (session) {
+        session->engine = nullptr;
+        session->backend = nullptr;
+        session->link = nullptr;
+    }
+}
+void DesktopLink::run(Phase p, const Time& t) {
+    if (p == Phase::Input && session && session->pumpedFor != t.frameCount) session->pump(t.frameCount);
+}
+}  // namespace
+
+DesktopSession::Impl::~Impl() {
+    detachFromEngine();
+    for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
+    if (gl) SDL_GL_DeleteContext(gl);
+    if (window) SDL_DestroyWindow(window);
+    if (videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    SDL_Quit();
+}
+
+void DesktopSession::Impl::detachFromEngine() {
+    if (!engine) return;
+    if (opts.rememberGeometry) saveGeometry();
+    Ui* u = ui();
+    for (HoldState& h : holds)
+        if (h.finger >= 0 && u) u->release(h.finger);
+    holds.clear();
+    if (liveBackend()) engine->module<Rendering>().setBackend(nullptr);  // GL objects go while the context lives
+    if (auto* a = engine->moduleIfPresent<Audio>(); a && !a->nullBackend()) a->setBackend(std::make_unique<NullAudioBackend>());
+    if (link) link->session = nullptr;
+    link = nullptr;
+    backend = nullptr;
+    engine = nullptr;
+}
+
+Vec2 DesktopSession::Impl::toRef(float windowX, float windowY) const {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    float kx = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
+    float ky = wh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.0f;
+    Ui* u = engine ? engine->moduleIfPresent<Ui>() : nullptr;
+    if (!u) return {windowX * kx, windowY * ky};
+    return u->screenToReference({windowX * kx, windowY * ky});
+}
+
+void DesktopSession::Impl::updateScreenSize() {
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    if (dw > 0 && dh > 0 && engine) engine->module<Ui>().setScreenSize({static_cast<float>(dw), static_cast<float>(dh)});
+}
+
+bool DesktopSession::Impl::typing() const {
+    if (!engine) return false;
+    for (InputField* f : engine->componentsOfType<InputField>())
+        if (f->isFocused() && f->isActiveAndEnabled()) return true;
+    return false;
+}
+
+GameObject* DesktopSession::Impl::locate(const desktop::Binding& b) const {
+    if (!engine) return nullptr;
+    if (!b.scope.empty()) return findActiveBelow(engine->find(b.scope, true), b.control);
+    GameObject* o = engine->find(b.control, true);
+    return o && o->activeInHierarchy() ? o : nullptr;
+}
+
+// Holds follow the inputs held now: pressed while held and the control is active, released
+// when the input lets go or the control goes away.
+void DesktopSession::Impl::updateHolds() {
+    Ui* u = ui();
+    if (!u) return;
+    const auto& table = desktop::keyBindings();
+    holds.resize(table.size());
+    bool locked = typing();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const desktop::Binding& b = table[i];
+        if (b.kind != desktop::Binding::Kind::Hold) continue;
+        bool wanted = !locked && std::any_of(b.inputs.begin(), b.inputs.end(), [&](std::string_view n) { return held.count(n) > 0; });
+        HoldState& h = holds[i];
+        GameObject* target = wanted ? locate(b) : nullptr;
+        if (h.finger >= 0 && (!target || target != h.target.get())) {
+            u->release(h.finger);
+            h.finger = -1;
+            h.target = {};
+        }
+        if (target && h.finger < 0) {
+            int f = -1;
+            if (u->press(target, &f)) {
+                h.finger = f;
+                h.target = Ref<GameObject>(target);
+            }
+        }
+    }
+}
+
+void DesktopSession::Impl::click(const std::string& inputName) {
+    Ui* u = ui();
+    if (!u || typing()) return;
+    for (const desktop::Binding& b : desktop::keyBindings()) {
+        if (b.kind != desktop::Binding::Kind::Click) continue;
+        if (std::find(b.inputs.begin(), b.inputs.end(), inputName) == b.inputs.end()) continue;
+        if (GameObject* t = locate(b)) u->click(t);
+    }
+}
+
+void DesktopSession::Impl::setHeld(const std::string& name, bool on, bool edgeClicks) {
+    bool was = held.count(name) > 0;
+    if (on == was) return;
+    if (on) held.insert(name);
+    else held.erase(name);
+    if (on && edgeClicks) click(name);
+}
+
+void DesktopSession::Impl::padAxis(const std::string& name, float v) {
+    constexpr float kDead = 0.45f;
+    setHeld("pad:" + name + "-", v < -kDead, true);
+    setHeld("pad:" + name + "+", v > kDead, true);
+    if (name == "lefttrigger" || name == "righttrigger") setHeld("pad:" + name, v > 0.3f, true);
+}
+
+void DesktopSession::Impl::keyEvent(const SDL_KeyboardEvent& k, bool down) {
+    if (k.repeat) return;
+    SDL_Keycode sym = k.keysym.sym;
+    if (down && (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (k.keysym.mod & KMOD_ALT)))) {
+        setFullscreen(!fullscreen);
+        return;
+    }
+    if (down && (sym == SDLK_F1 || (sym == SDLK_h && !typing()))) {
+        help = !help;
+        if (backend && liveBackend()) backend->setHelp(help, helpText());
+    }
+    std::string name = lower(SDL_GetKeyName(sym));
+    if (name.empty()) return;
+    if (Input* in = input()) {
+        if (down) in->keyDown(name);
+        else in->keyUp(name);
+    }
+    // Escape first ends an edit in a text field; it pauses only when nothing is being typed.
+    setHeld(name, down, true);
+}
+
+void DesktopSession::Impl::handle(const SDL_Event& ev) {
+    Input* in = input();
+    switch (ev.type) {
+    case SDL_QUIT:
+        quit = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (ev.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            quit = true;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (!fullscreen && !minimised) {
+                windowedW = ev.window.data1;
+                windowedH = ev.window.data2;
+            }
+            updateScreenSize();
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            if (!fullscreen && !minimised) {
+                windowedX = ev.window.data1;
+                windowedY = ev.window.data2;
+            }
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (!minimised && engine) engine->device().post(DeviceNotice::Background);
+            minimised = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            if (minimised && engine) engine->device().post(DeviceNotice::Foreground);
+            minimised = false;
+            updateScreenSize();
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (in && ev.motion.which != SDL_TOUCH_MOUSEID)
+            in->pointerMove(0, toRef(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (in && ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
+            Vec2 p = toRef(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+            if (ev.type == SDL_MOUSEBUTTONDOWN) in->pointerDown(0, p);
+            else in->pointerUp(0, p);
+        }
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        if (!in) break;
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        Vec2 p = toRef(ev.tfinger.x * static_cast<float>(ww), ev.tfinger.y * static_cast<float>(wh));
+        auto it = fingers.find(ev.tfinger.fingerId);
+        if (ev.type == SDL_FINGERDOWN) {
+            if (it == fingers.end()) {
+                int id = nextFinger;
+                nextFinger = nextFinger >= 999 ? 1 : nextFinger + 1;
+                it = fingers.emplace(ev.tfinger.fingerId, id).first;
+            }
+            in->pointerDown(it->second, p);
+        } else if (it != fingers.end()) {
+            if (ev.type == SDL_FINGERMOTION) {
+                in->pointerMove(it->second, p);
+            } else {
+                in->pointerUp(it->second, p);
+                fingers.erase(it);
+            }
+        }
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        keyEvent(ev.key, ev.type == SDL_KEYDOWN);
+        break;
+    case SDL_TEXTINPUT:
+        if (in) in->textInput(ev.text.text);
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(ev.cdevice.which)) {
+            pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+            Log::info(std::string("desktop: gamepad ") + (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "?"));
+        }
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        if (auto it = pads.find(ev.cdevice.which); it != pads.end()) {
+            SDL_GameControllerClose(it->second);
+            pads.erase(it);
+            for (auto h = held.begin(); h != held.end();) h = h->rfind("pad:", 0) == 0 ? held.erase(h) : std::next(h);
+        }
+        break;
+    case SDL_CONTROLLERAXISMOTION: {
+        const char* n = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(ev.caxis.axis));
+        if (n) padAxis(n, static_cast<float>(ev.caxis.value) / 32767.0f);
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
+        auto b = static_cast<SDL_GameControllerButton>(ev.cbutton.button);
+        // The pad's cross drives like the left stick.
+        if (b == SDL_CONTROLLER_BUTTON_DPAD_UP) setHeld("pad:lefty-", down, true);
+        else if (b == SDL_CONTROLLER_BUTTON_DPAD_DOWN) setHeld("pad:lefty+", down, true);
+        else if (b == SDL_CONTROLLER_BUTTON_DPAD_LEFT) setHeld("pad:leftx-", down, true);
+        else if (b == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) setHeld("pad:leftx+", down, true);
+        else if (const char* n = SDL_GameControllerGetStringForButton(b)) setHeld(std::string("pad:") + n, down, true);
+        break;
+    }
+    case SDL_APP_WILLENTERBACKGROUND:
+        if (engine) engine->device().post(DeviceNotice::Background);
+        break;
+    case SDL_APP_DIDENTERFOREGROUND:
+        if (engine) engine->device().post(DeviceNotice::Foreground);
+        break;
+    default:
+        break;
+    }
+}
+
+void DesktopSession::Impl::pump(int64_t forFrame) {
+    pumpedFor = forFrame;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle(ev);
+    syncDevice();
+    updateHolds();
+}
+
+// The game's own settings reach the window: full screen, the resolution setter and the quality
+// level (both act on the render scale).
+void DesktopSession::Impl::syncDevice() {
+    if (!engine) return;
+    Device& d = engine->device();
+    if (d.fullScreen() != fullscreen) setFullscreen(d.fullScreen());
+    if (liveBackend()) {
+        static constexpr float kQualityScale[3] = {0.75f, 0.9f, 1.0f};
+        float q = kQualityScale[std::clamp(d.qualityLevel(), 0, 2)];
+        float res = d.displayHeight() > 0 ? static_cast<float>(d.screenHeight()) / static_cast<float>(d.displayHeight()) : 1.0f;
+        backend->setRenderScale(std::clamp(res, 0.25f, 1.0f) * q);
+    }
+}
+
+void DesktopSession::Impl::setFullscreen(bool on) {
+    if (!window) return;
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::error(std::string("desktop: cannot change full screen: ") + SDL_GetError());
+        on = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    }
+    fullscreen = on;
+    if (engine) {
+        engine->device().setFullScreen(on);
+        if (opts.rememberGeometry) saveGeometry();
+    }
+    updateScreenSize();
+}
+
+void DesktopSession::Impl::saveGeometry() {
+    if (!engine) return;
+    Store& s = engine->store();
+    auto put = [&](const char* key, int v) {
+        if (s.getInt(key, v - 1) != v) s.setInt(key, v);  // one transaction per change only
+    };
+    put(kKeyW, windowedW);
+    put(kKeyH, windowedH);
+    if (windowedX != SDL_WINDOWPOS_CENTERED) put(kKeyX, windowedX);
+    if (windowedY != SDL_WINDOWPOS_CENTERED) put(kKeyY, windowedY);
+    put(kKeyFull, fullscreen ? 1 : 0);
+}
+
+std::string DesktopSession::Impl::helpText() const {
+    std::string out = "Keys (H or F1 hides this)\n";
+    for (const desktop::Binding& b : desktop::keyBindings()) {
+        std::string keys;
+        for (std::string_view k : b.inputs) {
+            if (k.rfind("pad:", 0) == 0) continue;
+            if (!keys.empty()) keys += " / ";
+            keys += std::string(k);
+        }
+        out += keys + "  -  " + std::string(b.label) + "\n";
+    }
+    out += "F11 or Alt+Enter  -  full screen\nmouse  -  everything on screen";
+    return out;
+}
+
+// ---- session -------------------------------------------------------------------------------------
+
+bool desktopVideoAvailable(std::string* why) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (why) *why = SDL_GetError();
+        return false;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+DesktopSession::DesktopSession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+DesktopSession::~DesktopSession() = default;
+
+std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const DesktopOptions& opts, std::string* why) {
+    auto m = std::make_unique<Impl>();
+    m->opts = opts;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (why) *why = std::string("no video: ") + SDL_GetError();
+        return nullptr;
+    }
+    m->videoInit = true;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Log::info(std::string("desktop: no gamepad support: ") + SDL_GetError());
+
+    int w = opts.width, h = opts.height;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    bool full = opts.fullscreen;
+    if (opts.rememberGeometry) {
+        Store& s = engine.store();
+        w = std::clamp(static_cast<int>(s.getInt(kKeyW, w)), 320, 16384);
+        h = std::clamp(static_cast<int>(s.getInt(kKeyH, h)), 180, 16384);
+        full = full || s.getInt(kKeyFull, 0) != 0;
+        // A remembered position is used only while it still lies on a display.
+        if (s.has(kKeyX) && s.has(kKeyY)) {
+            int sx = s.getInt(kKeyX, 0), sy = s.getInt(kKeyY, 0);
+            for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+                SDL_Rect r;
+                if (SDL_GetDisplayBounds(i, &r) == 0 && sx >= r.x && sy >= r.y && sx < r.x + r.w - 64 && sy < r.y + r.h - 64) {
+                    x = sx;
+                    y = sy;
+                }
+            }
+        }
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // we draw into our own framebuffer
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    m->window = SDL_CreateWindow(opts.title.c_str(), x, y, w, h, flags);
+    if (!m->window) {
+        if (why) *why = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(m->window, 480, 270);
+    m->gl = SDL_GL_CreateContext(m->window);
+    if (!m->gl) {
+        if (why) *why = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(m->window, m->gl);
+    SDL_GL_SetSwapInterval(opts.vsync ? 1 : 0);
+    m->windowedW = w;
+    m->windowedH = h;
+    m->windowedX = x;
+    m->windowedY = y;
+
+    Impl* raw = m.get();
+    GlBackend::Host host;
+    host.proc = [](const char* n) { return SDL_GL_GetProcAddress(n); };
+    host.drawableSize = [raw](int& dw, int& dh) { raw->drawableSize(dw, dh); };
+    host.present = [raw] { SDL_GL_SwapWindow(raw->window); };
+    std::string glWhy;
+    auto backend = GlBackend::create(std::move(host), &glWhy);
+    if (!backend) {
+        if (why) *why = glWhy;
+        return nullptr;
+    }
+    m->engine = &engine;
+    m->backend = backend.get();
+    engine.module<Rendering>().setBackend(std::move(backend));
+    m->link = &engine.module<DesktopLink>();
+    m->link->session = raw;
+    if (opts.audio) engine.module<Audio>().setBackend(makeMixerAudio());  // logs one line and stays muted without a device
+    m->updateScreenSize();
+    if (full) m->setFullscreen(true);
+    else engine.device().setFullScreen(false);
+    SDL_StartTextInput();
+    Log::info("desktop: window " + std::to_string(w) + "x" + std::to_string(h) + " on " +
+              (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?"));
+    return std::unique_ptr<DesktopSession>(new DesktopSession(std::move(m)));
+}
+
+// Called between frames: the events belong to the frame about to run.
+void DesktopSession::pumpEvents() { impl_->pump(impl_->engine ? impl_->engine->time().frameCount + 1 : -1); }
+bool DesktopSession::quitRequested() const { return impl_->quit; }
+bool DesktopSession::minimised() const { return impl_->minimised; }
+bool DesktopSession::readPixels(std::vector<uint8_t>& rgba, int& width, int& height, std::string* why) {
+    if (!impl_->liveBackend()) {
+        if (why) *why = "renderer not installed";
+        return false;
+    }
+    return impl_->backend->readPixels(rgba, width, height, why);
+}
+void DesktopSession::setFullscreen(bool on) { impl_->setFullscreen(on); }
+bool DesktopSession::fullscreen() const { return impl_->fullscreen; }
+void DesktopSession::setHelpVisible(bool on) {
+    impl_->help = on;
+    if (impl_->liveBackend()) impl_->backend->setHelp(on, impl_->helpText());
+}
+bool DesktopSession::helpVisible() const { return impl_->help; }
+std::string DesktopSession::helpText() const { return impl_->helpText(); }
+bool DesktopSession::simulateKey(const std::string& sdlKeyName, bool down) {
+    SDL_Keycode k = SDL_GetKeyFromName(sdlKeyName.c_str());
+    if (k == SDLK_UNKNOWN) return false;
+    SDL_Event ev{};
+    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.keysym.sym = k;
+    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    impl_->handle(ev);
+    return true;
+}
+
+int runDesktop(Engine& engine, const DesktopOptions& opts) {
+    std::string why;
+    auto session = DesktopSession::open(engine, opts, &why);
+    if (!session) {
+        std::fprintf(stderr, "siteworks: %s\n", why.c_str());
+        return 1;
+    }
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 last = SDL_GetPerformanceCounter();
+    double elapsed = 0, dt = 1.0 / 60.0;
+    int64_t frames = 0;
+    bool shot = false;
+    int rc = 0;
+    while (!session->quitRequested()) {
+        Uint64 start = SDL_GetPerformanceCounter();
+        session->pumpEvents();
+        if (session->quitRequested()) break;
+        engine.frame(dt);
+        ++frames;
+        elapsed += dt;
+        if (!shot && opts.screenshotAfterSeconds >= 0 && elapsed >= opts.screenshotAfterSeconds) {
+            shot = true;
+            std::string err;
+            if (desktopScreenshot(engine, opts.screenshotAfterFile, &err)) {
+                Log::info("desktop: screenshot " + opts.screenshotAfterFile);
+            } else {
+                Log::error("desktop: screenshot failed: " + err);
+                rc = 1;
+            }
+            if (opts.quitAfterScreenshot) break;
+        }
+        if (opts.maxFrames > 0 && frames >= opts.maxFrames) break;
+        if (opts.pace) {
+            int fps = engine.device().targetFrameRate();
+            if (fps <= 0) fps = 60;
+            if (session->minimised()) fps = std::min(fps, 10);
+            double budget = 1.0 / fps;
+            double used = static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(freq);
+            if (used < budget) SDL_Delay(static_cast<Uint32>((budget - used) * 1000.0));
+        }
+        Uint64 now = SDL_GetPerformanceCounter();
+        dt = std::clamp(static_cast<double>(now - last) / static_cast<double>(freq), 0.0, 0.25);
+        last = now;
+    }
+    return rc;
+}
+
+bool desktopScreenshot(Engine& engine, const std::string& path, std::string* why) {
+    if (path.empty()) {
+        if (why) *why = "no file name";
+        return false;
+    }
+    return engine.module<Rendering>().screenshot(path, why);
+}
+
+}  // namespace sw

@@ -1,0 +1,1165 @@
+#include "platform/desktop/gl_backend.h"
+
+#include <GL/glcorearb.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "platform/engine/assets.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/ui.h"
+
+extern "C" int stbi_write_png(char const* filename, int w, int h, int comp, const void* data, int stride_in_bytes);
+
+namespace sw {
+namespace {
+
+// Every GL entry point we call, fetched through the host (SDL_GL_GetProcAddress), so the same
+// code runs on a GLX window and on an EGL offscreen surface.
+#define SW_GL_FUNCS                                                         \
+    X(glGetString, PFNGLGETSTRINGPROC)                                      \
+    X(glGetError, PFNGLGETERRORPROC)                                        \
+    X(glGetIntegerv, PFNGLGETINTEGERVPROC)                                  \
+    X(glViewport, PFNGLVIEWPORTPROC)                                        \
+    X(glScissor, PFNGLSCISSORPROC)                                          \
+    X(glEnable, PFNGLENABLEPROC)                                            \
+    X(glDisable, PFNGLDISABLEPROC)                                          \
+    X(glClearColor, PFNGLCLEARCOLORPROC)                                    \
+    X(glClear, PFNGLCLEARPROC)                                              \
+    X(glBlendFunc, PFNGLBLENDFUNCPROC)                                      \
+    X(glBlendFuncSeparate, PFNGLBLENDFUNCSEPARATEPROC)                      \
+    X(glDepthFunc, PFNGLDEPTHFUNCPROC)                                      \
+    X(glDepthMask, PFNGLDEPTHMASKPROC)                                      \
+    X(glCullFace, PFNGLCULLFACEPROC)                                        \
+    X(glFrontFace, PFNGLFRONTFACEPROC)                                      \
+    X(glPolygonOffset, PFNGLPOLYGONOFFSETPROC)                              \
+    X(glGenBuffers, PFNGLGENBUFFERSPROC)                                    \
+    X(glDeleteBuffers, PFNGLDELETEBUFFERSPROC)                              \
+    X(glBindBuffer, PFNGLBINDBUFFERPROC)                                    \
+    X(glBufferData, PFNGLBUFFERDATAPROC)                                    \
+    X(glGenVertexArrays, PFNGLGENVERTEXARRAYSPROC)                          \
+    X(glDeleteVertexArrays, PFNGLDELETEVERTEXARRAYSPROC)                    \
+    X(glBindVertexArray, PFNGLBINDVERTEXARRAYPROC)                          \
+    X(glEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)          \
+    X(glVertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)                  \
+    X(glCreateShader, PFNGLCREATESHADERPROC)                                \
+    X(glShaderSource, PFNGLSHADERSOURCEPROC)                                \
+    X(glCompileShader, PFNGLCOMPILESHADERPROC)                              \
+    X(glGetShaderiv, PFNGLGETSHADERIVPROC)                                  \
+    X(glGetShaderInfoLog, PFNGLGETSHADERINFOLOGPROC)                        \
+    X(glDeleteShader, PFNGLDELETESHADERPROC)                                \
+    X(glCreateProgram, PFNGLCREATEPROGRAMPROC)                              \
+    X(glAttachShader, PFNGLATTACHSHADERPROC)                                \
+    X(glLinkProgram, PFNGLLINKPROGRAMPROC)                                  \
+    X(glGetProgramiv, PFNGLGETPROGRAMIVPROC)                                \
+    X(glGetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                      \
+    X(glUseProgram, PFNGLUSEPROGRAMPROC)                                    \
+    X(glDeleteProgram, PFNGLDELETEPROGRAMPROC)                              \
+    X(glGetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)                    \
+    X(glUniform1i, PFNGLUNIFORM1IPROC)                                      \
+    X(glUniform1f, PFNGLUNIFORM1FPROC)                                      \
+    X(glUniform3f, PFNGLUNIFORM3FPROC)                                      \
+    X(glUniform4f, PFNGLUNIFORM4FPROC)                                      \
+    X(glUniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                        \
+    X(glUniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)                        \
+    X(glGenTextures, PFNGLGENTEXTURESPROC)                                  \
+    X(glDeleteTextures, PFNGLDELETETEXTURESPROC)                            \
+    X(glBindTexture, PFNGLBINDTEXTUREPROC)                                  \
+    X(glTexImage2D, PFNGLTEXIMAGE2DPROC)                                    \
+    X(glTexParameteri, PFNGLTEXPARAMETERIPROC)                              \
+    X(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC)                            \
+    X(glActiveTexture, PFNGLACTIVETEXTUREPROC)                              \
+    X(glPixelStorei, PFNGLPIXELSTOREIPROC)                                  \
+    X(glGenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                          \
+    X(glDeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC)                    \
+    X(glBindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                          \
+    X(glFramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)                \
+    X(glFramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC)          \
+    X(glCheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC)            \
+    X(glGenRenderbuffers, PFNGLGENRENDERBUFFERSPROC)                        \
+    X(glDeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC)                  \
+    X(glBindRenderbuffer, PFNGLBINDRENDERBUFFERPROC)                        \
+    X(glRenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC)                  \
+    X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)                          \
+    X(glReadPixels, PFNGLREADPIXELSPROC)                                    \
+    X(glDrawElements, PFNGLDRAWELEMENTSPROC)                                \
+    X(glDrawElementsBaseVertex, PFNGLDRAWELEMENTSBASEVERTEXPROC)            \
+    X(glDrawArrays, PFNGLDRAWARRAYSPROC)
+
+#define X(name, type) type name = nullptr;
+SW_GL_FUNCS
+#undef X
+
+bool loadGl(const std::function<void*(const char*)>& proc, std::string* why) {
+    bool ok = true;
+#define X(name, type)                                                   \
+    name = reinterpret_cast<type>(proc(#name));                         \
+    if (!name) {                                                        \
+        ok = false;                                                     \
+        if (why && why->empty()) *why = "GL entry point missing: " #name; \
+    }
+    SW_GL_FUNCS
+#undef X
+    return ok;
+}
+
+// ---- shaders (kept within GLSL ES 3.00 features: a phone build swaps the version line) -------
+
+const char* kMeshVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform vec4 uUvST;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vUv = aUv * uUvST.xy + uUvST.zw;
+    vColor = aColor;
+    gl_Position = uViewProj * w;
+}
+)";
+
+// Modes: 0 lit, 1 unlit, 2 matcap with emission, 3 blob shadow.
+const char* kMeshFs = R"(
+precision mediump float;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vWorld;
+uniform sampler2D uMainTex;
+uniform sampler2D uEmissionTex;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform int uMode;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCamPos;
+uniform mat3 uView3;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform float uFar;
+uniform float uGloss;
+out vec4 fragColor;
+void main() {
+    if (uMode == 3) {
+        float r = length(vUv * 2.0 - 1.0);
+        fragColor = vec4(0.0, 0.0, 0.0, uColor.a * (1.0 - smoothstep(0.25, 1.0, r)));
+        return;
+    }
+    vec4 base = texture(uMainTex, vUv) * uColor * vColor;
+    vec3 n = normalize(vNormal);
+    vec3 col;
+    if (uMode == 1) {
+        col = base.rgb;
+    } else {
+        float up = n.y * 0.5 + 0.5;
+        // Sky from above, bounce from below; faces turned down read darker, like occlusion.
+        vec3 hemi = uAmbient * mix(0.55, 1.15, up);
+        float ndl = max((dot(n, -uLightDir) + 0.2) / 1.2, 0.0);
+        vec3 v = normalize(uCamPos - vWorld);
+        vec3 h = normalize(v - uLightDir);
+        float spec = pow(max(dot(n, h), 0.0), 24.0) * uGloss;
+        if (uMode == 2) {
+            vec3 vn = normalize(uView3 * n);
+            float shine = pow(clamp(1.0 - length(vn.xy - vec2(-0.35, 0.45)), 0.0, 1.0), 5.0);
+            float rim = pow(1.0 - abs(vn.z), 3.0);
+            col = base.rgb * (hemi + uLightColor * ndl * 0.8) + vec3(shine * 0.55 + rim * 0.12)
+                + texture(uEmissionTex, vUv).rgb * uEmission;
+        } else {
+            col = base.rgb * (hemi + uLightColor * ndl) + uLightColor * spec + uEmission;
+        }
+    }
+    float d = length(vWorld - uCamPos);
+    float fog = 1.0 - exp(-(uFogDensity * d) * (uFogDensity * d));
+    fog = max(fog, smoothstep(uFar * 0.7, uFar, d));
+    fragColor = vec4(mix(col, uFogColor, fog), base.a);
+}
+)";
+
+const char* kSkyVs = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(
+precision mediump float;
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform float uRotation;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uFogColor;
+uniform float uFogAmount;
+uniform int uHasTex;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+    vec4 w = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 d = normalize(w.xyz / w.w - uCamPos);
+    float a = radians(uRotation);
+    vec3 r = vec3(cos(a) * d.x + sin(a) * d.z, d.y, -sin(a) * d.x + cos(a) * d.z);
+    vec3 col = d.y >= 0.0 ? mix(uHorizon, uZenith, pow(d.y, 0.6)) : mix(uHorizon, uGround, min(1.0, -d.y * 4.0));
+    if (uHasTex == 1) {
+        vec2 uv = vec2(atan(r.x, r.z) / 6.2831853 + 0.5, asin(clamp(r.y, -1.0, 1.0)) / 3.14159265 + 0.5);
+        col *= texture(uTex, uv).rgb;
+    } else if (r.y > 0.0) {
+        // Soft clouds that turn with the sky's rotation.
+        vec2 p = r.xz / (r.y + 0.3) * 1.5;
+        float c = sin(p.x * 1.3 + sin(p.y * 0.9)) * sin(p.y * 1.7 + sin(p.x * 0.6)) + 0.45 * sin(p.x * 2.9 + p.y * 2.1);
+        c = smoothstep(0.45, 1.15, c) * smoothstep(0.02, 0.3, r.y);
+        col = mix(col, vec3(1.0), c * 0.75);
+    }
+    col = mix(col, uFogColor, uFogAmount * (1.0 - smoothstep(0.0, 0.35, d.y)));
+    fragColor = vec4(col, 1.0);
+}
+)";
+
+const char* kUiVs = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uProj;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uProj * vec4(aPos, 0.0, 1.0);
+}
+)";
+
+const char* kUiFs = R"(
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = vColor * texture(uTex, vUv); }
+)";
+
+GLuint compile(GLenum kind, const char* body, std::string* why) {
+    GLuint s = glCreateShader(kind);
+    const char* parts[2] = {"#version 330 core\n", body};
+    glShaderSource(s, 2, parts, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[1024] = {};
+        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+        if (why) *why = std::string("shader compile failed: ") + buf;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, std::string* why) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, why);
+    if (!v) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, why);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buf[1024] = {};
+        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+        if (why) *why = std::string("shader link failed: ") + buf;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+struct Vertex {
+    float pos[3];
+    float normal[3];
+    float uv[2];
+    uint8_t color[4];
+};
+
+struct GpuMesh {
+    std::weak_ptr<Mesh> owner;
+    uint64_t revision = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    Vec3 center;
+    float radius = 0;
+    Bounds bounds;
+};
+
+struct GpuTexture {
+    std::weak_ptr<Texture> owner;
+    uint64_t revision = 0;
+    GLuint id = 0;
+};
+
+struct MeshUniforms {
+    GLint model, viewProj, normalMat, uvST, mainTex, emissionTex, color, emission, mode, lightDir, lightColor,
+        ambient, camPos, view3, fogColor, fogDensity, far, gloss;
+};
+
+Vec3 v3(float x, float y, float z) { return {x, y, z}; }
+float len3(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+Vec3 norm3(const Vec3& v) {
+    float l = len3(v);
+    return l > 1e-6f ? Vec3{v.x / l, v.y / l, v.z / l} : Vec3{0, -1, 0};
+}
+uint32_t packColor(const Color& c) {
+    return IM_COL32(toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
+}
+ImTextureID texId(GLuint id) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)); }
+
+// Words wrapped into the width; explicit newlines kept.
+struct TextLine {
+    const char* begin;
+    const char* end;
+    float width;
+};
+std::vector<TextLine> wrapText(ImFont* font, float size, const std::string& s, float wrapWidth) {
+    std::vector<TextLine> lines;
+    const char* p = s.data();
+    const char* end = s.data() + s.size();
+    float scale = size / font->FontSize;
+    while (p <= end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* paraEnd = nl ? nl : end;
+        const char* q = p;
+        do {
+            const char* brk = paraEnd;
+            if (wrapWidth > 1 && font->CalcTextSizeA(size, FLT_MAX, 0, q, paraEnd).x > wrapWidth) {
+                brk = font->CalcWordWrapPositionA(scale, q, paraEnd, wrapWidth);
+                if (brk <= q) brk = q + 1;  // a single glyph wider than the box
+                if (brk > paraEnd) brk = paraEnd;
+            }
+            const char* lineEnd = brk;
+            while (lineEnd > q && lineEnd[-1] == ' ') --lineEnd;
+            lines.push_back({q, lineEnd, font->CalcTextSizeA(size, FLT_MAX, 0, q, lineEnd).x});
+            q = brk;
+            while (q < paraEnd && *q == ' ') ++q;
+        } while (q < paraEnd);
+        if (!nl) break;
+        p = nl + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+struct GlBackend::Impl {
+    Host host;
+    GLuint meshProg = 0, skyProg = 0, uiProg = 0;
+    MeshUniforms mu{};
+    GLint skyInvVp = -1, skyCam = -1, skyRot = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1, skyFog = -1,
+          skyFogAmount = -1, skyHasTex = -1, skyTex = -1;
+    GLint uiProj = -1, uiTex = -1;
+    GLuint emptyVao = 0;
+    GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+    GLuint white = 0, black = 0;
+    GLuint fbo = 0, fboColor = 0, fboDepth = 0;
+    int fbW = 0, fbH = 0;
+    bool haveFrame = false;
+    float renderScale = 1.0f;
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::unordered_map<const Texture*, GpuTexture> textures;
+    GpuMesh blob;
+    ImGuiContext* imgui = nullptr;
+    ImFont* font = nullptr;
+    GLuint fontTex = 0;
+    bool helpVisible = false;
+    std::string helpText;
+    int64_t frames = 0;
+
+    ~Impl();
+    bool init(std::string* why);
+    GLuint solidTexture(uint8_t r, uint8_t g, uint8_t b);
+    GLuint texture(const std::shared_ptr<Texture>& t);
+    const GpuMesh* mesh(const DrawItem& item);
+    void upload(GpuMesh& g, const Mesh& m);
+    void freeMesh(GpuMesh& g);
+    void prune();
+    bool ensureFramebuffer(int w, int h);
+    void drawScene(Engine& e, const FrameList& list);
+    void drawCamera(const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh);
+    void drawUi(Engine& e);
+    void drawImage(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
+    void drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
+    void renderDrawData(ImDrawData* dd);
+    ImVec2 toFb(const Ui& ui, Vec2 ref) const {
+        Vec2 s = ui.referenceToScreen(ref);
+        Vec2 size = ui.screenSize();
+        float kx = size.x > 0 ? static_cast<float>(fbW) / size.x : 1.0f;
+        float ky = size.y > 0 ? static_cast<float>(fbH) / size.y : 1.0f;
+        return {s.x * kx, s.y * ky};
+    }
+};
+
+GlBackend::Impl::~Impl() {
+    for (auto& [k, g] : meshes) freeMesh(g);
+    freeMesh(blob);
+    for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
+    GLuint texs[3] = {white, black, fontTex};
+    glDeleteTextures(3, texs);
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (fboColor) glDeleteTextures(1, &fboColor);
+    if (fboDepth) glDeleteRenderbuffers(1, &fboDepth);
+    if (uiVbo) glDeleteBuffers(1, &uiVbo);
+    if (uiIbo) glDeleteBuffers(1, &uiIbo);
+    if (uiVao) glDeleteVertexArrays(1, &uiVao);
+    if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+    if (meshProg) glDeleteProgram(meshProg);
+    if (skyProg) glDeleteProgram(skyProg);
+    if (uiProg) glDeleteProgram(uiProg);
+    if (imgui) ImGui::DestroyContext(imgui);
+}
+
+GLuint GlBackend::Impl::solidTexture(uint8_t r, uint8_t g, uint8_t b) {
+    GLuint id = 0;
+    uint8_t px[4] = {r, g, b, 255};
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return id;
+}
+
+bool GlBackend::Impl::init(std::string* why) {
+    meshProg = link(kMeshVs, kMeshFs, why);
+    skyProg = meshProg ? link(kSkyVs, kSkyFs, why) : 0;
+    uiProg = skyProg ? link(kUiVs, kUiFs, why) : 0;
+    if (!uiProg) return false;
+    auto u = [&](const char* n) { return glGetUniformLocation(meshProg, n); };
+    mu = {u("uModel"),   u("uViewProj"),  u("uNormalMat"),  u("uUvST"),      u("uMainTex"),    u("uEmissionTex"),
+          u("uColor"),   u("uEmission"),  u("uMode"),       u("uLightDir"),  u("uLightColor"), u("uAmbient"),
+          u("uCamPos"),  u("uView3"),     u("uFogColor"),   u("uFogDensity"), u("uFar"),       u("uGloss")};
+    auto s = [&](const char* n) { return glGetUniformLocation(skyProg, n); };
+    skyInvVp = s("uInvViewProj");
+    skyCam = s("uCamPos");
+    skyRot = s("uRotation");
+    skyZenith = s("uZenith");
+    skyHorizon = s("uHorizon");
+    skyGround = s("uGround");
+    skyFog = s("uFogColor");
+    skyFogAmount = s("uFogAmount");
+    skyHasTex = s("uHasTex");
+    skyTex = s("uTex");
+    uiProj = glGetUniformLocation(uiProg, "uProj");
+    uiTex = glGetUniformLocation(uiProg, "uTex");
+    glGenVertexArrays(1, &emptyVao);
+    glGenVertexArrays(1, &uiVao);
+    glGenBuffers(1, &uiVbo);
+    glGenBuffers(1, &uiIbo);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+    glBindVertexArray(0);
+    white = solidTexture(255, 255, 255);
+    black = solidTexture(0, 0, 0);
+    upload(blob, Mesh::plane(1, 1));
+
+    IMGUI_CHECKVERSION();
+    imgui = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    io.DisplaySize = ImVec2(1280, 720);
+    static const ImWchar kRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20A0, 0x20CF,
+                                      0x2190, 0x21FF, 0x25A0, 0x25FF, 0x2600, 0x26FF, 0};
+    const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    ImFontConfig cfg;
+    cfg.OversampleH = 2;
+    cfg.OversampleV = 1;
+    font = io.Fonts->AddFontFromFileTTF(path, 48.0f, &cfg, kRanges);
+    if (!font) {
+        Log::error(std::string("desktop: font ") + path + " not found; using the built-in font");
+        font = io.Fonts->AddFontDefault();
+    }
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    glGenTextures(1, &fontTex);
+    glBindTexture(GL_TEXTURE_2D, fontTex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    io.Fonts->SetTexID(texId(fontTex));
+    io.Fonts->ClearTexData();
+    return true;
+}
+
+GLuint GlBackend::Impl::texture(const std::shared_ptr<Texture>& t) {
+    if (!t) return white;
+    GpuTexture& g = textures[t.get()];
+    if (g.id && g.owner.lock() == t && g.revision == t->revision()) return g.id;
+    if (!g.id) glGenTextures(1, &g.id);
+    g.owner = t;
+    g.revision = t->revision();
+    glBindTexture(GL_TEXTURE_2D, g.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels().data());
+    GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    if (t->filtered) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    return g.id;
+}
+
+void GlBackend::Impl::upload(GpuMesh& g, const Mesh& src) {
+    const Mesh* m = &src;
+    Mesh withNormals;
+    if (src.normals.size() != src.positions.size()) {
+        withNormals = src;
+        withNormals.recalculateNormals();
+        m = &withNormals;
+    }
+    std::vector<Vertex> v(m->positions.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        const Vec3& p = m->positions[i];
+        v[i].pos[0] = p.x, v[i].pos[1] = p.y, v[i].pos[2] = p.z;
+        Vec3 n = i < m->normals.size() ? m->normals[i] : Vec3{0, 1, 0};
+        v[i].normal[0] = n.x, v[i].normal[1] = n.y, v[i].normal[2] = n.z;
+        Vec2 uv = i < m->uvs.size() ? m->uvs[i] : Vec2{0, 0};
+        v[i].uv[0] = uv.x, v[i].uv[1] = uv.y;
+        Color c = i < m->colors.size() ? m->colors[i] : Color::white();
+        v[i].color[0] = toByte(c.r), v[i].color[1] = toByte(c.g), v[i].color[2] = toByte(c.b), v[i].color[3] = toByte(c.a);
+    }
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)), m->indices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, pos)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glBindVertexArray(0);
+    g.count = static_cast<GLsizei>(m->indices.size());
+    g.bounds = m->bounds();
+    g.center = g.bounds.center();
+    g.radius = len3(g.bounds.size()) * 0.5f;
+    g.revision = src.revision();
+}
+
+void GlBackend::Impl::freeMesh(GpuMesh& g) {
+    if (g.vao) glDeleteVertexArrays(1, &g.vao);
+    if (g.vbo) glDeleteBuffers(1, &g.vbo);
+    if (g.ibo) glDeleteBuffers(1, &g.ibo);
+    g.vao = g.vbo = g.ibo = 0;
+}
+
+const GpuMesh* GlBackend::Impl::mesh(const DrawItem& item) {
+    if (!item.mesh || item.mesh->indices.empty()) return nullptr;
+    GpuMesh& g = meshes[item.mesh];
+    std::shared_ptr<Mesh> owner = item.renderer ? item.renderer->mesh : nullptr;
+    bool same = owner ? g.owner.lock() == owner : true;
+    if (!g.vao || !same || g.revision != item.mesh->revision()) {
+        if (owner) g.owner = owner;
+        upload(g, *item.mesh);
+    }
+    return &g;
+}
+
+void GlBackend::Impl::prune() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+        if (it->second.owner.expired()) {
+            freeMesh(it->second);
+            it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool GlBackend::Impl::ensureFramebuffer(int w, int h) {
+    if (fbo && w == fbW && h == fbH) return true;
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenTextures(1, &fboColor);
+        glGenRenderbuffers(1, &fboDepth);
+    }
+    glBindTexture(GL_TEXTURE_2D, fboColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindRenderbuffer(GL_RENDERBUFFER, fboDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fboColor, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, fboDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::error("desktop: offscreen framebuffer incomplete at " + std::to_string(w) + "x" + std::to_string(h));
+        return false;
+    }
+    fbW = w;
+    fbH = h;
+    haveFrame = false;
+    return true;
+}
+
+void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
+    (void)e;
+    glViewport(0, 0, fbW, fbH);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.12f, 0.13f, 0.15f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A full-screen camera that clears hides every camera below it: start there.
+    size_t first = 0;
+    for (size_t i = 0; i < list.cameras.size(); ++i) {
+        const Camera* c = list.cameras[i].camera;
+        if (c && c->clear != CameraClear::DepthOnly && c->viewport == ViewportRect{}) first = i;
+    }
+    for (size_t i = first; i < list.cameras.size(); ++i) {
+        const CameraView& cv = list.cameras[i];
+        if (!cv.camera) continue;
+        const ViewportRect& r = cv.camera->viewport;
+        float x0 = std::clamp(r.x, 0.0f, 1.0f), y0 = std::clamp(r.y, 0.0f, 1.0f);
+        float x1 = std::clamp(r.x + r.w, 0.0f, 1.0f), y1 = std::clamp(r.y + r.h, 0.0f, 1.0f);
+        int vx = static_cast<int>(std::lround(x0 * static_cast<float>(fbW)));
+        int vy = static_cast<int>(std::lround(y0 * static_cast<float>(fbH)));
+        int vw = static_cast<int>(std::lround(x1 * static_cast<float>(fbW))) - vx;
+        int vh = static_cast<int>(std::lround(y1 * static_cast<float>(fbH))) - vy;
+        if (vw <= 0 || vh <= 0) continue;
+        drawCamera(list, cv, vx, vy, vw, vh);
+    }
+}
+
+void GlBackend::Impl::drawCamera(const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh) {
+    const Camera& cam = *cv.camera;
+    const RenderSettings* rs = list.settings;
+    glViewport(vx, vy, vw, vh);
+    glScissor(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    Mat4 proj = cam.projectionMatrix(static_cast<float>(vw) / static_cast<float>(vh));
+    Mat4 vp = proj * cv.view;
+
+    // Sky colours: the sky material's colours when it has them, else a clear day.
+    const Material* sky = rs && rs->skybox ? rs->skybox.get() : nullptr;
+    Color zenith = Color::bytes(92, 150, 224), horizon = Color::bytes(200, 222, 240), ground = Color::bytes(120, 112, 100);
+    if (sky) {
+        Color tint = sky->color();
+        auto tinted = [&](const Color& c) { return Color{c.r * tint.r, c.g * tint.g, c.b * tint.b, 1}; };
+        zenith = tinted(sky->getColor("_SkyColor", zenith));
+        horizon = tinted(sky->getColor("_HorizonColor", horizon));
+        ground = tinted(sky->getColor("_GroundColor", ground));
+    }
+    bool fogOn = rs && rs->fog;
+    Color fogColor = fogOn ? rs->fogColor : (cam.clear == CameraClear::SolidColor ? cam.backgroundColor : horizon);
+
+    glDepthMask(GL_TRUE);
+    if (cam.clear == CameraClear::SolidColor) {
+        Color c = cam.backgroundColor;
+        glClearColor(c.r, c.g, c.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (cam.clear == CameraClear::DepthOnly) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(skyProg);
+        Mat4 inv = vp.inverse();
+        glUniformMatrix4fv(skyInvVp, 1, GL_FALSE, inv.m);
+        glUniform3f(skyCam, cv.position.x, cv.position.y, cv.position.z);
+        glUniform1f(skyRot, sky ? sky->getFloat("_Rotation") : 0.0f);
+        glUniform3f(skyZenith, zenith.r, zenith.g, zenith.b);
+        glUniform3f(skyHorizon, horizon.r, horizon.g, horizon.b);
+        glUniform3f(skyGround, ground.r, ground.g, ground.b);
+        glUniform3f(skyFog, fogColor.r, fogColor.g, fogColor.b);
+        glUniform1f(skyFogAmount, fogOn ? 0.85f : 0.0f);
+        auto skyTexPtr = sky ? sky->mainTexture() : nullptr;
+        glUniform1i(skyHasTex, skyTexPtr ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, skyTexPtr ? texture(skyTexPtr) : white);
+        glUniform1i(skyTex, 0);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+
+    // The light: the first directional one, else a high morning sun.
+    Vec3 lightDir = norm3(v3(0.35f, -0.85f, 0.4f));
+    Color lightColor = Color::gray(0.85f);
+    for (const Light* l : list.lights) {
+        if (l && l->type == LightType::Directional) {
+            lightDir = norm3(l->direction());
+            lightColor = l->color * l->intensity;
+            break;
+        }
+    }
+    Color ambient = rs ? rs->ambientLight : Color::gray(0.4f);
+
+    glUseProgram(meshProg);
+    glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, vp.m);
+    float view3[9];
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) view3[c * 3 + r] = cv.view.at(r, c);
+    glUniformMatrix3fv(mu.view3, 1, GL_FALSE, view3);
+    glUniform3f(mu.lightDir, lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(mu.lightColor, lightColor.r, lightColor.g, lightColor.b);
+    glUniform3f(mu.ambient, ambient.r, ambient.g, ambient.b);
+    glUniform3f(mu.camPos, cv.position.x, cv.position.y, cv.position.z);
+    glUniform3f(mu.fogColor, fogColor.r, fogColor.g, fogColor.b);
+    glUniform1f(mu.fogDensity, fogOn ? rs->fogDensity : 0.0f);
+    glUniform1f(mu.far, cam.farClipPlane);
+    glUniform1i(mu.mainTex, 0);
+    glUniform1i(mu.emissionTex, 1);
+
+    // Frustum planes for culling by bounding sphere.
+    float planes[6][4];
+    for (int i = 0; i < 3; ++i) {
+        for (int s = 0; s < 2; ++s) {
+            float* p = planes[i * 2 + s];
+            for (int k = 0; k < 4; ++k) p[k] = vp.at(3, k) + (s == 0 ? 1.0f : -1.0f) * vp.at(i, k);
+        }
+    }
+    auto visible = [&](const Vec3& c, float r) {
+        for (auto& p : planes) {
+            float l = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r * l) return false;
+        }
+        return true;
+    };
+
+    struct Ready {
+        const DrawItem* item;
+        const GpuMesh* mesh;
+        float dist;
+    };
+    std::vector<Ready> opaque, blended;
+    struct Blob {
+        Vec3 min{FLT_MAX, FLT_MAX, FLT_MAX}, max{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    };
+    std::map<const GameObject*, Blob> blobs;
+    for (const DrawItem& item : list.items) {
+        const GpuMesh* g = mesh(item);
+        if (!g) continue;
+        const Mat4& w = item.world;
+        Vec3 c = w.transformPoint(g->center);
+        float sx = len3(v3(w.at(0, 0), w.at(1, 0), w.at(2, 0)));
+        float sy = len3(v3(w.at(0, 1), w.at(1, 1), w.at(2, 1)));
+        float sz = len3(v3(w.at(0, 2), w.at(1, 2), w.at(2, 2)));
+        float r = g->radius * std::max({sx, sy, sz});
+        if (!visible(c, r)) continue;
+        Vec3 d = c - cv.position;
+        float dist = len3(d);
+        if (dist - r > cam.farClipPlane) continue;
+        bool transparent = item.material->color().a < 0.99f;
+        (transparent ? blended : opaque).push_back({&item, g, dist});
+        // Bodies get a soft blob under them: cheap, and it grounds the machines.
+        if (item.renderer && item.renderer->castShadows && !transparent) {
+            if (const Rigidbody* rb = item.renderer->gameObject().getComponentInParent<Rigidbody>()) {
+                Blob& b = blobs[&rb->gameObject()];
+                for (int k = 0; k < 8; ++k) {
+                    Vec3 corner{k & 1 ? g->bounds.max.x : g->bounds.min.x, k & 2 ? g->bounds.max.y : g->bounds.min.y,
+                                k & 4 ? g->bounds.max.z : g->bounds.min.z};
+                    Vec3 p = w.transformPoint(corner);
+                    b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y), std::min(b.min.z, p.z)};
+                    b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y), std::max(b.max.z, p.z)};
+                }
+            }
+        }
+    }
+
+    auto drawItem = [&](const Ready& rd) {
+        const Material& m = *rd.item->material;
+        const Mat4& w = rd.item->world;
+        Mat4 inv = w.inverse();
+        float nm[9];
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r) nm[c * 3 + r] = inv.at(c, r);  // inverse transpose
+        glUniformMatrix4fv(mu.model, 1, GL_FALSE, w.m);
+        glUniformMatrix3fv(mu.normalMat, 1, GL_FALSE, nm);
+        Vec2 sc = m.mainTextureScale(), off = m.mainTextureOffset();
+        glUniform4f(mu.uvST, sc.x, sc.y, off.x, off.y);
+        Color c = m.color();
+        glUniform4f(mu.color, c.r, c.g, c.b, c.a);
+        const std::string& sh = m.shaderName();
+        int mode = sh == "Unlit" || sh.rfind("Unlit/", 0) == 0 ? 1 : sh == "Custom/Matcap Emission" ? 2 : 0;
+        glUniform1i(mu.mode, mode);
+        Color em = m.getColor("_EmissionColor", mode == 2 ? Color::gray(0.3f) : Color::black());
+        glUniform3f(mu.emission, em.r, em.g, em.b);
+        glUniform1f(mu.gloss, m.getFloat("_Glossiness", 0.25f));
+        glActiveTexture(GL_TEXTURE1);
+        auto emTex = mode == 2 ? m.getTexture("_EmissionTex") : nullptr;
+        glBindTexture(GL_TEXTURE_2D, emTex ? texture(emTex) : black);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture(m.mainTexture()));
+        glBindVertexArray(rd.mesh->vao);
+        glDrawElements(GL_TRIANGLES, rd.mesh->count, GL_UNSIGNED_INT, nullptr);
+    };
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+    // Near first: fewer shaded pixels on a software rasteriser.
+    std::sort(opaque.begin(), opaque.end(), [](const Ready& a, const Ready& b) { return a.dist < b.dist; });
+    for (const Ready& rd : opaque) drawItem(rd);
+
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    if (!blobs.empty()) {
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-2.0f, -2.0f);
+        glUniform1i(mu.mode, 3);
+        glUniform4f(mu.color, 0, 0, 0, 0.45f);
+        glUniform4f(mu.uvST, 1, 1, 0, 0);
+        float ident[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        glUniformMatrix3fv(mu.normalMat, 1, GL_FALSE, ident);
+        glBindVertexArray(blob.vao);
+        for (auto& [obj, b] : blobs) {
+            Vec3 size = b.max - b.min;
+            if (size.x > 30 || size.z > 30 || size.x <= 0 || size.z <= 0) continue;
+            Vec3 centre{(b.min.x + b.max.x) * 0.5f, b.min.y + 0.03f, (b.min.z + b.max.z) * 0.5f};
+            Mat4 model = Mat4::trs(centre, Quat{}, v3(size.x * 1.25f, 1, size.z * 1.25f));
+            glUniformMatrix4fv(mu.model, 1, GL_FALSE, model.m);
+            glDrawElements(GL_TRIANGLES, blob.count, GL_UNSIGNED_INT, nullptr);
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
+    }
+    std::sort(blended.begin(), blended.end(), [](const Ready& a, const Ready& b) { return a.dist > b.dist; });
+    for (const Ready& rd : blended) drawItem(rd);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GlBackend::Impl::drawImage(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e) {
+    const Image& img = *d.image;
+    Color c = d.color;
+    if (d.disabled) c = Color{c.r * 0.78f, c.g * 0.78f, c.b * 0.78f, c.a * 0.5f};
+    else if (d.pressed) c = Color{c.r * 0.78f, c.g * 0.78f, c.b * 0.78f, c.a};
+    if (c.a <= 0.002f) return;
+    ImTextureID tex = texId(fontTex);
+    bool textured = false;
+    if (!img.sprite.empty()) {
+        if (auto* assets = e.moduleIfPresent<Assets>()) {
+            if (auto t = assets->get<Texture>(img.sprite)) {
+                tex = texId(texture(t));
+                textured = true;
+            }
+        }
+    }
+    ImVec2 whiteUv = ImGui::GetFontTexUvWhitePixel();
+    const Rect& r = d.layout.rect;
+    // The shape in the rectangle's own units with uvs 0..1 across it: a fill cuts it down.
+    std::vector<Vec2> local;
+    float f = img.fillAmount();
+    if (img.fillMethod == FillMethod::None || f >= 1.0f) {
+        local = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    } else if (f <= 0.0f) {
+        return;
+    } else if (img.fillMethod == FillMethod::Horizontal) {
+        float a = img.fillOrigin == 1 ? 1 - f : 0, b = img.fillOrigin == 1 ? 1 : f;
+        local = {{a, 0}, {b, 0}, {b, 1}, {a, 1}};
+    } else if (img.fillMethod == FillMethod::Vertical) {
+        float a = img.fillOrigin == 1 ? 1 - f : 0, b = img.fillOrigin == 1 ? 1 : f;
+        local = {{0, a}, {1, a}, {1, b}, {0, b}};
+    } else {
+        // Radial: clockwise from the top (origin 0) or from the bottom (origin 1), as a fan.
+        local.push_back({0.5f, 0.5f});
+        int steps = std::max(2, static_cast<int>(std::ceil(f * 48)));
+        float start = img.fillOrigin == 1 ? -static_cast<float>(M_PI) * 0.5f : static_cast<float>(M_PI) * 0.5f;
+        for (int i = 0; i <= steps; ++i) {
+            float a = start - f * 2.0f * static_cast<float>(M_PI) * static_cast<float>(i) / static_cast<float>(steps);
+            // Onto the square's edge, so a full turn fills the whole rectangle.
+            float cx = std::cos(a), cy = std::sin(a);
+            float k = 0.5f / std::max(std::fabs(cx), std::fabs(cy));
+            local.push_back({0.5f + cx * k, 0.5f + cy * k});
+        }
+    }
+    int n = static_cast<int>(local.size());
+    uint32_t col = packColor(c);
+    dl->PushTextureID(tex);
+    dl->PrimReserve((n - 2) * 3, n);
+    auto base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+    for (const Vec2& l : local) {
+        Vec2 ref = d.layout.toReference.apply({r.x + l.x * r.w, r.y + l.y * r.h});
+        ImVec2 uv = textured ? ImVec2(l.x, l.y) : whiteUv;
+        dl->PrimWriteVtx(toFb(ui, ref), uv, col);
+    }
+    for (int i = 1; i + 1 < n; ++i) {
+        dl->PrimWriteIdx(base);
+        dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+        dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
+    }
+    dl->PopTextureID();
+}
+
+void GlBackend::Impl::drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e) {
+    const Text& t = *d.text;
+    const InputField* field = nullptr;
+    if (const GameObject* o = d.object)
+        if (const InputField* fi = o->getComponentInParent<InputField>())
+            if (fi->isFocused() && fi->textComponent.get() == &t) field = fi;
+    if (t.text.empty() && !field) return;
+    Color c = d.color;
+    if (c.a <= 0.002f) return;
+    // Rotation is left out for text: only the box and the scale matter.
+    auto corners = d.layout.corners();
+    ImVec2 mn(FLT_MAX, FLT_MAX), mx(-FLT_MAX, -FLT_MAX);
+    for (const Vec2& p : corners) {
+        ImVec2 s = toFb(ui, p);
+        mn.x = std::min(mn.x, s.x), mn.y = std::min(mn.y, s.y);
+        mx.x = std::max(mx.x, s.x), mx.y = std::max(mx.y, s.y);
+    }
+    Vec2 up = d.layout.toReference.applyVector({0, 1});
+    float refScale = std::sqrt(up.x * up.x + up.y * up.y);
+    ImVec2 one = toFb(ui, {0, 0}), two = toFb(ui, {0, 1});
+    float pxPerRef = std::fabs(one.y - two.y);
+    float size = t.fontSize * refScale * pxPerRef;
+    if (size < 1.0f) return;
+    float boxW = mx.x - mn.x, boxH = mx.y - mn.y;
+    std::vector<TextLine> lines = wrapText(font, size, t.text, boxW);
+    float lineH = size * 1.1f;
+    float total = lineH * static_cast<float>(lines.size());
+    int a = static_cast<int>(t.alignment);
+    int col = a % 3, row = a / 3;  // 0 upper / left, 1 middle, 2 lower / right
+    float y = row == 0 ? mn.y : row == 1 ? mn.y + (boxH - total) * 0.5f : mx.y - total;
+    uint32_t pc = packColor(c);
+    ImVec2 caret(mn.x, y);
+    for (const TextLine& l : lines) {
+        float x = col == 0 ? mn.x : col == 1 ? mn.x + (boxW - l.width) * 0.5f : mx.x - l.width;
+        if (l.end > l.begin) dl->AddText(font, size, ImVec2(x, y + (lineH - size) * 0.5f), pc, l.begin, l.end);
+        caret = ImVec2(x + l.width, y);
+        y += lineH;
+    }
+    if (field && std::fmod(e.time().realtime, 1.0) < 0.6) {
+        if (t.text.empty()) {
+            float cx = col == 0 ? mn.x : col == 1 ? (mn.x + mx.x) * 0.5f : mx.x;
+            caret = ImVec2(cx, row == 0 ? mn.y : row == 1 ? (mn.y + mx.y - lineH) * 0.5f : mx.y - lineH);
+        }
+        dl->AddRectFilled(ImVec2(caret.x + 1, caret.y + lineH * 0.1f),
+                          ImVec2(caret.x + 1 + std::max(2.0f, size * 0.07f), caret.y + lineH * 0.95f), pc);
+    }
+}
+
+void GlBackend::Impl::drawUi(Engine& e) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(fbW), static_cast<float>(fbH));
+    io.DeltaTime = std::max(1e-4f, e.time().unscaledDeltaTime);
+    ImGui::NewFrame();
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    if (Ui* ui = e.moduleIfPresent<Ui>()) {
+        ui->forEachDrawable([&](const Drawable& d) {
+            bool clip = d.clipped;
+            if (clip) {
+                ImVec2 a = toFb(*ui, {d.clip.x, d.clip.yMax()}), b = toFb(*ui, {d.clip.xMax(), d.clip.y});
+                dl->PushClipRect(a, b, true);
+            }
+            if (d.image) drawImage(dl, *ui, d, e);
+            else if (d.text) drawTextItem(dl, *ui, d, e);
+            if (clip) dl->PopClipRect();
+        });
+    }
+    if (helpVisible && !helpText.empty()) {
+        ImDrawList* fg = ImGui::GetForegroundDrawList();
+        float size = std::max(14.0f, static_cast<float>(fbH) / 36.0f);
+        ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, 0, helpText.c_str());
+        ImVec2 p(size, size);
+        fg->AddRectFilled(p, ImVec2(p.x + ts.x + size * 1.2f, p.y + ts.y + size * 1.2f), IM_COL32(20, 24, 30, 215),
+                          size * 0.4f);
+        fg->AddText(font, size, ImVec2(p.x + size * 0.6f, p.y + size * 0.6f), IM_COL32(255, 236, 170, 255),
+                    helpText.c_str());
+    }
+    ImGui::Render();
+    renderDrawData(ImGui::GetDrawData());
+}
+
+void GlBackend::Impl::renderDrawData(ImDrawData* dd) {
+    if (!dd || dd->CmdListsCount == 0) return;
+    glViewport(0, 0, fbW, fbH);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glUseProgram(uiProg);
+    float L = 0, R = static_cast<float>(fbW), T = 0, B = static_cast<float>(fbH);
+    const float proj[16] = {2.0f / (R - L), 0, 0, 0, 0, 2.0f / (T - B), 0, 0, 0, 0, -1, 0,
+                            (R + L) / (L - R), (T + B) / (B - T), 0, 1};
+    glUniformMatrix4fv(uiProj, 1, GL_FALSE, proj);
+    glUniform1i(uiTex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(uiVao);
+    for (int n = 0; n < dd->CmdListsCount; ++n) {
+        const ImDrawList* cl = dd->CmdLists[n];
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cl->VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert)),
+                     cl->VtxBuffer.Data, GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(cl->IdxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawIdx)),
+                     cl->IdxBuffer.Data, GL_STREAM_DRAW);
+        for (int i = 0; i < cl->CmdBuffer.Size; ++i) {
+            const ImDrawCmd& cmd = cl->CmdBuffer[i];
+            if (cmd.UserCallback || cmd.ElemCount == 0) continue;
+            float x0 = std::max(cmd.ClipRect.x, 0.0f), y0 = std::max(cmd.ClipRect.y, 0.0f);
+            float x1 = std::min(cmd.ClipRect.z, R), y1 = std::min(cmd.ClipRect.w, B);
+            if (x1 <= x0 || y1 <= y0) continue;
+            glScissor(static_cast<GLint>(x0), static_cast<GLint>(B - y1), static_cast<GLsizei>(x1 - x0),
+                      static_cast<GLsizei>(y1 - y0));
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.TextureId)));
+            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
+                                     sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                                     reinterpret_cast<void*>(static_cast<intptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx))),
+                                     static_cast<GLint>(cmd.VtxOffset));
+        }
+    }
+    glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+}
+
+// ---- the backend ---------------------------------------------------------------------------------
+
+GlBackend::GlBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GlBackend::~GlBackend() = default;
+
+std::unique_ptr<GlBackend> GlBackend::create(Host host, std::string* why) {
+    if (!host.proc || !host.drawableSize || !host.present) {
+        if (why) *why = "GL host incomplete";
+        return nullptr;
+    }
+    if (!loadGl(host.proc, why)) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->host = std::move(host);
+    if (!impl->init(why)) return nullptr;
+    return std::unique_ptr<GlBackend>(new GlBackend(std::move(impl)));
+}
+
+void GlBackend::renderFrame(Engine& engine) {
+    Impl& m = *impl_;
+    int dw = 0, dh = 0;
+    m.host.drawableSize(dw, dh);
+    if (dw <= 0 || dh <= 0) return;  // minimised
+    int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(dw) * m.renderScale)));
+    int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(dh) * m.renderScale)));
+    if (!m.ensureFramebuffer(w, h)) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+    FrameList list = engine.module<Rendering>().gather();
+    m.drawScene(engine, list);
+    m.drawUi(engine);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, w == dw && h == dh ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m.haveFrame = true;
+    ++m.frames;
+    if (m.frames % 300 == 0) m.prune();
+    m.host.present();
+}
+
+bool GlBackend::readPixels(std::vector<uint8_t>& rgba, int& width, int& height, std::string* why) {
+    Impl& m = *impl_;
+    if (!m.haveFrame) {
+        if (why) *why = "no frame drawn yet";
+        return false;
+    }
+    width = m.fbW;
+    height = m.fbH;
+    std::vector<uint8_t> raw(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL rows run from the bottom; images from the top.
+    rgba.resize(raw.size());
+    size_t stride = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(rgba.data() + static_cast<size_t>(y) * stride, raw.data() + static_cast<size_t>(height - 1 - y) * stride,
+                    stride);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return true;
+}
+
+bool GlBackend::screenshot(const std::string& path, std::string* why) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    if (!readPixels(px, w, h, why)) return false;
+    if (!stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4)) {
+        if (why) *why = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+void GlBackend::setRenderScale(float s) { impl_->renderScale = std::clamp(s, 0.25f, 2.0f); }
+float GlBackend::renderScale() const { return impl_->renderScale; }
+void GlBackend::setHelp(bool visible, std::string text) {
+    impl_->helpVisible = visible;
+    impl_->helpText = std::move(text);
+}
+int64_t GlBackend::framesDrawn() const { return impl_->frames; }
+
+}  // namespace sw

@@ -1,0 +1,46 @@
+// Inside the desktop backend: the OpenGL 3.3 renderer of the scene and the UI (ImGui draw lists
+// as the 2D and text renderer). It draws into an offscreen framebuffer at the render scale, then
+// copies that to the window; screenshots read the offscreen framebuffer, so they hold exactly the
+// last frame, UI included.
+//
+// Rules of use: create() needs a current GL 3.3 context; the backend must be destroyed while that
+// context is still current. Main thread only.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/render.h"
+
+namespace sw {
+
+class GlBackend : public RenderBackend {
+public:
+    struct Host {
+        std::function<void*(const char*)> proc;                   // GL entry points
+        std::function<void(int& w, int& h)> drawableSize;         // window pixels
+        std::function<void()> present;                            // swap buffers
+    };
+    static std::unique_ptr<GlBackend> create(Host host, std::string* why);
+    ~GlBackend() override;
+
+    const char* name() const override { return "opengl"; }
+    void renderFrame(Engine& engine) override;
+    bool screenshot(const std::string& path, std::string* why) override;
+
+    bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height, std::string* why);
+    void setRenderScale(float s);  // 0.25..2 of the window's pixels
+    float renderScale() const;
+    void setHelp(bool visible, std::string text);
+    int64_t framesDrawn() const;
+
+    struct Impl;
+
+private:
+    explicit GlBackend(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sw

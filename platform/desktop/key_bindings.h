@@ -1,0 +1,44 @@
+// Inside the desktop backend: which keys (and gamepad inputs, named "pad:...") press which
+// on-screen controls. A table, so a renamed control is a one-line change here.
+//
+// Holds press the control while any of their inputs is held; clicks click it once per press.
+// `scope` names an object that must be active for the control to count (empty: any active object
+// of that name anywhere, e.g. the vehicle's part-control panel in use).
+#pragma once
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+namespace sw::desktop {
+
+struct Binding {
+    enum class Kind { Hold, Click };
+    Kind kind;
+    std::string_view scope;
+    std::string_view control;
+    std::vector<std::string_view> inputs;
+    std::string_view label;  // for the help overlay
+};
+
+inline const std::vector<Binding>& keyBindings() {
+    using K = Binding::Kind;
+    static const std::vector<Binding> table = {
+        {K::Hold, "driving_controls", "gas", {"up", "w", "pad:lefty-", "pad:righttrigger"}, "drive forward"},
+        {K::Hold, "driving_controls", "brake", {"down", "s", "pad:lefty+", "pad:lefttrigger"}, "brake / reverse"},
+        {K::Hold, "driving_controls", "left", {"left", "a", "pad:leftx-"}, "steer left"},
+        {K::Hold, "driving_controls", "right", {"right", "d", "pad:leftx+"}, "steer right"},
+        {K::Hold, "", "VerticalPressed_1", {"i", "pad:righty-"}, "arm up"},
+        {K::Hold, "", "VerticalPressed_-1", {"k", "pad:righty+"}, "arm down"},
+        {K::Hold, "", "HorizontalPressed_-1", {"j", "pad:rightx-"}, "turn left"},
+        {K::Hold, "", "HorizontalPressed_1", {"l", "pad:rightx+"}, "turn right"},
+        {K::Hold, "", "MouseYPressed_1", {"u", "pad:y"}, "bed / hook up"},
+        {K::Hold, "", "MouseYPressed_-1", {"o", "pad:a"}, "bed / hook down"},
+        {K::Hold, "", "MouseXPressed_-1", {"q"}, "part left"},
+        {K::Hold, "", "MouseXPressed_1", {"e"}, "part right"},
+        {K::Click, "", "drill_button", {"f", "pad:x"}, "drill on / off"},
+        {K::Click, "", "Game_Pause", {"escape", "pad:start"}, "pause"},
+    };
+    return table;
+}
+
+}  // namespace sw::desktop

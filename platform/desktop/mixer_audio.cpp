@@ -1,0 +1,164 @@
+#include "platform/desktop/mixer_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "platform/engine/log.h"
+
+namespace sw {
+namespace {
+
+class MixerAudio : public AudioBackend {
+public:
+    ~MixerAudio() override {
+        if (!open_) return;
+        Mix_HaltChannel(-1);
+        for (auto& [k, c] : chunks_) Mix_FreeChunk(c.chunk);
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    const char* name() const override { return "sdl2_mixer"; }
+
+    bool open(int channels, std::string* why) override {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            if (why) *why = std::string("no audio: ") + SDL_GetError();
+            return false;
+        }
+        if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+            if (why) *why = std::string("no audio device: ") + Mix_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        int freq = 0, chans = 0;
+        Uint16 fmt = 0;
+        Mix_QuerySpec(&freq, &fmt, &chans);
+        freq_ = freq;
+        format_ = fmt;
+        outChannels_ = chans;
+        Mix_AllocateChannels(channels);
+        state_.assign(static_cast<size_t>(channels), {});
+        open_ = true;
+        return true;
+    }
+
+    void play(int channel, const std::shared_ptr<const AudioClip>& clip, bool loop, float volume) override {
+        if (!valid(channel) || !clip) return;
+        Mix_Chunk* chunk = chunkFor(clip);
+        if (!chunk) return;
+        Ch& s = state_[static_cast<size_t>(channel)];
+        s.volume = volume;
+        s.clip = clip;
+        Mix_Volume(channel, level(s));
+        if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) Log::error(std::string("audio: ") + Mix_GetError());
+        if (++plays_ % 64 == 0) prune();
+    }
+    void stop(int channel) override {
+        if (!valid(channel)) return;
+        Mix_HaltChannel(channel);
+        state_[static_cast<size_t>(channel)].clip.reset();
+    }
+    void setPaused(int channel, bool paused) override {
+        if (!valid(channel)) return;
+        if (paused) Mix_Pause(channel);
+        else Mix_Resume(channel);
+    }
+    void setVolume(int channel, float volume) override {
+        if (!valid(channel)) return;
+        Ch& s = state_[static_cast<size_t>(channel)];
+        s.volume = volume;
+        Mix_Volume(channel, level(s));
+    }
+    void setMute(int channel, bool mute) override {
+        if (!valid(channel)) return;
+        Ch& s = state_[static_cast<size_t>(channel)];
+        s.mute = mute;
+        Mix_Volume(channel, level(s));
+    }
+
+private:
+    struct Ch {
+        float volume = 1;
+        bool mute = false;
+        std::shared_ptr<const AudioClip> clip;  // keeps the chunk's clip known while it plays
+    };
+    struct Cached {
+        std::weak_ptr<const AudioClip> owner;
+        Mix_Chunk* chunk = nullptr;
+    };
+    bool valid(int channel) const { return open_ && channel >= 0 && channel < static_cast<int>(state_.size()); }
+    static int level(const Ch& s) {
+        return s.mute ? 0 : static_cast<int>(std::clamp(s.volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
+    }
+
+    // Converts the clip's 16-bit mono samples to the device's format, rate and channels.
+    Mix_Chunk* chunkFor(const std::shared_ptr<const AudioClip>& clip) {
+        auto it = chunks_.find(clip.get());
+        if (it != chunks_.end()) {
+            if (it->second.owner.lock() == clip) return it->second.chunk;
+            Mix_FreeChunk(it->second.chunk);  // an old clip at the same address, no longer playing
+            chunks_.erase(it);
+        }
+        std::vector<int16_t> pcm = clip->toInt16();
+        if (pcm.empty()) pcm.push_back(0);
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip->sampleRate(), format_, static_cast<Uint8>(outChannels_),
+                              freq_) < 0) {
+            Log::error(std::string("audio: cannot convert clip ") + clip->name + ": " + SDL_GetError());
+            return nullptr;
+        }
+        int bytes = static_cast<int>(pcm.size() * sizeof(int16_t));
+        cvt.len = bytes;
+        cvt.buf = static_cast<Uint8*>(SDL_malloc(static_cast<size_t>(bytes) * static_cast<size_t>(std::max(1, cvt.len_mult))));
+        if (!cvt.buf) return nullptr;
+        SDL_memcpy(cvt.buf, pcm.data(), static_cast<size_t>(bytes));
+        if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
+            SDL_free(cvt.buf);
+            Log::error(std::string("audio: cannot convert clip ") + clip->name);
+            return nullptr;
+        }
+        auto* chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+        if (!chunk) {
+            SDL_free(cvt.buf);
+            return nullptr;
+        }
+        chunk->allocated = 1;
+        chunk->abuf = cvt.buf;
+        chunk->alen = static_cast<Uint32>(cvt.needed ? cvt.len_cvt : bytes);
+        chunk->volume = MIX_MAX_VOLUME;
+        chunks_[clip.get()] = {clip, chunk};
+        return chunk;
+    }
+
+    // Frees chunks of clips that are gone and not on any channel.
+    void prune() {
+        for (auto it = chunks_.begin(); it != chunks_.end();) {
+            bool inUse = false;
+            for (size_t c = 0; c < state_.size(); ++c)
+                if (state_[c].clip.get() == it->first && Mix_Playing(static_cast<int>(c))) inUse = true;
+            if (!inUse && it->second.owner.expired()) {
+                Mix_FreeChunk(it->second.chunk);
+                it = chunks_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    bool open_ = false;
+    int freq_ = 44100;
+    Uint16 format_ = AUDIO_S16SYS;
+    int outChannels_ = 2;
+    std::vector<Ch> state_;
+    std::map<const AudioClip*, Cached> chunks_;
+    int64_t plays_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> makeMixerAudio() { return std::make_unique<MixerAudio>(); }
+
+}  // namespace sw

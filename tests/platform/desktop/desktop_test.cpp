@@ -1,0 +1,236 @@
+// The desktop backend drawn offscreen (SDL_VIDEODRIVER=offscreen, EGL): known regions of the
+// frame must show what the scene and the UI put there.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "platform/desktop/desktop.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
+
+extern "C" unsigned char* stbi_load(char const* filename, int* x, int* y, int* comp, int req_comp);
+extern "C" void stbi_image_free(void* retval_from_stbi_load);
+
+namespace sw {
+namespace {
+
+struct Px {
+    int r, g, b;
+};
+
+class DesktopRender : public ::testing::Test {
+protected:
+    static constexpr int kW = 640, kH = 360;
+
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        engine = std::make_unique<Engine>(EngineConfig{"", 1, false});
+        DesktopOptions o;
+        o.width = kW;
+        o.height = kH;
+        o.rememberGeometry = false;
+        o.audio = false;
+        std::string why;
+        session = DesktopSession::open(*engine, o, &why);
+        if (!session) GTEST_SKIP() << "no GL context here: " << why;
+    }
+    void TearDown() override {
+        session.reset();
+        engine.reset();
+    }
+
+    GameObject* cameraAt(const std::string& name, Vec3 pos, CameraClear clear, float depth) {
+        GameObject* o = engine->createObject(name);
+        o->setPosition(pos);
+        auto* c = o->addComponent<Camera>();
+        c->clear = clear;
+        c->depth = depth;
+        return o;
+    }
+    GameObject* box(Color c, Vec3 pos) {
+        GameObject* o = engine->createObject("Box");
+        o->setPosition(pos);
+        auto mat = std::make_shared<Material>("Standard");
+        mat->setColor(c);
+        o->addComponent<MeshRenderer>(std::make_shared<Mesh>(Mesh::box({2, 2, 2})), mat);
+        return o;
+    }
+    GameObject* canvas() {
+        GameObject* c = engine->createObject("Canvas");
+        c->addComponent<Canvas>();
+        return c;
+    }
+    // A rectangle anchored bottom-left at reference position `pos` (its centre).
+    GameObject* rect(GameObject* parent, const std::string& name, Vec2 pos, Vec2 size) {
+        GameObject* o = engine->createObject(name, parent);
+        auto* rt = o->addComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = {0, 0};
+        rt->anchoredPosition = pos;
+        rt->sizeDelta = size;
+        return o;
+    }
+    Image* image(GameObject* o, Color c) {
+        auto* i = o->addComponent<Image>();
+        i->color = c;
+        return i;
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            session->pumpEvents();
+            engine->frame(1.0 / 60.0);
+        }
+        std::string why;
+        ASSERT_TRUE(session->readPixels(px, w, h, &why)) << why;
+    }
+    Px at(int x, int y) const {  // screen pixels, top-left origin
+        size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+        return {px[i], px[i + 1], px[i + 2]};
+    }
+    Px atRef(float rx, float ry) const {  // UI reference pixels, bottom-left origin
+        float k = static_cast<float>(h) / 1080.0f;
+        return at(static_cast<int>(rx * k), h - 1 - static_cast<int>(ry * k));
+    }
+    static bool near(Px p, Px want, int tol = 12) {
+        return std::abs(p.r - want.r) <= tol && std::abs(p.g - want.g) <= tol && std::abs(p.b - want.b) <= tol;
+    }
+
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<DesktopSession> session;
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+};
+
+TEST_F(DesktopRender, SceneAndUiLandWhereTheyShould) {
+    cameraAt("Main", {0, 0, -5}, CameraClear::Skybox, 0);
+    GameObject* sun = engine->createObject("Sun");
+    sun->setEulerAngles({50, 0, 0});
+    sun->addComponent<Light>();
+    box(Color::bytes(230, 40, 30), {0, 0, 0});
+    // A minimap-like camera into the top-right corner, cleared to a solid colour.
+    GameObject* mini = cameraAt("Mini", {0, 50, 0}, CameraClear::SolidColor, 1);
+    mini->getComponent<Camera>()->backgroundColor = Color::bytes(20, 200, 220);
+    mini->getComponent<Camera>()->viewport = {0.8f, 0.8f, 0.2f, 0.2f};
+
+    GameObject* c = canvas();
+    image(rect(c, "Green", {200, 200}, {200, 200}), Color::bytes(0, 255, 0));
+    Image* bar = image(rect(c, "Bar", {1450, 200}, {500, 100}), Color::bytes(255, 200, 0));
+    bar->fillMethod = FillMethod::Horizontal;
+    bar->setFillAmount(0.5f);
+    GameObject* label = rect(c, "Label", {960, 900}, {900, 200});
+    image(label, Color::bytes(20, 40, 160));
+    GameObject* textObj = engine->createObject("Text", label);
+    auto* t = textObj->addComponent<Text>();
+    t->text = "HELLO";
+    t->fontSize = 120;
+    t->color = Color::white();
+    frames(3);
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(h, kH);
+    if (const char* dir = std::getenv("SW_DESKTOP_TEST_SHOTS")) {  // to look at by eye
+        std::string why;
+        EXPECT_TRUE(desktopScreenshot(*engine, std::string(dir) + "/scene_and_ui.png", &why)) << why;
+    }
+
+    // The lit red box fills the centre: red stays the dominant channel.
+    Px centre = at(kW / 2, kH / 2 + 10);
+    EXPECT_GT(centre.r, 120);
+    EXPECT_GT(centre.r, 2 * centre.g);
+    EXPECT_GT(centre.r, 2 * centre.b);
+    // Sky above the box at the left edge: blue over red.
+    Px sky = at(5, 5);
+    EXPECT_GT(sky.b, sky.r + 20);
+    // The minimap camera's rectangle is its clear colour.
+    EXPECT_TRUE(near(at(kW - 20, 20), {20, 200, 220}));
+    // UI image, exactly its colour; the half-filled bar coloured on its left half only.
+    EXPECT_TRUE(near(atRef(200, 200), {0, 255, 0}, 2));
+    EXPECT_TRUE(near(atRef(1300, 200), {255, 200, 0}, 2));
+    EXPECT_FALSE(near(atRef(1620, 200), {255, 200, 0}, 40));
+    // The label: white text pixels in its middle, none at its left end.
+    int textPx = 0, panelPx = 0;
+    for (float x = 760; x < 1160; x += 2)
+        for (float y = 860; y < 940; y += 2) {
+            Px p = atRef(x, y);
+            if (p.r > 200 && p.g > 200 && p.b > 200) ++textPx;
+            if (near(p, {20, 40, 160}, 4)) ++panelPx;
+        }
+    EXPECT_GT(textPx, 20);
+    EXPECT_GT(panelPx, 20);
+    for (float x = 530; x < 620; x += 3) EXPECT_TRUE(near(atRef(x, 900), {20, 40, 160}, 4)) << x;
+}
+
+TEST_F(DesktopRender, NoCameraClearsAndStillDrawsTheUi) {
+    GameObject* cam = cameraAt("Main", {0, 0, -5}, CameraClear::SolidColor, 0);
+    cam->getComponent<Camera>()->setEnabled(false);
+    box(Color::bytes(230, 40, 30), {0, 0, 0});
+    image(rect(canvas(), "Panel", {960, 540}, {400, 200}), Color::bytes(250, 250, 250, 128));
+    frames(2);
+    Px clear = at(10, 10);
+    EXPECT_TRUE(near(at(kW / 2, kH - 10), clear, 0));  // no box anywhere
+    Px panel = at(kW / 2, kH / 2);                     // half-transparent white over the clear colour
+    EXPECT_NEAR(panel.r, (250 + clear.r) / 2, 4);
+}
+
+TEST_F(DesktopRender, ScreenshotIsThePngOfTheLastFrame) {
+    cameraAt("Main", {0, 0, -5}, CameraClear::SolidColor, 0)->getComponent<Camera>()->backgroundColor =
+        Color::bytes(10, 20, 30);
+    box(Color::bytes(230, 40, 30), {0, 0, 0});
+    frames(2);
+    auto file = std::filesystem::temp_directory_path() / ("sw_desktop_shot_" + std::to_string(::getpid()) + ".png");
+    std::string why;
+    ASSERT_TRUE(desktopScreenshot(*engine, file.string(), &why)) << why;
+    int sw = 0, sh = 0, comp = 0;
+    unsigned char* img = stbi_load(file.string().c_str(), &sw, &sh, &comp, 4);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(sw, kW);
+    EXPECT_EQ(sh, kH);
+    EXPECT_EQ(std::memcmp(img, px.data(), px.size()), 0);  // top row first, as read back
+    EXPECT_TRUE(near({img[0], img[1], img[2]}, {10, 20, 30}, 1));
+    stbi_image_free(img);
+    std::filesystem::remove(file);
+    EXPECT_FALSE(desktopScreenshot(*engine, "/nonexistent-dir/x.png", &why));
+}
+
+// Keys press the on-screen controls, and only while those are active.
+TEST_F(DesktopRender, ArrowKeyHoldsTheGasControlOnlyWhileActive) {
+    GameObject* c = canvas();
+    engine->createObject("EventSystem")->addComponent<EventSystem>();
+    GameObject* driving = rect(c, "driving_controls", {960, 540}, {1920, 1080});
+    GameObject* gas = rect(driving, "gas", {300, 300}, {190, 190});
+    image(gas, Color::white());
+    auto* hold = gas->addComponent<HoldControl>();
+    int presses = 0, releases = 0;
+    hold->onPress.push_back([&] { ++presses; });
+    hold->onRelease.push_back([&] { ++releases; });
+    auto key = [&](const char* k, bool down) { ASSERT_TRUE(session->simulateKey(k, down)); };
+    key("Up", true);
+    frames(3);
+    EXPECT_TRUE(hold->pressed());
+    EXPECT_TRUE(engine->module<Input>().getKey("up"));
+    key("Up", false);
+    frames(3);
+    EXPECT_FALSE(hold->pressed());
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(releases, 1);
+
+    driving->setActive(false);
+    key("W", true);
+    frames(3);
+    EXPECT_EQ(presses, 1);
+    driving->setActive(true);  // still held: the control takes the press once it is back
+    frames(3);
+    EXPECT_TRUE(hold->pressed());
+    key("W", false);
+    frames(3);
+    EXPECT_FALSE(hold->pressed());
+}
+
+}  // namespace
+}  // namespace sw
