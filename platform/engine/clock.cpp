@@ -388,6 +388,7 @@ std::string formatDateTime(int64_t ticks) {
 // ---- Clock
 
 Clock::Clock() : utcNow_(systemNowTicks()), zone_(TimeZone::utc()) {
+    base_ = utcNow_;
     const char* env = std::getenv("TZ");
     std::string name = env ? env : "";
     if (!name.empty() && name.front() == ':') name.erase(0, 1);
@@ -397,6 +398,7 @@ Clock::Clock() : utcNow_(systemNowTicks()), zone_(TimeZone::utc()) {
 
 Clock::Clock(int64_t utcTicks, const std::string& zone)
     : utcNow_(std::clamp<int64_t>(utcTicks, 0, kMaxDateTicks)), zone_(TimeZone::utc()) {
+    base_ = utcNow_;
     setZone(zone);
 }
 
@@ -422,12 +424,18 @@ int64_t Clock::toUtc(int64_t localTicks) const {
 
 void Clock::addSeconds(double seconds) {
     if (!std::isfinite(seconds)) return;
-    const double ticks = seconds * double(kTicksPerSecond) + fraction_;
-    const double whole = std::floor(ticks);
-    fraction_ = ticks - whole;
+    // Time since the last set is summed in seconds and rounded once, so sixty frames of 1/60 s
+    // make exactly one second and an hour of frames does not drift by a tick.
+    elapsed_ += seconds;
     const double limit = double(kMaxDateTicks);
-    const auto step = static_cast<int64_t>(std::clamp(whole, -limit, limit));
-    utcNow_ = std::clamp<int64_t>(utcNow_ + step, 0, kMaxDateTicks);
+    auto ticksOf = [&](double secs) {
+        return static_cast<int64_t>(std::llround(std::clamp(secs * double(kTicksPerSecond), -limit, limit)));
+    };
+    if (std::fabs(elapsed_) > 86400.0) {  // fold long runs into the base to keep the sum precise
+        base_ = std::clamp<int64_t>(base_ + ticksOf(elapsed_), 0, kMaxDateTicks);
+        elapsed_ = 0;
+    }
+    utcNow_ = std::clamp<int64_t>(base_ + ticksOf(elapsed_), 0, kMaxDateTicks);
 }
 
 void Clock::advanceReal(double seconds) {
@@ -438,7 +446,8 @@ void Clock::advance(double seconds) { addSeconds(seconds); }
 
 void Clock::setUtc(int64_t utcTicks) {
     utcNow_ = std::clamp<int64_t>(utcTicks, 0, kMaxDateTicks);
-    fraction_ = 0;
+    base_ = utcNow_;
+    elapsed_ = 0;
 }
 
 void Clock::setLocalTicks(int64_t localTicks) { setUtc(toUtc(localTicks)); }

@@ -249,3 +249,12 @@ TEST_F(ClockTest, DefaultsToSystemTimeAndTheTzVariable) {
     EXPECT_EQ(c.zoneName(), "UTC");
     EXPECT_EQ(Log::count("", true), 1);
 }
+
+TEST(ClockFrames, SixtyFramesOfASixtiethMakeOneSecond) {
+    sw::Clock c(*sw::ticksFromCivil(2026, 12, 23, 10, 0, 0));
+    const int64_t start = c.utcNowTicks();
+    for (int i = 0; i < 60; ++i) c.advanceReal(1.0 / 60.0);
+    EXPECT_EQ(c.utcNowTicks() - start, sw::kTicksPerSecond);
+    for (int i = 0; i < 3600 * 60; ++i) c.advanceReal(1.0 / 60.0);
+    EXPECT_EQ(c.utcNowTicks() - start, 3601 * sw::kTicksPerSecond) << "no drift over an hour of frames";
+}
