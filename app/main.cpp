@@ -1,26 +1,97 @@
-// siteworks: the game. `--headless --drive` runs the line driver, `--headless --autoplay` the
-// autoplay player; the desktop window build comes later.
+// siteworks: the game. Without --headless it opens the game window (with --drive the line driver
+// runs the windowed game); `--headless --drive` runs the line driver, `--headless --autoplay` the
+// autoplay player. With no display the windowed game says so and runs the headless autoplay.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/runner.h"
+#include "platform/engine/engine.h"
+#ifdef SW_HAVE_DESKTOP
+#include "platform/desktop/desktop.h"
+#endif
+
+namespace {
+
+#ifdef SW_HAVE_DESKTOP
+// Takes the window options out of the arguments; the rest go to the runner's parser.
+bool takeDesktopOptions(std::vector<std::string>& args, sw::DesktopOptions& d, std::string& error) {
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--screenshot-after") {
+            if (i + 2 >= args.size()) { error = "--screenshot-after needs SECONDS and FILE"; return false; }
+            char* end = nullptr;
+            double s = std::strtod(args[i + 1].c_str(), &end);
+            if (!end || *end != '\0' || !(s >= 0 && s <= 3600)) { error = "bad --screenshot-after seconds: " + args[i + 1]; return false; }
+            d.screenshotAfterSeconds = s;
+            d.screenshotAfterFile = args[i + 2];
+            d.quitAfterScreenshot = true;
+            i += 2;
+        } else if (a == "--fullscreen") {
+            d.fullscreen = true;
+        } else {
+            rest.push_back(a);
+        }
+    }
+    args.swap(rest);
+    return true;
+}
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     sw::RunnerOptions opts;
     std::string error;
-    if (!sw::parseOptions(args, opts, error)) {
+    bool parsed = true;
+#ifdef SW_HAVE_DESKTOP
+    sw::DesktopOptions desk;
+    parsed = takeDesktopOptions(args, desk, error);
+#endif
+    if (!parsed || !sw::parseOptions(args, opts, error)) {
         std::fprintf(stderr, "siteworks: %s\n", error.c_str());
         std::fprintf(stderr,
-                     "usage: siteworks --headless --drive [--data-dir DIR] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
-                     "[--tz NAME]\n       siteworks --headless --autoplay [--mode M] [--level L] [--data-dir DIR] "
-                     "[--seed N]\n");
+                     "usage: siteworks [--drive] [--fullscreen] [--screenshot-after SECONDS FILE] [--data-dir DIR] "
+                     "[--seed N]\n       siteworks --headless --drive [--data-dir DIR] [--seed N] "
+                     "[--clock YYYY-MM-DDTHH:MM:SS] [--tz NAME]\n       siteworks --headless --autoplay [--mode M] "
+                     "[--level L] [--data-dir DIR] [--seed N]\n");
         return 2;
     }
     if (!opts.headless) {
-        std::fprintf(stderr, "siteworks: the desktop build comes later; run with --headless --drive\n");
-        return 2;
+#ifdef SW_HAVE_DESKTOP
+        std::string why;
+        if (sw::desktopVideoAvailable(&why)) {
+            if (opts.drive) {
+                // The driver runs the frames; the session draws each one into the window.
+                std::unique_ptr<sw::DesktopSession> session;
+                opts.attach = [&](sw::Engine& e) {
+                    std::string err;
+                    session = sw::DesktopSession::open(e, desk, &err);
+                    if (!session) std::fprintf(stderr, "siteworks: %s; driving without a window\n", err.c_str());
+                };
+                int rc = sw::runDriver(opts);
+                session.reset();
+                return rc;
+            }
+            std::unique_ptr<sw::Engine> engine = sw::startEngine(opts, error);
+            if (!engine) {
+                std::fprintf(stderr, "siteworks: %s\n", error.c_str());
+                return 2;
+            }
+            int rc = sw::runDesktop(*engine, desk);
+            engine.reset();  // scene torn down, store closed
+            return rc;
+        }
+        std::fprintf(stderr, "siteworks: no display (%s): running headless instead\n", why.c_str());
+#else
+        std::fprintf(stderr, "siteworks: built without the desktop backend: running headless instead\n");
+#endif
+        opts.headless = true;
+        if (!opts.drive) opts.autoplay = true;
     }
     if (opts.autoplay) return sw::runAutoplay(opts);
     return sw::runDriver(opts);

@@ -58,8 +58,6 @@ bool parseOptions(const std::vector<std::string>& args, RunnerOptions& o, std::s
     return true;
 }
 
-namespace {
-
 // The engine as the game starts it: the store in the data dir, the seeded generator, the wall
 // clock from --clock/--tz, the game's scenes, and the first scene loaded.
 std::unique_ptr<Engine> startEngine(const RunnerOptions& o, std::string& error) {
@@ -68,6 +66,7 @@ std::unique_ptr<Engine> startEngine(const RunnerOptions& o, std::string& error) 
     cfg.seed = o.seed;
     cfg.echoLog = true;  // the log echoes to stderr; stdout carries answers only
     auto engine = std::make_unique<Engine>(cfg);
+    if (o.attach) o.attach(*engine);
     Clock& clock = engine->clock();
     if (!o.zone.empty() && !clock.setZone(o.zone)) {
         error = "unknown time zone: " + o.zone;
@@ -89,8 +88,6 @@ std::unique_ptr<Engine> startEngine(const RunnerOptions& o, std::string& error) 
         engine->frame(Driver::kFrame);
     return engine;
 }
-
-}  // namespace
 
 int runDriver(const RunnerOptions& opts) {
     // Answers get a descriptor of their own; descriptor 1 then points at stderr, so a stray

@@ -6,10 +6,14 @@
 // lands on stderr) and returns the exit code: 0 on quit or end of input.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace sw {
+
+class Engine;
 
 struct RunnerOptions {
     bool headless = false;
@@ -21,9 +25,13 @@ struct RunnerOptions {
     std::string zone;     // IANA name, empty: the system's
     std::string mode;     // autoplay
     std::string level;    // autoplay
+    // Called as soon as the engine exists, before the first scene (the desktop window attaches here).
+    std::function<void(Engine&)> attach;
 };
 
 bool parseOptions(const std::vector<std::string>& args, RunnerOptions& out, std::string& error);
+// The engine with the game's scenes and the first scene loaded; null with the reason in `error`.
+std::unique_ptr<Engine> startEngine(const RunnerOptions& opts, std::string& error);
 int runDriver(const RunnerOptions& opts);
 int runAutoplay(const RunnerOptions& opts);
 
