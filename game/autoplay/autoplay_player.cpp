@@ -1,0 +1,412 @@
+#include "game/autoplay/autoplay_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "game/autoplay/level_plans.h"
+#include "game/play/game_play_controller.h"
+#include "platform/driving/car_controller.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/json.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/ui.h"
+
+namespace sw::game {
+namespace {
+
+// ---- reading the scene --------------------------------------------------------------------------
+
+// A component by class name, so the player reads the work-site components without depending on
+// their headers (it only ever reads their described fields).
+Component* componentNamed(const GameObject& o, std::string_view type) {
+    for (auto& c : o.components())
+        if (!c->removalPending() && c->enabled() && type == c->typeName()) return c.get();
+    return nullptr;
+}
+
+bool describedBool(Component& c, std::string_view field) {
+    const Json j = describeComponent(c);
+    const Json* v = j.get(field);
+    return v && v->type() == Json::Type::Bool && v->boolean();
+}
+
+// Depth first over the objects active in the hierarchy below (and including) `root`.
+template <class Fn>
+void forEachActive(GameObject* root, const Fn& fn) {
+    if (!root || !root->activeInHierarchy()) return;
+    fn(*root);
+    for (int i = 0; i < root->childCount(); ++i) forEachActive(root->child(i), fn);
+}
+
+// A box collider's volume in world space (object scale is not applied: the game's boxes are
+// built at unit scale).
+struct Volume {
+    Vec3 centre;
+    Quat rotation;
+    Vec3 half;
+
+    // Whether p lies inside the footprint (height ignored), grown by `margin` on each side.
+    bool coversFlat(const Vec3& p, float margin = 0) const {
+        const Vec3 l = rotation.conjugate().rotate(p - centre);
+        return std::fabs(l.x) <= half.x + margin && std::fabs(l.z) <= half.z + margin;
+    }
+    float top() const { return centre.y + half.y; }
+    float bottom() const { return centre.y - half.y; }
+};
+
+Volume volumeOf(const BoxCollider& b) {
+    const GameObject& o = b.gameObject();
+    return {o.position() + o.rotation().rotate(b.center()), o.rotation(), b.size() * 0.5f};
+}
+
+BoxCollider* liveBox(const GameObject& o) {
+    auto* b = o.getComponent<BoxCollider>();
+    return b && b->isActiveAndEnabled() && !b->removalPending() ? b : nullptr;
+}
+
+// The point of a tool object: the centre of its box collider, else its position.
+Vec3 toolPoint(const GameObject& o) {
+    if (auto* b = o.getComponent<BoxCollider>()) return volumeOf(*b).centre;
+    return o.position();
+}
+
+GameObject* findActive(GameObject* root, const std::function<bool(GameObject&)>& pred) {
+    GameObject* found = nullptr;
+    forEachActive(root, [&](GameObject& o) {
+        if (!found && pred(o)) found = &o;
+    });
+    return found;
+}
+
+Vec3 flat(const Vec3& v) { return {v.x, 0, v.z}; }
+
+// ---- the player's hands -------------------------------------------------------------------------
+
+// The controls held down, one finger each, and the taps in flight.
+class Hands {
+public:
+    explicit Hands(Ui& ui) : ui_(ui) {}
+
+    // Holds exactly `controls` (presses the new ones, lifts the others).
+    void hold(const std::vector<GameObject*>& controls) {
+        for (size_t i = 0; i < held_.size();) {
+            GameObject* o = held_[i].control.get();
+            const bool keep = o && o->activeInHierarchy() &&
+                              std::find(controls.begin(), controls.end(), o) != controls.end();
+            if (keep) {
+                ++i;
+                continue;
+            }
+            ui_.release(held_[i].finger);
+            held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        for (GameObject* c : controls) {
+            if (!c || isHeld(c)) continue;
+            int finger = 0;
+            std::string why;
+            if (ui_.press(c, &finger, &why)) {
+                held_.push_back({Ref<GameObject>(c), finger});
+            } else if (why != lastRefusal_) {
+                lastRefusal_ = why;
+                Log::info("autoplay: cannot press " + c->name + ": " + why);
+            }
+        }
+    }
+    void releaseAll() { hold({}); }
+
+    bool tap(GameObject* control) {
+        if (!control || ui_.busy()) return false;
+        std::string why;
+        if (ui_.click(control, &why)) return true;
+        if (why != lastRefusal_) {
+            lastRefusal_ = why;
+            Log::info("autoplay: cannot tap " + control->name + ": " + why);
+        }
+        return false;
+    }
+    bool busy() const { return ui_.busy(); }
+
+private:
+    struct Held {
+        Ref<GameObject> control;
+        int finger = 0;
+    };
+    bool isHeld(GameObject* c) const {
+        return std::any_of(held_.begin(), held_.end(), [c](const Held& h) { return h.control.get() == c; });
+    }
+    Ui& ui_;
+    std::vector<Held> held_;
+    std::string lastRefusal_;
+};
+
+// ---- planning -----------------------------------------------------------------------------------
+
+// Where the tool has to go: a target volume and the tool that must reach it.
+struct Goal {
+    GameObject* target = nullptr;
+    Volume volume;
+    GameObject* tool = nullptr;
+};
+
+class Player {
+public:
+    explicit Player(Engine& e) : engine_(e), hands_(e.module<Ui>()) {}
+
+    void act(GamePlayController& gpc);
+    void letGo() { hands_.releaseAll(); }
+    bool busy() const { return hands_.busy(); }
+
+private:
+    struct Intent {
+        bool gas = false, brake = false;
+        int steer = 0;  // -1 left, 1 right
+        std::vector<std::string> arrows;
+    };
+
+    bool answerPanels(GamePlayController& gpc);
+    Goal chooseGoal(GamePlayController& gpc, const LevelPlan& plan, GameObject& vehicle);
+    void drive(const GameObject& vehicle, const Goal& goal, Intent& out);
+    void stop(const GameObject& vehicle, Intent& out) const;
+    void fitHeight(const LevelPlan& plan, const Goal& goal, Intent& out) const;
+    void apply(GamePlayController& gpc, const Intent& in);
+    double now() const { return engine_.time().time; }
+
+    Engine& engine_;
+    Hands hands_;
+    // Pieces the tool has already been over: each is worked once, then the next one is taken.
+    std::vector<Ref<GameObject>> visited_;
+    // Reversing out of a spot the car cannot turn into, or after getting stuck, until this time.
+    double reverseUntil_ = -1;
+    double stuckSince_ = -1;
+    double lastDrillTap_ = -10;
+};
+
+// The controls named `name` on the active part panel (the first active panel that has it).
+GameObject* panelControl(GamePlayController& gpc, const std::string& name) {
+    for (auto& p : gpc.vehicle_Controls) {
+        GameObject* panel = p.get();
+        if (!panel || !panel->activeInHierarchy()) continue;
+        if (GameObject* c = panel->findChild(name); c && c->activeInHierarchy()) return c;
+    }
+    return nullptr;
+}
+
+// The objective's OK, and the pause panel's resume, are answered as a player would.
+bool Player::answerPanels(GamePlayController& gpc) {
+    if (GameObject* ok = gpc.ok_dialogue_btn.get(); ok && ok->activeInHierarchy()) {
+        hands_.hold({});
+        hands_.tap(ok);
+        return true;
+    }
+    if (GameObject* pause = gpc.pause_panel.get(); pause && pause->activeInHierarchy()) {
+        hands_.hold({});
+        if (GameObject* resume = findActive(pause, [](GameObject& o) { return o.name == "Game_Resume"; }))
+            hands_.tap(resume);
+        return true;
+    }
+    return false;
+}
+
+Goal Player::chooseGoal(GamePlayController& gpc, const LevelPlan& plan, GameObject& vehicle) {
+    Goal g;
+    GameObject* level = gpc.lh ? &gpc.lh->gameObject() : nullptr;
+    g.tool = findActive(&vehicle, [&](GameObject& o) {
+        if (!plan.toolComponent.empty() && componentNamed(o, plan.toolComponent)) return true;
+        return !plan.toolTag.empty() && o.tag == plan.toolTag && o.getComponent<Collider>();
+    });
+    if (!g.tool) g.tool = findActive(&vehicle, [](GameObject& o) { return o.tag == "body"; });
+    if (!g.tool) g.tool = &vehicle;
+    const Vec3 from = toolPoint(*g.tool);
+
+    auto visited = [&](GameObject& o) {
+        return std::any_of(visited_.begin(), visited_.end(), [&](const Ref<GameObject>& r) { return r.get() == &o; });
+    };
+    float best = 1e30f;
+    forEachActive(level, [&](GameObject& o) {
+        BoxCollider* box = liveBox(o);
+        if (!box || visited(o)) return;
+        bool wanted = false;
+        if (plan.target == TargetKind::Zones) {
+            Component* zone = componentNamed(o, "CollisionDetector");
+            wanted = zone && describedBool(*zone, "handTrigger") == plan.handZones;
+        } else {
+            wanted = std::find(plan.pieceTags.begin(), plan.pieceTags.end(), o.tag) != plan.pieceTags.end();
+        }
+        if (!wanted) return;
+        const Volume v = volumeOf(*box);
+        const float d = distance(flat(v.centre), flat(from));
+        if (d < best) {
+            best = d;
+            g.target = &o;
+            g.volume = v;
+        }
+    });
+    // A piece the tool stands over now counts as worked once it is left behind.
+    if (g.target && plan.target == TargetKind::Pieces && g.volume.coversFlat(from, -0.2f))
+        visited_.emplace_back(g.target);
+    return g;
+}
+
+// Pure pursuit on a flat ground: aim the heading at the target, throttle by the distance the
+// tool still has to go, reverse out when the target lies inside the turning circle or behind.
+void Player::drive(const GameObject& vehicle, const Goal& goal, Intent& out) {
+    auto* car = vehicle.getComponent<CarController>();
+    if (!car) return;
+    const Vec3 p = flat(vehicle.position());
+    Vec3 fwd = flat(vehicle.forward()).normalized();
+    if (fwd.length() < 0.5f) return;  // standing on its nose: nothing a player can do
+    const Vec3 right{fwd.z, 0, -fwd.x};
+    const Vec3 t = flat(goal.volume.centre);
+    const Vec3 q = flat(toolPoint(*goal.tool));
+    const Vec3 toT = t - p;
+    const float along = dot(toT, fwd), lat = dot(toT, right);
+    const float lead = dot(q - p, fwd);
+    const float heading = std::atan2(lat, along) * kRad2Deg;  // + right
+    const float speed = car->forwardSpeedKmh();
+
+    float wheelbase = 2.5f;
+    if (car->wheelPositions.size() >= 3)
+        wheelbase = std::max(1.0f, std::fabs(car->wheelPositions[0].z - car->wheelPositions[2].z));
+    const float turnRadius = wheelbase / std::tan(std::max(5.0f, car->maxSteerAngle) * kDeg2Rad);
+    const Vec3 centre = p + right * (lat >= 0 ? turnRadius : -turnRadius);
+    const bool insideCircle = distance(centre, t) < turnRadius * 0.9f;
+    const float togo = along - lead;  // how far the tool is from the target along the heading
+
+    const double time = now();
+    // Stuck: gas held but hardly moving.
+    if (std::fabs(speed) < 0.5f && reverseUntil_ < time) {
+        if (stuckSince_ < 0) stuckSince_ = time;
+        if (time - stuckSince_ > 2.5) {
+            reverseUntil_ = time + 1.5;
+            stuckSince_ = -1;
+        }
+    } else {
+        stuckSince_ = -1;
+    }
+    if (reverseUntil_ < time && (insideCircle || (togo < -0.5f && std::fabs(heading) > 60.0f)))
+        reverseUntil_ = time + 1.0;
+
+    if (reverseUntil_ >= time) {
+        // Backing up with the wheels turned away swings the nose towards the target.
+        out.steer = std::fabs(heading) < 5 ? 0 : (heading > 0 ? -1 : 1);
+        if (speed > 0.5f) out.brake = true;              // stop first
+        else if (speed > -6) out.brake = true;           // brake turns into reverse once standing
+        return;
+    }
+    out.steer = std::fabs(heading) < 3 ? 0 : (heading > 0 ? 1 : -1);
+    const float dist = std::max(0.0f, togo);
+    const float wantKmh = clampf(dist * 2.0f, 3.0f, 14.0f);
+    if (speed < wantKmh - 1) out.gas = true;
+    else if (speed > wantKmh + 2 && speed > 1.5f) out.brake = true;
+}
+
+void Player::stop(const GameObject& vehicle, Intent& out) const {
+    auto* car = vehicle.getComponent<CarController>();
+    const float speed = car ? car->forwardSpeedKmh() : 0;
+    if (speed > 0.8f) out.brake = true;   // lifted before it turns into reverse
+    else if (speed < -0.8f) out.gas = true;
+}
+
+// Holds the arrow that brings the tool into the target's height band.
+void Player::fitHeight(const LevelPlan& plan, const Goal& goal, Intent& out) const {
+    if (plan.raise.empty() || !goal.tool || !goal.target) return;
+    const float y = toolPoint(*goal.tool).y;
+    const float lo = goal.volume.bottom() + plan.heightMargin, hi = goal.volume.top() - plan.heightMargin;
+    if (lo > hi) return;
+    if (y > hi) out.arrows.push_back(plan.lower);
+    else if (y < lo) out.arrows.push_back(plan.raise);
+}
+
+void Player::apply(GamePlayController& gpc, const Intent& in) {
+    std::vector<GameObject*> controls;
+    if (GameObject* dc = gpc.driving_controls.get(); dc && dc->activeInHierarchy()) {
+        auto pedal = [&](const char* name) {
+            if (GameObject* c = dc->findChild(name)) controls.push_back(c);
+        };
+        if (in.gas) pedal("gas");
+        if (in.brake) pedal("brake");
+        if (in.steer < 0) pedal("left");
+        if (in.steer > 0) pedal("right");
+    }
+    for (const std::string& a : in.arrows)
+        if (GameObject* c = panelControl(gpc, a)) controls.push_back(c);
+    hands_.hold(controls);
+}
+
+void Player::act(GamePlayController& gpc) {
+    if (hands_.busy()) return;  // a tap is in flight
+    if (answerPanels(gpc)) return;
+    GameObject* vehicle = gpc.current_vehicle.get();
+    LevelHandler* lh = gpc.lh.get();
+    GameObject* dc = gpc.driving_controls.get();
+    if (!vehicle || !lh || !dc || !dc->activeInHierarchy()) {
+        hands_.hold({});  // watching: a cutscene, the objective, a frozen vehicle
+        return;
+    }
+    const LevelPlan plan = planFor(*lh);
+    Intent in;
+    if (plan.drill) {
+        GameObject* button = gpc.drill_button.get();
+        if (!gpc.drill_on && button && button->activeInHierarchy() && now() - lastDrillTap_ > 1.0) {
+            lastDrillTap_ = now();
+            hands_.hold({});
+            hands_.tap(button);
+            return;
+        }
+    }
+    Goal goal = chooseGoal(gpc, plan, *vehicle);
+    if (!goal.target) {
+        stop(*vehicle, in);
+    } else if (goal.volume.coversFlat(toolPoint(*goal.tool), plan.arriveMargin)) {
+        stop(*vehicle, in);
+        fitHeight(plan, goal, in);
+    } else {
+        drive(*vehicle, goal, in);
+        fitHeight(plan, goal, in);
+    }
+    apply(gpc, in);
+}
+
+}  // namespace
+
+AutoplayLevelResult playLevel(Engine& engine, double limitSeconds, const FrameRunner& runFrame) {
+    AutoplayLevelResult r;
+    r.ok = true;
+    GamePlayController* gpc = GamePlayController::instance.get();
+    if (!gpc || !gpc->lh) {
+        r.result = "no level";
+        return r;
+    }
+    const double start = engine.time().time;
+    const double startReal = engine.time().realtime;
+    Player player(engine);
+    for (;;) {
+        gpc = GamePlayController::instance.get();
+        const Time& t = engine.time();
+        if (!gpc) {
+            r.result = "no level";
+            break;
+        }
+        if (gpc->levelcompletecheck) {
+            r.result = "completed";
+            break;
+        }
+        // Game time stands still while paused; real time bounds the wait then.
+        if (t.time - start >= limitSeconds || t.realtime - startReal >= limitSeconds + 60) {
+            r.result = "timeout";
+            break;
+        }
+        player.act(*gpc);
+        runFrame();
+    }
+    r.gameSeconds = engine.time().time - start;
+    player.letGo();
+    for (int i = 0; i < 10 && player.busy(); ++i) runFrame();
+    if (player.busy()) runFrame();
+    return r;
+}
+
+}  // namespace sw::game
