@@ -1,13 +1,16 @@
 #include "game/scenes/scenes.h"
 
+#include "game/scenes/first_scene.h"
 #include "game/scenes/game_play_scene.h"
+#include "game/scenes/main_menu_scene.h"
 
 #include "platform/engine/engine.h"
 
 namespace sw {
 
 void registerGameScenes(Engine& engine) {
-    engine.registerScene("First", [](Engine&) {});
+    engine.registerScene("First", game::buildFirstScene);
+    engine.registerScene("Main_Menu", game::buildMainMenuScene);
     engine.registerScene("Game_Play", game::buildGamePlayScene);
 }
 

@@ -1,0 +1,104 @@
+#include "game/bonus/time_management.h"
+
+#include <cstdlib>
+
+#include "game/bonus/daily_bonus.h"
+#include "game/core/game_constants.h"
+#include "game/menu/main_menu_handler.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/ui.h"
+
+namespace sw::game {
+
+namespace TimeSpan {
+int64_t days(int64_t t) { return t / kTicksPerDay; }
+int hours(int64_t t) { return static_cast<int>((t / kTicksPerHour) % 24); }
+int minutes(int64_t t) { return static_cast<int>((t / kTicksPerMinute) % 60); }
+int seconds(int64_t t) { return static_cast<int>((t / kTicksPerSecond) % 60); }
+
+std::string countdownText(int64_t t) {
+    auto d2 = [](int v) {
+        std::string s = std::to_string(std::abs(v));
+        if (s.size() < 2) s.insert(0, "0");
+        return v < 0 ? "-" + s : s;
+    };
+    return d2(hours(t)) + ":" + d2(minutes(t)) + ":" + d2(seconds(t));
+}
+}  // namespace TimeSpan
+
+void TimeManagement::fields(FieldVisitor& f) {
+    f("bonusTimeDifference", bonusTimeDifference);
+    f("bonusTime", bonusTime);
+    f("currentDate", currentDate);
+    f("nextBonusTimer", nextBonusTimer);
+    f("timespent", timespent);
+}
+
+void TimeManagement::awake() {
+    if (!instance) {
+        instance = this;
+        engine().dontDestroyOnLoad(&gameObject());
+    } else if (instance.get() != this) {
+        engine().destroy(&gameObject());
+    }
+    GetTheTimeDifference();
+}
+
+void TimeManagement::GetTheTimeDifference() {
+    Clock& clock = engine().clock();
+    currentDate = clock.localNowTicks();
+    const int64_t last = GameConstants::ReadDailyBonusLastTimeLocal().value_or(currentDate);
+    bonusTimeDifference = currentDate - last;
+    if (TimeSpan::days(bonusTimeDifference) >= 1) GameConstants::SetDailyBonusDontShowAgain(1);
+}
+
+void TimeManagement::update() {
+    // A duplicate on its way out leaves the screen to the single one.
+    if (instance.get() != this) return;
+    const double now = engine().time().time;
+    if (now - timespent < 1.0) return;
+    MainMenuHandler* menu = MainMenuHandler::instance.get();
+    DailyBonus* bonus = menu ? menu->dbonus.get() : nullptr;
+    const bool check = bonus ? bonus->givebonuscheck : true;
+    Button* rewardBtn = menu && menu->dailyrewardbtn ? menu->dailyrewardbtn->getComponent<Button>() : nullptr;
+    GameObject* group = nullptr;
+    if (menu && !menu->remainingTimeText.empty())
+        if (Text* t0 = menu->remainingTimeText[0].get()) group = t0->gameObject().parent();
+
+    if (TimeSpan::seconds(bonusTime) >= 0) {
+        timespent = now;
+        const int64_t localNow = engine().clock().localNowTicks();
+        const int64_t last = GameConstants::ReadDailyBonusLastTimeLocal().value_or(localNow);
+        bonusTime = last + kTicksPerDay - localNow;
+        nextBonusTimer = TimeSpan::countdownText(bonusTime);
+        if (!menu) return;
+        if (rewardBtn) rewardBtn->interactable = !check;
+        if (group) group->setActive(check);
+        for (auto& label : menu->remainingTimeText)
+            if (Text* t = label.get()) t->text = nextBonusTimer;
+        return;
+    }
+    if (!menu) return;
+    if (check) {
+        if (rewardBtn) rewardBtn->interactable = false;
+        if (group) group->setActive(true);
+        for (auto& label : menu->remainingTimeText)
+            if (Text* t = label.get()) t->text = nextBonusTimer;
+    } else {
+        if (rewardBtn) rewardBtn->interactable = true;
+        for (auto& label : menu->remainingTimeText) {
+            if (Text* t = label.get()) {
+                t->text.clear();
+                if (GameObject* p = t->gameObject().parent()) p->setActive(false);
+            }
+        }
+    }
+}
+
+GameObject* buildTimeManagement(Engine& engine) {
+    GameObject* obj = engine.createObject("TimeManagement");
+    obj->addComponent<TimeManagement>();
+    return obj;
+}
+
+}  // namespace sw::game

@@ -1,0 +1,618 @@
+#include "game/menu/main_menu_handler.h"
+
+#include <algorithm>
+
+#include "game/analytics/analytics_events.h"
+#include "game/analytics/analytics_logger.h"
+#include "game/audio/sound_manager.h"
+#include "game/bonus/daily_bonus.h"
+#include "game/core/game_constants.h"
+#include "game/core/scene_flow.h"
+#include "game/menu/spinner.h"
+#include "platform/engine/device.h"
+#include "platform/engine/log.h"
+#include "platform/engine/store.h"
+#include "platform/engine/ui.h"
+
+namespace sw::game {
+namespace {
+
+void clickSound() {
+    if (SoundManager_Script* s = SoundManager_Script::instance.get()) s->buttonClickSound();
+}
+void logEvent(const std::optional<std::string>& name) {
+    if (!name) return;
+    if (AnalyticsLogger* a = AnalyticsLogger::Instance.get()) a->LogEvent(*name);
+}
+void setActive(const Ref<GameObject>& o, bool on) {
+    if (GameObject* g = o.get()) g->setActive(on);
+}
+template <class T>
+T* at(const std::vector<Ref<T>>& list, int i) {
+    return i >= 0 && i < static_cast<int>(list.size()) ? list[i].get() : nullptr;
+}
+void setInteractable(GameObject* o, bool on) {
+    if (!o) return;
+    if (auto* s = o->getComponent<Button>()) s->interactable = on;
+}
+Store& store() { return Engine::current().store(); }
+const std::string kCoinKey(StoredKeys::Coin);
+
+}  // namespace
+
+void MainMenuHandler::fields(FieldVisitor& f) {
+    f("mainmenu", mainmenu);
+    f("modeselection", modeselection);
+    f("levelselection", levelselection);
+    f("vehicleselection", vehicleselection);
+    f("loadingscreen", loadingscreen);
+    f("select_sprite", select_sprite);
+    f("modeselect", modeselect);
+    f("Content_LevelsSelectionOfMode", Content_LevelsSelectionOfMode);
+    f("scrollRect", scrollRect);
+    f("level_pagebg", level_pagebg);
+    f("coinText", coinText);
+    f("vehiclesObject", vehiclesObject);
+    f("vehiclespecs", vehiclespecs);
+    f("customizationpanel", customizationpanel);
+    f("colorUnlock", colorUnlock);
+    f("colorindex", colorindex);
+    f("loadingfillerimg", loadingfillerimg);
+    f("eventsystem", eventsystem);
+    f("levelUnlockVideo", levelUnlockVideo);
+    f("colorcongratulation_dialogue", colorcongratulation_dialogue);
+    f("levelcongratulation_dialogue", levelcongratulation_dialogue);
+    f("Confetti_particle", Confetti_particle);
+    f("avatarPanel", avatarPanel);
+    f("selectedAvatarPanel", selectedAvatarPanel);
+    f("Avators", Avators);
+    f("selectedAvatar", selectedAvatar);
+    f("avatarnameField", avatarnameField);
+    f("userDp", userDp);
+    f("userDpName", userDpName);
+    f("profileuserDp", profileuserDp);
+    f("profileuserDpName", profileuserDpName);
+    f("companyname", companyname);
+    f("profile_panel", profile_panel);
+    f("profileFiller", profileFiller);
+    f("remainingTimeText", remainingTimeText);
+    f("bonusparticles", bonusparticles);
+    f("dailyrewardbtn", dailyrewardbtn);
+    f("dbonus", dbonus);
+    f("no_reward_Panel", no_reward_Panel);
+    f("leveltounlock", leveltounlock);
+    f("selectedVehicle", GameConstants::selectedVehicle);
+    f("coin", GameConstants::coin);
+    f("oldCoinValue", GameConstants::oldCoinValue);
+}
+
+// ---- stored state ------------------------------------------------------------------------------
+
+int MainMenuHandler::storedMode(int def) const {
+    const int m = store().getInt(GameConstants::modeId, def);
+    if (m >= 0 && m < 3) return m;
+    Log::error("MainMenuHandler: stored mode " + std::to_string(m) + " is not 0, 1 or 2; read as " +
+               std::to_string(def));
+    return def;
+}
+
+int MainMenuHandler::unlockedCount(int mode) const {
+    const int u = store().getInt(GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, mode), 0);
+    if (u >= 0) return u;
+    Log::error("MainMenuHandler: stored unlocked count " + std::to_string(u) + " is negative; read as 0");
+    return 0;
+}
+
+GameObject* MainMenuHandler::levelList(int mode) const {
+    GameObject* l = at(Content_LevelsSelectionOfMode, mode);
+    if (!l) Log::error("MainMenuHandler: no level list for mode " + std::to_string(mode));
+    return l;
+}
+
+ScrollView* MainMenuHandler::scrollOf(int mode) const {
+    ScrollView* s = at(scrollRect, mode);
+    if (!s) Log::error("MainMenuHandler: no scroll view for mode " + std::to_string(mode));
+    return s;
+}
+
+GameObject* MainMenuHandler::levelPart(int mode, int level, int child) const {
+    GameObject* l = at(Content_LevelsSelectionOfMode, mode);
+    GameObject* button = l ? l->child(level) : nullptr;
+    GameObject* part = button ? button->child(child) : nullptr;
+    if (!part)
+        Log::error("MainMenuHandler: level button " + std::to_string(level) + " of mode " + std::to_string(mode) +
+                   " has no child " + std::to_string(child));
+    return part;
+}
+
+// ---- lifecycle ---------------------------------------------------------------------------------
+
+int MainMenuHandler::qualityForMemory(int mb) {
+    if (mb < 2048) return 0;
+    if (mb <= 3072) return 1;
+    return 2;
+}
+
+void MainMenuHandler::start() {
+    Device& d = engine().device();
+    d.setQualityLevel(qualityForMemory(d.systemMemoryMB()));
+}
+
+void MainMenuHandler::onEnable() {
+    instance = this;
+    if (!customizationpanel.empty()) resetPaint();
+    CheckColorChangeShaders();
+    hideBanner();
+    showBanner();
+    setActive(eventsystem, true);
+    setActive(loadingscreen, false);
+    setActive(levelselection, false);
+    if (SoundManager_Script* s = SoundManager_Script::instance.get()) s->MM_sound_On();
+    GameConstants::oldCoinValue = store().getInt(kCoinKey, StoredDefaults::Coin);
+    UpdateCoin();
+    if (GameConstants::islevelselection) {
+        GameConstants::islevelselection = false;
+        setActive(mainmenu, false);
+        ModeSelection(storedMode(0));
+    }
+    Log::info(" Unlock Level " + std::to_string(store().getInt(
+                                     GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, storedMode(1)), 0)));
+    showProfile();
+}
+
+// ---- panel flow --------------------------------------------------------------------------------
+
+void MainMenuHandler::PlayButton() {
+    clickSound();
+    setActive(mainmenu, false);
+    setActive(modeselection, true);
+    showIntersitial();
+}
+
+void MainMenuHandler::ModeSelection(int mode) {
+    clickSound();
+    store().setInt(GameConstants::modeId, mode);
+    logEvent(AnalyticsEvents::modeSelected(mode));
+    stopRoutine(endJump_);
+    endJump_ = startRoutine(levelScrollAtEndPositionDelay(mode));
+    if (ScrollView* s = scrollOf(mode)) s->gameObject().setActive(true);
+    setActive(modeselection, false);
+    setActive(levelselection, true);
+    refreshLevel();
+}
+
+void MainMenuHandler::ModeBackButton() {
+    clickSound();
+    setActive(modeselection, false);
+    setActive(mainmenu, true);
+}
+
+void MainMenuHandler::RateUs() { ExternalLinks::openExternal(engine(), ExternalLinks::storePage(engine())); }
+
+// ---- ads ---------------------------------------------------------------------------------------
+
+void MainMenuHandler::hideBanner() {
+    if (auto& f = adFacadeLink().HideBanner) f();
+    if (auto& f = adFacadeLink().HideRectBanner) f();
+}
+void MainMenuHandler::showBanner() {
+    if (auto& f = adFacadeLink().ShowBanner) f(BannerPosition::Top, BannerSize::Smart);
+}
+void MainMenuHandler::showLargeBanner() {
+    if (auto& f = adFacadeLink().ShowRectBanner) f(BannerPosition::BottomRight, BannerSize::MediumRectangle);
+}
+void MainMenuHandler::showIntersitial() {
+    if (auto& f = adFacadeLink().ShowInterstitial) f();
+}
+
+// ---- level page --------------------------------------------------------------------------------
+
+void MainMenuHandler::killPageAnimations(bool endJumpToo) {
+    pageFill_.kill();
+    glide_.kill();
+    if (endJumpToo) stopRoutine(endJump_);
+}
+
+void MainMenuHandler::CheckRewardLevels(int mode) {
+    GameObject* l = levelList(mode);
+    if (!l) return;
+    for (int i = 1; i < l->childCount(); ++i) {
+        if (store().getInt(GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, i, mode), 0) != 1) continue;
+        Log::info("Check Reward Level  " + std::to_string(i));
+        if (GameObject* lock = levelPart(mode, i, kLockOverlay)) lock->setActive(false);
+        setInteractable(levelPart(mode, i, kPlayControl), true);
+        if (GameObject* open = levelPart(mode, i, kOpenMarker)) open->setActive(true);
+    }
+}
+
+void MainMenuHandler::refreshLevel() {
+    const int m = storedMode(1);
+    killPageAnimations(false);
+    CheckRewardLevels(m);
+    GameObject* l = levelList(m);
+    if (!l) return;
+    const int n = l->childCount();
+    const int u = unlockedCount(m);
+    for (int i = 0; i < n; ++i) {
+        if (i < u) {
+            if (GameObject* lock = levelPart(m, i, kLockOverlay)) lock->setActive(false);
+            setInteractable(levelPart(m, i, kPlayControl), true);
+            if (GameObject* open = levelPart(m, i, kOpenMarker)) open->setActive(false);
+            if (GameObject* done = levelPart(m, i, kDoneMarker)) done->setActive(true);
+        } else if (i == u) {
+            PageFillerDelay(i);
+            if (GameObject* lock = levelPart(m, i, kLockOverlay)) lock->setActive(false);
+        }
+    }
+    if (u >= n) PageFillerDelay(-1);
+}
+
+void MainMenuHandler::PageFillerDelay(int index) {
+    const int m = storedMode(1);
+    pageFill_.kill();
+    Ref<Image> bg = level_pagebg;
+    Ref<MainMenuHandler> self(this);
+    pageFill_ = engine()
+                    .module<Tweens>()
+                    .animate<float>(this, kPageFillFrom, kPageFillTo, kPageFillSeconds,
+                                    [bg](float v) {
+                                        if (Image* img = bg.get()) img->setFillAmount(v / kPageFillTo);
+                                    })
+                    .setRealTime()
+                    .onComplete([self, m, index] {
+                        MainMenuHandler* h = self.get();
+                        if (!h) return;
+                        GameObject* l = h->levelList(m);
+                        if (l) l->setActive(true);
+                        if (!l || index < 0 || index >= l->childCount()) return;
+                        if (GameObject* lock = h->levelPart(m, index, kLockOverlay)) lock->setActive(false);
+                        h->LevelSelectionScroller(m);
+                        GameObject* play = h->levelPart(m, index, kPlayControl);
+                        setInteractable(play, true);
+                        if (GameObject* open = h->levelPart(m, index, kOpenMarker)) open->setActive(true);
+                        if (play)
+                            if (auto* spin = play->getComponent<Spinner>()) spin->setEnabled(true);
+                    });
+}
+
+void MainMenuHandler::LevelSelectionScroller(int mode) {
+    ScrollView* s = scrollOf(mode);
+    GameObject* l = at(Content_LevelsSelectionOfMode, mode);
+    if (!s || !l) return;
+    const int n = l->childCount();
+    const int u = unlockedCount(mode);
+    // A list of fewer than two buttons has nowhere to glide to but its start.
+    const float target = n < 2 ? 0.0f : static_cast<float>(static_cast<double>(u) / static_cast<double>(n - 1));
+    glide_.kill();
+    glide_ = engine().module<Tweens>().value<float>(
+        this, s, [s] { return s->normalizedPosition(); }, [s](float v) { s->setNormalizedPosition(v); }, target,
+        kGlideSeconds);
+}
+
+Routine MainMenuHandler::levelScrollAtEndPositionDelay(int mode) {
+    co_await Wait::realSeconds(kEndJumpDelay);
+    ScrollView* s = at(scrollRect, mode);
+    GameObject* l = at(Content_LevelsSelectionOfMode, mode);
+    if (!s || !l) co_return;
+    const float end = static_cast<float>(l->childCount());
+    engine().module<Tweens>().value<float>(
+        this, s, [s] { return s->normalizedPosition(); }, [s](float v) { s->setNormalizedPosition(v); }, end, 0.0001f);
+}
+
+void MainMenuHandler::LevelSelected(int level) {
+    const int m = storedMode(1);
+    logEvent(AnalyticsEvents::levelSelected(m, level));
+    clickSound();
+    store().setInt(GameConstants::compositeKey(GameConstants::levelNo, m), level);
+    showIntersitial();
+    killPageAnimations(true);
+    if (Image* bg = level_pagebg.get()) bg->setFillAmount(0);
+    if (GameObject* l = levelList(m)) l->setActive(false);
+    setActive(levelselection, false);
+    setActive(vehicleselection, true);
+    setActive(vehiclesObject, true);
+}
+
+void MainMenuHandler::LevelbackButton() {
+    clickSound();
+    const int m = storedMode(1);
+    for (auto& img : modeselect)
+        if (Image* i = img.get()) i->sprite = select_sprite;
+    killPageAnimations(true);
+    if (ScrollView* s = scrollOf(m)) s->gameObject().setActive(false);
+    setActive(levelselection, false);
+    setActive(modeselection, true);
+    if (Image* bg = level_pagebg.get()) bg->setFillAmount(0);
+    if (GameObject* l = levelList(m)) l->setActive(false);
+}
+
+void MainMenuHandler::WatcVideoToUnlock(int level) {
+    leveltounlock = level;
+    clickSound();
+    levelUnlockVideo = true;
+    auto& show = adFacadeLink().ShowRewardedVideo;
+    if (!show) return;
+    Ref<MainMenuHandler> self(this);
+    const std::string key = GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, level, storedMode(1));
+    show([self, key] {
+        if (MainMenuHandler* h = self.get()) h->RewardedVideoComplete();
+        else Engine::current().store().setInt(key, 1);  // earned after the menu closed: keep it
+    });
+}
+
+void MainMenuHandler::RewardedVideoComplete() {
+    if (levelUnlockVideo) {
+        levelUnlockVideo = false;
+        const int m = storedMode(1);
+        store().setInt(GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, leveltounlock, m), 1);
+        CheckRewardLevels(m);
+        setActive(Confetti_particle, true);
+        setActive(levelcongratulation_dialogue, true);
+    }
+    if (colorUnlock) {
+        colorUnlock = false;
+        store().setInt(GameConstants::compositeKey(GameConstants::watchvideoforColorchange, colorindex,
+                                                   GameConstants::selectedVehicle),
+                       1);
+        setActive(Confetti_particle, true);
+        cancelInvoke("DisableParticleConfetti");
+        invoke("DisableParticleConfetti", [this] { DisableParticleConfetti(); }, 3.0f);
+        ChangeVehicleShader(colorindex);
+        CheckColorChangeShaders();
+    }
+}
+
+void MainMenuHandler::OK_Congraltuation_Reward() {
+    setActive(levelcongratulation_dialogue, false);
+    setActive(colorcongratulation_dialogue, false);
+    setActive(Confetti_particle, false);
+}
+
+void MainMenuHandler::DisableParticleConfetti() { setActive(Confetti_particle, false); }
+
+void MainMenuHandler::NoRewardedVideoAvailable() { setActive(no_reward_Panel, true); }
+
+// ---- garage ------------------------------------------------------------------------------------
+
+Vehicle_Customization* MainMenuHandler::frontRecord() {
+    const int v = GameConstants::selectedVehicle;
+    if (v >= 0 && v < static_cast<int>(vC.size())) return &vC[v];
+    Log::error("MainMenuHandler: vehicle " + std::to_string(v) + " has no paint record");
+    return nullptr;
+}
+
+void MainMenuHandler::resetPaint() {
+    Vehicle_Customization* r = frontRecord();
+    if (!r) return;
+    if (r->vehicleMat1 && !r->vehicleTex1.empty()) r->vehicleMat1->setTexture("_MainTex", r->vehicleTex1[0]);
+    if (r->vehicleMat2 && !r->vehicleTex2.empty()) r->vehicleMat2->setTexture("_MainTex", r->vehicleTex2[0]);
+}
+
+void MainMenuHandler::EnableVehicle(int index) {
+    GameObject* stage = vehiclesObject.get();
+    if (!stage) {
+        Log::error("MainMenuHandler: no garage stage");
+        return;
+    }
+    if (index < 0 || index >= stage->childCount()) {
+        Log::error("MainMenuHandler: EnableVehicle(" + std::to_string(index) + ") is not a garage vehicle");
+        return;
+    }
+    GameConstants::selectedVehicle = index;
+    for (int j = 0; j < stage->childCount(); ++j) {
+        const bool front = j == index;
+        stage->child(j)->setActive(front);
+        if (GameObject* spec = at(vehiclespecs, j)) spec->setActive(front);
+        if (front) CheckColorChangeShaders();
+        if (GameObject* paint = at(customizationpanel, j)) paint->setActive(front);
+    }
+}
+
+void MainMenuHandler::ChangeVehicleShader(int index) {
+    clickSound();
+    Vehicle_Customization* r = frontRecord();
+    if (!r) return;
+    auto paint = [index](const std::shared_ptr<Material>& mat, const std::vector<std::shared_ptr<Texture>>& tex) {
+        if (!mat) return;
+        if (index < 0 || index >= static_cast<int>(tex.size())) {
+            Log::error("MainMenuHandler: colour " + std::to_string(index) + " has no texture");
+            return;
+        }
+        mat->setTexture("_MainTex", tex[index]);
+        if (mat->shaderName() == "Custom/Matcap Emission") mat->setTexture("_EmissionTex", tex[index]);
+    };
+    paint(r->vehicleMat1, r->vehicleTex1);
+    paint(r->vehicleMat2, r->vehicleTex2);
+}
+
+void MainMenuHandler::WatchVideoForColorChanger(int index) {
+    colorindex = index;
+    clickSound();
+    colorUnlock = true;
+    auto& show = adFacadeLink().ShowRewardedVideo;
+    if (!show) return;
+    Ref<MainMenuHandler> self(this);
+    const std::string key =
+        GameConstants::compositeKey(GameConstants::watchvideoforColorchange, index, GameConstants::selectedVehicle);
+    show([self, key] {
+        if (MainMenuHandler* h = self.get()) h->RewardedVideoComplete();
+        else Engine::current().store().setInt(key, 1);
+    });
+}
+
+void MainMenuHandler::CheckColorChangeShaders() {
+    const int v = GameConstants::selectedVehicle;
+    GameObject* panel = at(customizationpanel, v);
+    if (!panel) {
+        if (!customizationpanel.empty()) Log::error("MainMenuHandler: vehicle " + std::to_string(v) + " has no paint panel");
+        return;
+    }
+    for (int k = 1; k < panel->childCount(); ++k) {
+        if (store().getInt(GameConstants::compositeKey(GameConstants::watchvideoforColorchange, k, v), 0) != 1) continue;
+        GameObject* button = panel->child(k);
+        if (GameObject* badge = button->child(0)) badge->setActive(false);
+        setInteractable(button, true);
+    }
+}
+
+void MainMenuHandler::VehicleBackButton() {
+    setActive(vehicleselection, false);
+    setActive(levelselection, true);
+    setActive(vehiclesObject, false);
+    for (auto& p : customizationpanel) setActive(p, false);
+    resetPaint();
+    refreshLevel();
+}
+
+void MainMenuHandler::VehicleSelectionPlay() {
+    setActive(vehicleselection, false);
+    setActive(eventsystem, false);
+    setActive(vehiclesObject, false);
+    setActive(loadingscreen, true);
+    if (routineRunning(filler_)) return;
+    filler_ = startRoutine(Filler());
+}
+
+Routine MainMenuHandler::Filler() {
+    for (;;) {
+        Image* bar = loadingfillerimg.get();
+        if (!bar) {
+            Log::error("MainMenuHandler: no loading bar; loading at once");
+            break;
+        }
+        if (bar->fillAmount() >= 1.0f) break;
+        bar->setFillAmount(bar->fillAmount() + 0.01f);
+        co_await Wait::realSeconds(0.001);
+    }
+    engine().loadSceneAsync(SceneNames::GamePlay);
+}
+
+// ---- coins -------------------------------------------------------------------------------------
+
+void MainMenuHandler::UpdateCoin() {
+    GameConstants::coin = store().getInt(kCoinKey, StoredDefaults::Coin);
+    // One chain counts at a time; it reads the target anew at every step.
+    if (routineRunning(coinChain_)) return;
+    coinChain_ = startRoutine(UpdateCoinsAddEffect());
+}
+
+Routine MainMenuHandler::UpdateCoinsAddEffect() {
+    for (;;) {
+        co_await Wait::realSeconds(0.01);
+        const std::string shown = std::to_string(GameConstants::oldCoinValue);
+        for (auto& label : coinText)
+            if (Text* t = label.get()) t->text = shown;
+        if (GameConstants::oldCoinValue >= GameConstants::coin) co_return;
+        // The last step lands on the count itself, whatever amount was added.
+        GameConstants::oldCoinValue =
+            std::min(GameConstants::coin, GameConstants::saturatingAdd(GameConstants::oldCoinValue, kCoinStep));
+        if (SoundManager_Script* s = SoundManager_Script::instance.get()) s->CoinAddUpSound();
+    }
+}
+
+// ---- profile -----------------------------------------------------------------------------------
+
+std::string MainMenuHandler::avatarSprite(int index) const {
+    return index >= 0 && index < static_cast<int>(Avators.size()) ? Avators[index] : std::string();
+}
+
+int MainMenuHandler::storedAvatarIndex() const {
+    const int i = store().getInt(GameConstants::avatarindex, 0);
+    if (i >= 0 && i < static_cast<int>(Avators.size())) return i;
+    Log::error("MainMenuHandler: stored avatar index " + std::to_string(i) + " has no picture; read as 0");
+    return 0;
+}
+
+std::string MainMenuHandler::storedName() const {
+    const InputField* field = avatarnameField.get();
+    return InputField::clean(store().getString(GameConstants::avatarname, ""), field ? field->characterLimit : 0);
+}
+
+void MainMenuHandler::showProfile() {
+    const int avatar = store().getInt(GameConstants::AvatarSet, 0);
+    if (avatar == 0) {
+        setActive(avatarPanel, true);
+        return;
+    }
+    if (avatar != 1) return;
+    setActive(userDp, true);
+    const std::string sprite = avatarSprite(storedAvatarIndex());
+    const std::string name = storedName();
+    if (GameObject* o = userDp.get())
+        if (auto* img = o->getComponent<Image>()) img->sprite = sprite;
+    if (Text* t = userDpName.get()) t->text = name;
+    if (GameObject* o = profileuserDp.get())
+        if (auto* img = o->getComponent<Image>()) img->sprite = sprite;
+    if (Text* t = profileuserDpName.get()) t->text = name;
+    if (Text* t = companyname.get()) t->text = name;
+}
+
+void MainMenuHandler::ChooseAvatar(int index) {
+    clickSound();
+    if (index < 0 || index >= static_cast<int>(Avators.size())) {
+        Log::error("MainMenuHandler: ChooseAvatar(" + std::to_string(index) + ") has no picture");
+        return;
+    }
+    setActive(selectedAvatarPanel, true);
+    store().setInt(GameConstants::avatarindex, index);
+    if (Image* img = selectedAvatar.get()) {
+        img->gameObject().setActive(true);
+        img->sprite = Avators[index];
+    }
+}
+
+void MainMenuHandler::AvatarNameField() {
+    InputField* field = avatarnameField.get();
+    if (!field) {
+        Log::error("MainMenuHandler: no name field");
+        return;
+    }
+    store().setString(GameConstants::avatarname, field->text());
+}
+
+void MainMenuHandler::UserDPShow() {
+    clickSound();
+    if (avatarnameField) AvatarNameField();
+    setActive(selectedAvatarPanel, false);
+    if (Image* img = selectedAvatar.get()) img->gameObject().setActive(false);
+    setActive(avatarPanel, false);
+    setActive(userDp, true);
+    const std::string sprite = avatarSprite(storedAvatarIndex());
+    const std::string name = storedName();
+    if (GameObject* o = userDp.get())
+        if (auto* img = o->getComponent<Image>()) img->sprite = sprite;
+    if (GameObject* o = profileuserDp.get())
+        if (auto* img = o->getComponent<Image>()) img->sprite = sprite;
+    if (Text* t = userDpName.get()) t->text = name;
+    if (Text* t = profileuserDpName.get()) t->text = name;
+    if (Text* t = companyname.get()) t->text = name;
+    store().setInt(GameConstants::AvatarSet, 1);
+}
+
+void MainMenuHandler::UserProfile() {
+    clickSound();
+    setActive(profile_panel, true);
+    ProfileStats();
+}
+
+void MainMenuHandler::ProfileStats() {
+    if (profileFiller.size() != 5)
+        Log::error("MainMenuHandler: profile has " + std::to_string(profileFiller.size()) + " bars, not 5");
+    Tweens& tw = engine().module<Tweens>();
+    for (int i = 0; i < 5 && i < static_cast<int>(profileFiller.size()); ++i) {
+        Image* bar = profileFiller[i].get();
+        if (!bar) continue;
+        tw.killTweensOf(bar);
+        bar->setFillAmount(0);
+        tw.value<float>(this, bar, [bar] { return bar->fillAmount(); }, [bar](float v) { bar->setFillAmount(v); },
+                        kProfileFills[i], 1.0f)
+            .from(0.0f);
+    }
+}
+
+void MainMenuHandler::UserProfileBack() {
+    clickSound();
+    setActive(profile_panel, false);
+}
+
+}  // namespace sw::game

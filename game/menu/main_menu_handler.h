@@ -1,0 +1,170 @@
+// MainMenuHandler: the controller of the "Main_Menu" scene. It moves the player through the
+// panels (main menu, mode selection, level page, garage, loading screen), keeps the level page's
+// buttons in step with the stored unlocks, paints the garage vehicles, counts the coin labels up
+// and keeps the player's profile (avatar, name, badge, profile panel).
+//
+// Rules of use:
+//  - Fields are set up with the scene, named after the field (lists add "_<index>"); every
+//    control is bound to the operation it is named after.
+//  - Reach it through MainMenuHandler::instance, set when it is enabled; it reads empty once the
+//    scene is gone.
+//  - Level buttons: child 0 play control (Button + Spinner), 2 open marker, 3 done marker, 5 lock
+//    overlay (the video-unlock control of a locked level sits under it). Colour buttons: child 0
+//    is the video badge. A missing child or a list index past the scene's set-up skips that step
+//    with one error line; stored indices out of range read as their reader's default.
+//  - The page fill, glide and end jump are tied to the mode they were started for and end when the
+//    page is left or refreshed. The coin labels end on the real coin count.
+//  - Ad calls go through adFacadeLink() and are skipped while no facade fills it. A reward that
+//    arrives after the scene is gone still stores the unlock. Main thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/menu/vehicle_customization.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/tween.h"
+
+namespace sw {
+class Image;
+class Text;
+class ScrollView;
+class InputField;
+}  // namespace sw
+
+namespace sw::game {
+
+class DailyBonus;
+
+class MainMenuHandler : public Component {
+    SW_COMPONENT(MainMenuHandler)
+public:
+    static inline Ref<MainMenuHandler> instance;
+
+    // The page fill runs from kPageFillFrom to kPageFillTo over 3 s of real time.
+    static constexpr float kPageFillFrom = 32.0f;
+    static constexpr float kPageFillTo = 2094.0f;
+    static constexpr float kPageFillSeconds = 3.0f;
+    static constexpr float kGlideSeconds = 3.0f;
+    static constexpr float kEndJumpDelay = 2.0f;
+    static constexpr int kPlayControl = 0, kOpenMarker = 2, kDoneMarker = 3, kLockOverlay = 5;
+    static constexpr int kCoinStep = 50;
+
+    Ref<GameObject> mainmenu;
+    Ref<GameObject> modeselection;
+    Ref<GameObject> levelselection;
+    Ref<GameObject> vehicleselection;
+    Ref<GameObject> loadingscreen;
+    std::string select_sprite;
+    std::vector<Ref<Image>> modeselect;
+    std::vector<Ref<GameObject>> Content_LevelsSelectionOfMode;
+    std::vector<Ref<ScrollView>> scrollRect;
+    Ref<Image> level_pagebg;
+    std::vector<Ref<Text>> coinText;
+    Ref<GameObject> vehiclesObject;
+    std::vector<Ref<GameObject>> vehiclespecs;
+    std::vector<Ref<GameObject>> customizationpanel;
+    std::vector<Vehicle_Customization> vC;
+    Ref<Image> loadingfillerimg;
+    Ref<GameObject> eventsystem;
+    Ref<GameObject> colorcongratulation_dialogue;
+    Ref<GameObject> levelcongratulation_dialogue;
+    Ref<GameObject> Confetti_particle;
+    Ref<GameObject> avatarPanel;
+    Ref<GameObject> selectedAvatarPanel;
+    std::vector<std::string> Avators;
+    Ref<Image> selectedAvatar;
+    Ref<InputField> avatarnameField;
+    Ref<GameObject> userDp;
+    Ref<Text> userDpName;
+    Ref<GameObject> profileuserDp;
+    Ref<Text> profileuserDpName;
+    Ref<Text> companyname;
+    Ref<GameObject> profile_panel;
+    std::vector<Ref<Image>> profileFiller;
+    std::vector<Ref<Text>> remainingTimeText;
+    Ref<GameObject> bonusparticles;
+    Ref<GameObject> dailyrewardbtn;
+    Ref<DailyBonus> dbonus;
+    Ref<GameObject> no_reward_Panel;
+
+    // 4.1 flow
+    void PlayButton();
+    void ModeSelection(int mode);
+    void ModeBackButton();
+    void RateUs();
+    // 4.2 level page
+    void refreshLevel();
+    void PageFillerDelay(int index);
+    void LevelSelected(int level);
+    void LevelbackButton();
+    void WatcVideoToUnlock(int level);
+    void RewardedVideoComplete();
+    void OK_Congraltuation_Reward();
+    // 4.3 garage
+    void EnableVehicle(int index);
+    void ChangeVehicleShader(int index);
+    void WatchVideoForColorChanger(int index);
+    void CheckColorChangeShaders();
+    void VehicleBackButton();
+    void VehicleSelectionPlay();
+    // 4.4 coins and profile
+    void UpdateCoin();
+    void ChooseAvatar(int index);
+    void AvatarNameField();
+    void UserDPShow();
+    void UserProfile();
+    void ProfileStats();
+    void UserProfileBack();
+
+    // The quality level for a system memory size in MB.
+    static int qualityForMemory(int megabytes);
+    // The five fixed fills of the profile bars.
+    static constexpr float kProfileFills[5] = {0.549f, 0.327f, 0.654f, 0.419f, 0.777f};
+
+    bool colorUnlockPending() const { return colorUnlock; }
+    bool levelUnlockPending() const { return levelUnlockVideo; }
+    bool pageFillRunning() const { return pageFill_.isActive(); }
+
+    void onEnable() override;
+    void start() override;
+    void fields(FieldVisitor& f) override;
+
+private:
+    int storedMode(int def) const;
+    int unlockedCount(int mode) const;
+    GameObject* levelList(int mode) const;
+    ScrollView* scrollOf(int mode) const;
+    GameObject* levelPart(int mode, int level, int child) const;
+    void CheckRewardLevels(int mode);
+    void LevelSelectionScroller(int mode);
+    Routine levelScrollAtEndPositionDelay(int mode);
+    void killPageAnimations(bool endJumpToo);
+    Routine Filler();
+    Routine UpdateCoinsAddEffect();
+    void DisableParticleConfetti();
+    void NoRewardedVideoAvailable();
+    Vehicle_Customization* frontRecord();
+    void resetPaint();
+    std::string avatarSprite(int index) const;
+    int storedAvatarIndex() const;
+    std::string storedName() const;
+    void showProfile();
+    void hideBanner();
+    void showBanner();
+    void showLargeBanner();
+    void showIntersitial();
+
+    bool colorUnlock = false;
+    int colorindex = 0;
+    bool levelUnlockVideo = false;
+    int leveltounlock = 0;
+
+    Tween pageFill_;
+    Tween glide_;
+    RoutineHandle endJump_;
+    RoutineHandle coinChain_;
+    RoutineHandle filler_;
+};
+
+}  // namespace sw::game

@@ -1,0 +1,539 @@
+#include "game/scenes/main_menu_scene.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "game/analytics/analytics_logger.h"
+#include "game/audio/sound_board_setup.h"
+#include "game/bonus/daily_bonus.h"
+#include "game/bonus/time_management.h"
+#include "game/core/game_constants.h"
+#include "game/menu/garage_scroller.h"
+#include "game/menu/main_menu_handler.h"
+#include "game/menu/spinner.h"
+#include "platform/engine/assets.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
+
+namespace sw::game {
+namespace {
+
+const Color kPanel(0.08f, 0.09f, 0.11f, 0.9f);
+const Color kButton = Color::bytes(245, 176, 20);
+const Color kDark = Color::bytes(30, 30, 30);
+const std::string kModeNames[3] = {"ROAD", "TUNNEL", "HOUSE"};
+
+struct Kit {
+    Engine& e;
+
+    GameObject* rect(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size) {
+        GameObject* o = e.createObject(name, parent);
+        auto* rt = o->addComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = anchor;
+        rt->pivot = anchor;
+        rt->anchoredPosition = pos;
+        rt->sizeDelta = size;
+        return o;
+    }
+    GameObject* centred(GameObject* parent, const std::string& name, Vec2 pos, Vec2 size) {
+        return rect(parent, name, {0.5f, 0.5f}, pos, size);
+    }
+    GameObject* fill(GameObject* parent, const std::string& name) {
+        GameObject* o = e.createObject(name, parent);
+        auto* rt = o->addComponent<RectTransform>();
+        rt->anchorMin = {0, 0};
+        rt->anchorMax = {1, 1};
+        rt->sizeDelta = {0, 0};
+        return o;
+    }
+    Image* image(GameObject* o, const Color& c, bool raycast = true) {
+        auto* img = o->addComponent<Image>();
+        img->color = c;
+        img->raycastTarget = raycast;
+        return img;
+    }
+    Text* text(GameObject* parent, const std::string& name, const std::string& s, float size,
+               const Color& c = Color::white(), TextAlign align = TextAlign::MiddleCenter) {
+        GameObject* o = fill(parent, name);
+        auto* t = o->addComponent<Text>();
+        t->text = s;
+        t->fontSize = size;
+        t->color = c;
+        t->alignment = align;
+        return t;
+    }
+    GameObject* button(GameObject* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
+                       std::function<void()> action, const Color& c = kButton, Vec2 anchor = {0.5f, 0.5f}) {
+        GameObject* o = rect(parent, name, anchor, pos, size);
+        image(o, c);
+        auto* b = o->addComponent<Button>();
+        if (action) b->onClick.push_back(std::move(action));
+        if (!label.empty()) text(o, "Label", label, 38, kDark);
+        return o;
+    }
+    GameObject* panel(GameObject* parent, const std::string& name, const Color& c = kPanel) {
+        GameObject* o = fill(parent, name);
+        image(o, c);
+        return o;
+    }
+};
+
+using Handler = Ref<MainMenuHandler>;
+std::function<void()> call(Handler h, void (MainMenuHandler::*fn)()) {
+    return [h, fn] {
+        if (MainMenuHandler* m = h.get()) (m->*fn)();
+    };
+}
+std::function<void()> call(Handler h, void (MainMenuHandler::*fn)(int), int v) {
+    return [h, fn, v] {
+        if (MainMenuHandler* m = h.get()) (m->*fn)(v);
+    };
+}
+
+// ---- garage models and paint -------------------------------------------------------------------
+
+struct Palette {
+    Color colours[6];
+};
+const Palette kPalettes[kGarageVehicles] = {
+    {{Color::bytes(245, 176, 20), Color::bytes(235, 110, 30), Color::bytes(200, 40, 40), Color::bytes(40, 90, 200),
+      Color::bytes(60, 160, 70), Color::bytes(235, 235, 235)}},
+    {{Color::bytes(250, 200, 40), Color::bytes(220, 60, 50), Color::bytes(60, 120, 220), Color::bytes(40, 40, 45),
+      Color::bytes(150, 80, 200), Color::bytes(240, 240, 240)}},
+    {{Color::bytes(230, 120, 20), Color::bytes(245, 190, 30), Color::bytes(70, 150, 80), Color::bytes(40, 80, 170),
+      Color::bytes(190, 30, 60), Color::bytes(90, 90, 95)}},
+    {{Color::bytes(245, 176, 20), Color::bytes(200, 200, 205), Color::bytes(220, 70, 40), Color::bytes(40, 150, 160),
+      Color::bytes(60, 60, 65), Color::bytes(240, 240, 240)}},
+    {{Color::bytes(250, 210, 30), Color::bytes(230, 90, 20), Color::bytes(50, 100, 200), Color::bytes(200, 40, 40),
+      Color::bytes(80, 170, 70), Color::bytes(30, 30, 35)}},
+    {{Color::bytes(240, 160, 20), Color::bytes(200, 50, 50), Color::bytes(230, 230, 230), Color::bytes(40, 110, 190),
+      Color::bytes(120, 60, 160), Color::bytes(70, 160, 90)}},
+};
+const char* kVehicleNames[kGarageVehicles] = {"Excavator", "ForkLifter", "Dumper", "Roller", "Crane", "Driller"};
+const char* kVehicleSpecs[kGarageVehicles] = {
+    "EXCAVATOR\nPower 78  Speed 40\nDigs and loads", "FORK LIFTER\nPower 52  Speed 55\nCarries pallets",
+    "DUMPER\nPower 85  Speed 60\nHauls loads",        "ROLLER\nPower 64  Speed 30\nLevels the road",
+    "CRANE\nPower 90  Speed 25\nLifts stones",        "DRILLER\nPower 80  Speed 35\nBreaks rock"};
+// Which vehicles have a second paintable material, and which paint through the matcap shader.
+const bool kHasSecondMaterial[kGarageVehicles] = {true, false, true, false, true, true};
+const bool kMatcap[kGarageVehicles] = {false, false, true, false, false, true};
+
+Color darker(const Color& c) { return {c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, 1}; }
+
+Vehicle_Customization paintRecord(Engine& e, int v) {
+    Assets& assets = e.module<Assets>();
+    const std::string base = "garage/" + std::string(kVehicleNames[v]);
+    Vehicle_Customization r;
+    for (int k = 0; k < kGarageColours[v]; ++k) {
+        const Color c = kPalettes[v].colours[k];
+        const std::string n = base + "/colour" + std::to_string(k);
+        r.vehicleTex1.push_back(assets.getOrMake<Texture>(n + "/1", [&] { return Texture::solid(c, 4, n + "/1"); }));
+        r.vehicleTex2.push_back(
+            assets.getOrMake<Texture>(n + "/2", [&] { return Texture::solid(darker(c), 4, n + "/2"); }));
+    }
+    // Materials are shared assets that outlive the scene: the menu's resets put colour 0 back.
+    r.vehicleMat1 = assets.getOrMake<Material>(base + "/body", [&] {
+        auto m = std::make_shared<Material>(kMatcap[v] ? "Custom/Matcap Emission" : "Standard", base + "/body");
+        m->setTexture("_MainTex", r.vehicleTex1[0]);
+        if (kMatcap[v]) m->setTexture("_EmissionTex", r.vehicleTex1[0]);
+        return m;
+    });
+    if (kHasSecondMaterial[v])
+        r.vehicleMat2 = assets.getOrMake<Material>(base + "/trim", [&] {
+            auto m = std::make_shared<Material>("Standard", base + "/trim");
+            m->setTexture("_MainTex", r.vehicleTex2[0]);
+            return m;
+        });
+    return r;
+}
+
+void part(Engine& e, GameObject* model, const std::string& name, Mesh mesh, const Vec3& pos, const Vec3& euler,
+          std::shared_ptr<Material> mat) {
+    GameObject* o = e.createObject(name, model);
+    o->setLocalPosition(pos);
+    o->setLocalEulerAngles(euler);
+    o->addComponent<MeshRenderer>(std::make_shared<Mesh>(std::move(mesh)), std::move(mat));
+}
+
+void garageModel(Engine& e, GameObject* stage, int v, const Vehicle_Customization& r) {
+    GameObject* model = e.createObject(kVehicleNames[v], stage);
+    auto tyre = e.module<Assets>().getOrMake<Material>("garage/tyre", [] {
+        auto m = std::make_shared<Material>("Standard", "garage/tyre");
+        m->setColor(Color::bytes(35, 35, 38));
+        return m;
+    });
+    auto trim = r.vehicleMat2 ? r.vehicleMat2 : tyre;
+    part(e, model, "Body", Mesh::box({2.4f, 1.2f, 4.2f}), {0, 1.2f, 0}, {}, r.vehicleMat1);
+    part(e, model, "Cab", Mesh::box({1.6f, 1.3f, 1.6f}), {0, 2.4f, -0.9f}, {}, trim);
+    for (int w = 0; w < 4; ++w) {
+        const float x = w % 2 ? 1.3f : -1.3f;
+        const float z = w < 2 ? 1.4f : -1.4f;
+        part(e, model, "Wheel_" + std::to_string(w), Mesh::cylinder(0.55f, 0.45f, 16), {x, 0.55f, z}, {0, 0, 90}, tyre);
+    }
+    switch (v) {
+    case 0:  // excavator arm
+        part(e, model, "Arm", Mesh::box({0.4f, 0.4f, 3.2f}), {0.6f, 2.6f, 2.0f}, {-20, 0, 0}, r.vehicleMat1);
+        break;
+    case 1:  // fork lifter mast
+        part(e, model, "Mast", Mesh::box({1.6f, 3.0f, 0.2f}), {0, 2.0f, 2.3f}, {}, trim);
+        break;
+    case 2:  // dumper bed
+        part(e, model, "Bed", Mesh::box({2.6f, 1.0f, 2.6f}), {0, 2.3f, 0.8f}, {-8, 0, 0}, r.vehicleMat1);
+        break;
+    case 3:  // roller drum
+        part(e, model, "Drum", Mesh::cylinder(0.9f, 2.4f, 20), {0, 0.9f, 2.6f}, {0, 0, 90}, r.vehicleMat1);
+        break;
+    case 4:  // crane boom
+        part(e, model, "Boom", Mesh::box({0.4f, 0.4f, 5.0f}), {0, 3.6f, 1.5f}, {-30, 0, 0}, r.vehicleMat1);
+        break;
+    default:  // driller arm and bit
+        part(e, model, "DrillArm", Mesh::box({0.4f, 0.4f, 2.6f}), {0, 2.4f, 2.4f}, {-10, 0, 0}, trim);
+        part(e, model, "Bit", Mesh::cylinder(0.25f, 1.2f, 12), {0, 2.1f, 3.8f}, {90, 0, 0}, r.vehicleMat1);
+        break;
+    }
+}
+
+// ---- level page --------------------------------------------------------------------------------
+
+GameObject* levelButton(Kit& k, GameObject* list, Handler h, int level) {
+    GameObject* b = k.rect(list, "LevelButton_" + std::to_string(level), {0, 0.5f},
+                           {40.0f + 300.0f * static_cast<float>(level), 0}, {260, 360});
+    k.image(b, Color(1, 1, 1, 0.15f), false);
+    // 0: play control, locked until the page opens it.
+    GameObject* play = k.button(b, "LevelSelected_" + std::to_string(level), std::to_string(level + 1), {0, 20},
+                                {200, 200}, call(h, &MainMenuHandler::LevelSelected, level));
+    play->getComponent<Button>()->interactable = false;
+    play->addComponent<Spinner>()->setEnabled(false);
+    // 1: caption.
+    GameObject* caption = k.centred(b, "Caption", {0, -140}, {240, 60});
+    k.text(caption, "Text", "LEVEL " + std::to_string(level + 1), 32);
+    // 2: open marker, 3: done marker.
+    GameObject* open = k.centred(b, "OpenMarker", {0, 150}, {120, 40});
+    k.image(open, Color::bytes(90, 200, 80), false);
+    k.text(open, "Text", "PLAY", 26, kDark);
+    open->setActive(false);
+    GameObject* done = k.centred(b, "DoneMarker", {90, 150}, {60, 60});
+    k.image(done, Color::bytes(250, 210, 40), false);
+    k.text(done, "Text", "\xE2\x9C\x93", 36, kDark);
+    done->setActive(false);
+    // 4: frame.
+    GameObject* frame = k.centred(b, "Frame", {0, 20}, {220, 220});
+    k.image(frame, Color(1, 1, 1, 0.1f), false);
+    // 5: lock overlay; levels from 1 up offer a video unlock on it, which goes with the lock.
+    GameObject* lock = k.fill(b, "LockOverlay");
+    k.image(lock, Color(0, 0, 0, 0.7f));
+    k.text(lock, "Text", "LOCKED", 34);
+    if (level >= 1)
+        k.button(lock, "WatcVideoToUnlock_" + std::to_string(level), "VIDEO", {0, -100}, {200, 80},
+                 call(h, &MainMenuHandler::WatcVideoToUnlock, level), Color::bytes(120, 170, 255));
+    return b;
+}
+
+void buildLevelPage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
+    GameObject* page = k.panel(canvas, "levelselection", Color(0.1f, 0.12f, 0.16f, 1));
+    GameObject* bg = k.fill(page, "level_pagebg");
+    Image* bgImg = k.image(bg, Color::bytes(40, 70, 110), false);
+    bgImg->fillMethod = FillMethod::Horizontal;
+    bgImg->setFillAmount(0);
+    m.level_pagebg = Ref<Image>(bgImg);
+    for (int mode = 0; mode < 3; ++mode) {
+        GameObject* view = k.centred(page, "scrollRect_" + std::to_string(mode), {0, 0}, {1700, 460});
+        k.image(view, Color(0, 0, 0, 0.2f));
+        auto* sv = view->addComponent<ScrollView>();
+        GameObject* list = k.rect(view, "Content_LevelsSelectionOfMode_" + std::to_string(mode), {0, 0.5f}, {0, 0},
+                                  {40.0f + 300.0f * kMenuLevelsPerMode, 440});
+        sv->content = Ref<RectTransform>(list->getComponent<RectTransform>());
+        for (int l = 0; l < kMenuLevelsPerMode; ++l) levelButton(k, list, h, l);
+        view->setActive(false);
+        m.scrollRect.emplace_back(sv);
+        m.Content_LevelsSelectionOfMode.emplace_back(list);
+    }
+    GameObject* title = k.rect(page, "Title", {0.5f, 1}, {0, -40}, {900, 100});
+    k.text(title, "Text", "CHOOSE A LEVEL", 60);
+    k.button(page, "LevelbackButton", "BACK", {40, -40}, {220, 100}, call(h, &MainMenuHandler::LevelbackButton),
+             kButton, {0, 1});
+    GameObject* coins = k.rect(page, "CoinBox", {1, 1}, {-40, -40}, {300, 90});
+    k.image(coins, Color(0, 0, 0, 0.5f), false);
+    m.coinText.emplace_back(k.text(coins, "coinText_1", "", 44));
+    page->setActive(false);
+    m.levelselection = Ref<GameObject>(page);
+}
+
+// ---- garage UI ---------------------------------------------------------------------------------
+
+void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
+    GameObject* sel = k.fill(canvas, "vehicleselection");
+    auto* group = sel->addComponent<CanvasGroup>();
+    const int front = GameConstants::selectedVehicle >= 0 && GameConstants::selectedVehicle < kGarageVehicles
+                          ? GameConstants::selectedVehicle
+                          : 0;
+    for (int v = 0; v < kGarageVehicles; ++v) {
+        k.button(sel, "EnableVehicle_" + std::to_string(v), kVehicleNames[v], {-750.0f + 300.0f * v, -40},
+                 {280, 90}, call(h, &MainMenuHandler::EnableVehicle, v), Color::bytes(200, 200, 205), {0.5f, 1});
+        GameObject* spec = k.rect(sel, "vehiclespecs_" + std::to_string(v), {0, 0.5f}, {40, 60}, {420, 300});
+        k.image(spec, Color(0, 0, 0, 0.55f), false);
+        k.text(spec, "Text", kVehicleSpecs[v], 36);
+        spec->setActive(v == front);
+        m.vehiclespecs.emplace_back(spec);
+
+        GameObject* paint = k.rect(sel, "customizationpanel_" + std::to_string(v), {0.5f, 0}, {0, 40},
+                                   {180.0f * kGarageColours[v], 160});
+        for (int c = 0; c < kGarageColours[v]; ++c) {
+            GameObject* cb = k.rect(paint, "ChangeVehicleShader_" + std::to_string(c), {0, 0.5f},
+                                    {20.0f + 180.0f * c, 0}, {150, 150});
+            k.image(cb, kPalettes[v].colours[c]);
+            auto* btn = cb->addComponent<Button>();
+            btn->onClick.push_back(call(h, &MainMenuHandler::ChangeVehicleShader, c));
+            // Child 0: the video badge, which is also the control that asks for the video.
+            GameObject* badge = k.centred(cb, "WatchVideoForColorChanger_" + std::to_string(c), {0, 0}, {110, 70});
+            k.image(badge, Color::bytes(120, 170, 255));
+            badge->addComponent<Button>()->onClick.push_back(call(h, &MainMenuHandler::WatchVideoForColorChanger, c));
+            k.text(badge, "Label", "VIDEO", 26, kDark);
+            const bool locked = c >= kFirstLockedColour;
+            btn->interactable = !locked;
+            badge->setActive(locked);
+        }
+        paint->setActive(v == front);
+        m.customizationpanel.emplace_back(paint);
+    }
+    k.button(sel, "VehicleBackButton", "BACK", {40, -160}, {220, 100}, call(h, &MainMenuHandler::VehicleBackButton),
+             kButton, {0, 1});
+    k.button(sel, "VehicleSelectionPlay", "PLAY", {-40, 40}, {300, 130}, call(h, &MainMenuHandler::VehicleSelectionPlay),
+             Color::bytes(90, 200, 80), {1, 0});
+    sel->setActive(false);
+    m.vehicleselection = Ref<GameObject>(sel);
+    (void)group;
+}
+
+// ---- main menu, modes, profile, bonus ----------------------------------------------------------
+
+void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, DailyBonus& db) {
+    GameObject* main = k.panel(canvas, "mainmenu", Color(0.12f, 0.15f, 0.2f, 1));
+    GameObject* title = k.rect(main, "Title", {0.5f, 1}, {0, -80}, {1200, 160});
+    k.text(title, "Text", "SITE WORKS", 110, kButton);
+    k.button(main, "PlayButton", "PLAY", {0, -60}, {420, 160}, call(h, &MainMenuHandler::PlayButton));
+    k.button(main, "RateUs", "RATE US", {0, -260}, {320, 100}, call(h, &MainMenuHandler::RateUs),
+             Color::bytes(200, 200, 205));
+    GameObject* coins = k.rect(main, "CoinBox", {1, 1}, {-40, -40}, {300, 90});
+    k.image(coins, Color(0, 0, 0, 0.5f), false);
+    m.coinText.emplace_back(k.text(coins, "coinText_0", "", 44));
+
+    GameObject* dp = k.button(main, "userDp", "", {40, -40}, {140, 140}, call(h, &MainMenuHandler::UserProfile),
+                              Color::white(), {0, 1});
+    GameObject* dpName = k.rect(dp, "NameBox", {0.5f, 0}, {0, -70}, {320, 60});
+    m.userDpName = Ref<Text>(k.text(dpName, "userDpName", "", 32));
+    dp->setActive(false);
+    m.userDp = Ref<GameObject>(dp);
+
+    GameObject* reward = k.button(main, "dailyrewardbtn", "DAILY BONUS", {-40, 40}, {360, 120}, {},
+                                  Color::bytes(250, 210, 40), {1, 0});
+    Ref<DailyBonus> dbr(&db);
+    reward->getComponent<Button>()->onClick.push_back([dbr] {
+        if (DailyBonus* d = dbr.get()) d->EnableRewardPanel();
+    });
+    reward->getComponent<Button>()->interactable = false;
+    GameObject* countdown = k.rect(reward, "remainingTime", {0.5f, 1}, {0, 70}, {300, 60});
+    k.image(countdown, Color(0, 0, 0, 0.6f), false);
+    m.remainingTimeText.emplace_back(k.text(countdown, "remainingTimeText_0", "", 34));
+    m.dailyrewardbtn = Ref<GameObject>(reward);
+    m.mainmenu = Ref<GameObject>(main);
+
+    GameObject* modes = k.panel(canvas, "modeselection", Color(0.12f, 0.15f, 0.2f, 1));
+    for (int i = 0; i < 3; ++i) {
+        GameObject* b = k.button(modes, "ModeSelection_" + std::to_string(i), kModeNames[i], {-560.0f + 560.0f * i, 0},
+                                 {480, 520}, call(h, &MainMenuHandler::ModeSelection, i));
+        Image* img = b->getComponent<Image>();
+        img->sprite = "mode_" + std::to_string(i);
+        m.modeselect.emplace_back(img);
+    }
+    k.button(modes, "ModeBackButton", "BACK", {40, -40}, {220, 100}, call(h, &MainMenuHandler::ModeBackButton), kButton,
+             {0, 1});
+    modes->setActive(false);
+    m.modeselection = Ref<GameObject>(modes);
+    m.select_sprite = "mode_select";
+}
+
+void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, DailyBonus& db) {
+    // Loading screen.
+    GameObject* loading = k.panel(canvas, "loadingscreen", Color(0.05f, 0.05f, 0.05f, 1));
+    k.text(loading, "Label", "LOADING...", 70);
+    GameObject* bar = k.centred(loading, "loadingfillerimg", {0, -200}, {1200, 40});
+    Image* barImg = k.image(bar, Color::bytes(90, 200, 80), false);
+    barImg->fillMethod = FillMethod::Horizontal;
+    barImg->setFillAmount(0);
+    loading->setActive(false);
+    m.loadingscreen = Ref<GameObject>(loading);
+    m.loadingfillerimg = Ref<Image>(barImg);
+
+    // Avatar and name entry.
+    GameObject* avatars = k.panel(canvas, "avatarPanel");
+    GameObject* at = k.rect(avatars, "Title", {0.5f, 1}, {0, -60}, {1200, 100});
+    k.text(at, "Text", "CHOOSE YOUR AVATAR AND NAME", 56);
+    for (int i = 0; i < 6; ++i) {
+        const std::string sprite = "avatar_" + std::to_string(i);
+        m.Avators.push_back(sprite);
+        GameObject* b = k.button(avatars, "ChooseAvatar_" + std::to_string(i), "", {-625.0f + 250.0f * i, 180},
+                                 {200, 200}, call(h, &MainMenuHandler::ChooseAvatar, i), Color::white());
+        b->getComponent<Image>()->sprite = sprite;
+    }
+    GameObject* preview = k.centred(avatars, "selectedAvatarPanel", {-500, -150}, {260, 260});
+    k.image(preview, Color(1, 1, 1, 0.2f), false);
+    GameObject* chosen = k.centred(preview, "selectedAvatar", {0, 0}, {220, 220});
+    m.selectedAvatar = Ref<Image>(k.image(chosen, Color::white(), false));
+    preview->setActive(false);
+    m.selectedAvatarPanel = Ref<GameObject>(preview);
+    GameObject* field = k.centred(avatars, "avatarnameField", {100, -150}, {700, 110});
+    k.image(field, Color::white());
+    auto* input = field->addComponent<InputField>();
+    input->characterLimit = kNameCharacterLimit;
+    input->textComponent = Ref<Text>(k.text(field, "Text", "", 44, kDark));
+    input->placeholder = Ref<Text>(k.text(field, "Placeholder", "Your name", 44, Color::gray(0.55f)));
+    input->onEndEdit.push_back([h](const std::string&) {
+        if (MainMenuHandler* mh = h.get()) mh->AvatarNameField();
+    });
+    m.avatarnameField = Ref<InputField>(input);
+    k.button(avatars, "UserDPShow", "OK", {0, -360}, {300, 120}, call(h, &MainMenuHandler::UserDPShow));
+    avatars->setActive(false);
+    m.avatarPanel = Ref<GameObject>(avatars);
+
+    // Profile.
+    GameObject* profile = k.panel(canvas, "profile_panel");
+    GameObject* pic = k.centred(profile, "profileuserDp", {-500, 150}, {260, 260});
+    k.image(pic, Color::white(), false);
+    m.profileuserDp = Ref<GameObject>(pic);
+    GameObject* pn = k.centred(profile, "NameBox", {-500, -40}, {500, 70});
+    m.profileuserDpName = Ref<Text>(k.text(pn, "profileuserDpName", "", 44));
+    GameObject* cn = k.centred(profile, "CompanyBox", {-500, -120}, {500, 60});
+    m.companyname = Ref<Text>(k.text(cn, "companyname", "", 36, Color::gray(0.8f)));
+    const char* stats[5] = {"Digging", "Driving", "Lifting", "Drilling", "Building"};
+    for (int i = 0; i < 5; ++i) {
+        GameObject* row = k.centred(profile, "Stat_" + std::to_string(i), {300, 220.0f - 100.0f * i}, {700, 50});
+        k.image(row, Color(0, 0, 0, 0.5f), false);
+        GameObject* f = k.fill(row, "profileFiller_" + std::to_string(i));
+        Image* img = k.image(f, kButton, false);
+        img->fillMethod = FillMethod::Horizontal;
+        img->setFillAmount(0);
+        k.text(row, "Label", stats[i], 30);
+        m.profileFiller.emplace_back(img);
+    }
+    k.button(profile, "UserProfileBack", "BACK", {40, -40}, {220, 100}, call(h, &MainMenuHandler::UserProfileBack),
+             kButton, {0, 1});
+    profile->setActive(false);
+    m.profile_panel = Ref<GameObject>(profile);
+
+    // Daily bonus panel: seven coin entries in day order.
+    GameObject* bonus = k.panel(canvas, "dailyBonusUIObject");
+    GameObject* bt = k.rect(bonus, "Title", {0.5f, 1}, {0, -60}, {1200, 100});
+    k.text(bt, "Text", "DAILY BONUS", 64, kButton);
+    Ref<DailyBonus> dbr(&db);
+    for (int i = 0; i < 7; ++i) {
+        GameObject* b = k.button(bonus, "GiveBonus_" + std::to_string(i), "", {-750.0f + 250.0f * i, 0}, {220, 300}, {},
+                                 Color::white());
+        b->getComponent<Button>()->onClick.push_back([dbr, i] {
+            if (DailyBonus* d = dbr.get()) d->GiveBonus(i);
+        });
+        GameObject* day = k.centred(b, "Day", {0, 110}, {200, 50});
+        k.text(day, "Text", "DAY " + std::to_string(i + 1), 32, kDark);
+        GameObject* amount = k.centred(b, "Amount", {0, -60}, {200, 60});
+        k.text(amount, "Text", std::to_string(kDailyBonusAmounts[i]), 44, kDark);
+        db.dailyBonuses.push_back({DailyBonus::BonusType::Coins, kDailyBonusAmounts[i], Ref<Button>(b->getComponent<Button>())});
+    }
+    k.button(bonus, "CloseBonus", "CLOSE", {0, -380}, {260, 100}, [dbr] {
+        if (DailyBonus* d = dbr.get()) {
+            d->CloseBonus();
+            if (GameObject* p = d->dailyBonusUIObject.get()) p->setActive(false);
+        }
+    });
+    bonus->setActive(false);
+    db.dailyBonusUIObject = Ref<GameObject>(bonus);
+
+    // Effects and dialogs.
+    GameObject* particles = k.fill(canvas, "bonusparticles");
+    k.image(particles, Color(1, 0.85f, 0.2f, 0.25f), false);
+    particles->setActive(false);
+    m.bonusparticles = Ref<GameObject>(particles);
+    auto dialog = [&](const std::string& name, const std::string& message) {
+        GameObject* d = k.centred(canvas, name, {0, 0}, {900, 500});
+        k.image(d, kPanel);
+        GameObject* msg = k.centred(d, "Message", {0, 80}, {800, 200});
+        k.text(msg, "Text", message, 48);
+        k.button(d, "OK_Congraltuation_Reward", "OK", {0, -150}, {260, 110},
+                 call(h, &MainMenuHandler::OK_Congraltuation_Reward));
+        d->setActive(false);
+        return d;
+    };
+    m.levelcongratulation_dialogue = Ref<GameObject>(dialog("levelcongratulation_dialogue", "LEVEL UNLOCKED!"));
+    m.colorcongratulation_dialogue = Ref<GameObject>(dialog("colorcongratulation_dialogue", "NEW COLOUR!"));
+    GameObject* confetti = k.fill(canvas, "Confetti_particle");
+    k.image(confetti, Color(0.9f, 0.3f, 0.6f, 0.2f), false);
+    confetti->setActive(false);
+    m.Confetti_particle = Ref<GameObject>(confetti);
+    GameObject* noReward = k.centred(canvas, "no_reward_Panel", {0, 0}, {900, 400});
+    k.image(noReward, kPanel);
+    GameObject* nm = k.centred(noReward, "Message", {0, 60}, {800, 160});
+    k.text(nm, "Text", "NO VIDEO AVAILABLE", 48);
+    Ref<GameObject> nr(noReward);
+    k.button(noReward, "no_reward_Close", "OK", {0, -120}, {260, 100}, [nr] {
+        if (GameObject* o = nr.get()) o->setActive(false);
+    });
+    noReward->setActive(false);
+    m.no_reward_Panel = Ref<GameObject>(noReward);
+}
+
+}  // namespace
+
+void buildMainMenuScene(Engine& e) {
+    buildSoundBoard(e);
+    buildAnalyticsLogger(e);
+    buildTimeManagement(e);
+
+    GameObject* handlerObj = e.createObject("MainMenuHandler");
+    auto* m = handlerObj->addComponent<MainMenuHandler>();
+    Handler h(m);
+    GameObject* bonusObj = e.createObject("DailyBonus");
+    auto* db = bonusObj->addComponent<DailyBonus>();
+    m->dbonus = Ref<DailyBonus>(db);
+
+    // Garage stage and camera; the pivot faces the front at (0, 90, 0) so its pitch reads 0.
+    GameObject* stage = e.createObject("vehiclesObject");
+    const int front = GameConstants::selectedVehicle >= 0 && GameConstants::selectedVehicle < kGarageVehicles
+                          ? GameConstants::selectedVehicle
+                          : 0;
+    for (int v = 0; v < kGarageVehicles; ++v) {
+        m->vC.push_back(paintRecord(e, v));
+        garageModel(e, stage, v, m->vC.back());
+        stage->child(v)->setActive(v == front);
+    }
+    GameObject* pivot = e.createObject("GaragePivot");
+    pivot->setLocalPosition({0, 1.2f, 0});
+    pivot->setEulerAngles({0, 90, 0});
+    GameObject* camObj = e.createObject("GarageCamera", pivot);
+    camObj->setLocalPosition({0, 2.0f, -10.0f});
+    camObj->setLocalEulerAngles({10, 0, 0});
+    auto* cam = camObj->addComponent<Camera>();
+    cam->fieldOfView = 60;
+    GameObject* sun = e.createObject("Sun");
+    sun->setLocalEulerAngles({50, -30, 0});
+    sun->addComponent<Light>()->intensity = 1.1f;
+
+    GameObject* canvas = e.createObject("Canvas");
+    canvas->addComponent<Canvas>();
+    Kit k{e};
+    buildMainPanels(k, canvas, *m, h, *db);
+    buildLevelPage(k, canvas, *m, h);
+    buildGarageUi(k, canvas, *m, h);
+    buildOverlays(k, canvas, *m, h, *db);
+
+    auto* scroller = stage->addComponent<GarageScroller>();
+    scroller->targetCamera = Ref<Camera>(cam);
+    scroller->canvasGroup = Ref<CanvasGroup>(m->vehicleselection->getComponent<CanvasGroup>());
+    stage->setActive(false);
+    m->vehiclesObject = Ref<GameObject>(stage);
+
+    GameObject* events = e.createObject("EventSystem");
+    events->addComponent<EventSystem>();
+    m->eventsystem = Ref<GameObject>(events);
+}
+
+}  // namespace sw::game
