@@ -26,11 +26,10 @@ LevelPlan planFor(const LevelHandler& lh) {
         return p;
     }
     if (lh.IsCrane) {
-        p.kind = "crane";
+        // The wall stones stand on the crane's way to the wall zone: driving the body at the wall
+        // pushes them into it, where each one counts.
+        p.kind = "push";
         p.target = TargetKind::Zones;
-        p.toolTag = "hand";
-        p.raise = "VerticalPressed_1";
-        p.lower = "VerticalPressed_-1";
         return p;
     }
     if (lh.isEscavator || lh.IsEsacvatorHook || lh.IsForkLifter) {
