@@ -465,11 +465,7 @@ void GamePlayController::DrillOn() {
 }
 
 // ---- completion ---------------------------------------------------------------------------------
-
-void GamePlayController::LevelComplete(float /*time*/) {
-    levelcompletecheck = true;
-    // The results sequence (unlock, coins, completion event, results panels) starts here.
-}
+// LevelComplete and the results sequence: level_complete.cpp; the level commands: level_commands.cpp.
 
 // ---- helpers ------------------------------------------------------------------------------------
 

@@ -121,6 +121,49 @@ public:
     // Sets levelcompletecheck; the results sequence plugs in here.
     void LevelComplete(float time);
 
+    // ==== completion, results and level commands (level_complete.cpp, level_commands.cpp) =====
+    // LevelComplete: unlock, coins, completion event, then the results on real time (closing
+    // cutscene, job-done panel, results panel with star sounds, the coin figure from 10.5 s on and
+    // the double-coins offer). A second call pays and logs again: callers test levelcompletecheck.
+    static constexpr int kLevelReward = 200;
+    static constexpr float kCoinCountStartDelay = 10.5f;
+    static constexpr float kCoinCountStep = 0.04f;
+    static constexpr int kCoinCountIncrement = 4;
+    static constexpr float kJobDoneSeconds = 4.5f;
+    static constexpr float kAdOfferDelay = 1.0f;
+    static constexpr float kAdWait = 0.8f;
+    static constexpr float kStarInterval = 0.5f;
+    static constexpr float kLineFillFrom = 32, kLineFillTo = 2094, kLineFillSeconds = 1.5f;
+    static constexpr int kLastLevelBeforeMenu = 7;  // Game_Next from a higher index goes to the menu
+    void InnerLinesFiller();
+    // The ad facade's reward action for the double-coins offer.
+    void RewardedInterstialComplete();
+    // A space before each capital that follows no space; "" for an empty or blank text.
+    static std::string AddSpacesToSentence(const std::string& text);
+    // The coin figure: four digits with leading zeros, each followed by one space ("0 0 4 8 ").
+    static std::string CoinFigureText(int value);
+    // Commands bound to the pause, results and reset buttons.
+    void Game_Pause();
+    void Game_Resume();
+    void Game_Next();
+    void Game_Restart();
+    void Home_Button();
+    void ResetVehicle();
+
+private:
+    Routine LevelCompleteIEnum(float time);
+    Routine PlayStarSound(int count);
+    Routine UpdateCoinsCounterWithSpaces(float delay);
+    Routine waitSomeTimeToShowAds(bool isRewardedInterstial);
+    void showRewardedInterstital(bool value);
+    void showLargeBanner();
+    void showLargeBannerforcomplete();
+    void showIntersitial();
+    Tween innerLines_;
+
+public:
+    // ==== end of completion, results and level commands ========================================
+
     // Spawns a copy of Vehicles[index] at the world pose of the level's starting_point (under
     // vehicle_parent) and points the camera rig and the driving controls at it. It does not become
     // current_vehicle by itself. nullptr, with one error line, when the index is outside Vehicles

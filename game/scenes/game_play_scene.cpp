@@ -8,6 +8,7 @@
 #include "game/play/game_play_controller.h"
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
+#include "game/worksite/vehicle_tools.h"
 #include "platform/driving/camera_rig.h"
 #include "platform/driving/driving_controls.h"
 #include "platform/engine/physics.h"
@@ -308,6 +309,7 @@ void buildGamePlayScene(Engine& e) {
     GameObject* templates = e.createObject("Templates");
     templates->setActive(false);
     for (GameObject* v : buildVehicleTemplates(e, templates)) gpc->Vehicles.emplace_back(v);
+    fitVehicleTools(e, gpc->Vehicles);  // work-site tools: the drill bit, the roller's sweep
     GameObject* broken = node(e, templates, "destroyed_road", {});
     scenekit::box(e, broken, {3.8f, 0.25f, 3.8f}, {0, 0.12f, 0}, Color::bytes(70, 65, 60));
     gpc->destroyed_road = Ref<GameObject>(broken);

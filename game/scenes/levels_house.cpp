@@ -1,6 +1,7 @@
 // House construction levels (mode 2).
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
+#include "game/worksite/collision_detector.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 
@@ -40,6 +41,16 @@ void forkBricks(LevelKit& k) {
     drop->getComponent<BoxCollider>()->setEnabled(false);  // opens with the first pick-up
     lh.garbagestone = k.pile(cp, "garbagestone", {-11, 0, 9.5f}, 3, kBrick, true);
     lh.dumperstone = k.pile(cp, "dumperstone", {-4, 0, 17.5f}, 3, kBrick, false);
+    // Carry zones: the fork ("hand") picks up and drops. Their volumes are lifted to 1.3..3.3 m,
+    // above the fork lifter's body: the fork is raised to reach them, and driving into a pile
+    // never counts as parking on it.
+    for (GameObject* z : {pick, drop}) {
+        z->getComponent<BoxCollider>()->setCenter({0, 1.3f, 0});
+        auto* cd = z->addComponent<CollisionDetector>();
+        cd->handTrigger = true;
+        cd->iscollection = z == pick;
+        cd->dumpercol = Ref<GameObject>(drop);
+    }
 }
 
 // Level 2: the crane lowers the wall stones onto the foundation.
@@ -58,11 +69,17 @@ void craneStones(LevelKit& k) {
     GameObject* cp = k.checkpointGroup();
     // The wall the stones are set on: a solid zone, so a carried stone's body collides with it.
     GameObject* wall = k.prop(cp, "crane_zone", {0, 0.6f, 16}, {8, 0.6f, 1.2f}, kConcrete);
-    (void)wall;
+    // A stone counts when it collides with the wall's solid volume, which reaches out past the
+    // foundation's edge to 1.3 m high; the stones are dynamic bodies (a solid pair needs one),
+    // standing in a row on the crane's way so that it pushes them onto the wall.
+    auto* wallBox = wall->getComponent<BoxCollider>();
+    wallBox->setSize({8, 1.2f, 2.0f});
+    wallBox->setCenter({0, 0.1f, -0.4f});
+    wall->addComponent<CollisionDetector>();
     for (int i = 0; i < 3; ++i) {
-        GameObject* stone = k.prop(cp, "stones_" + std::to_string(i), {-3.0f + 3.0f * static_cast<float>(i), 0.5f, 6},
+        GameObject* stone = k.prop(cp, "stones_" + std::to_string(i), {0, 0.5f, 3.0f + 3.0f * static_cast<float>(i)},
                                    {1.0f, 1.0f, 1.0f}, kStone, "stones");
-        stone->addComponent<Rigidbody>(200.0f, true);
+        stone->addComponent<Rigidbody>(200.0f, false);
     }
 }
 

@@ -1,6 +1,7 @@
 // Road construction levels (mode 0).
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
+#include "game/worksite/collision_detector.h"
 #include "platform/engine/physics.h"
 
 namespace sw::game {
@@ -15,6 +16,19 @@ const Color kStone = Color::bytes(128, 124, 118);
 void roadSite(LevelKit& k) {
     k.ground({160, 1, 160}, kGrass);
     k.prop(k.level, "Road", {0, 0.01f, 0}, {10, 0.02f, 150}, kAsphalt);
+}
+
+// The pick-up and drop zones of a carry task: the pick-up zone opens the drop zone, the drop zone
+// closes itself again until the next pick-up. Their volumes are lifted to 1.3..3.3 m.
+void carryZones(GameObject* pick, GameObject* drop) {
+    for (GameObject* z : {pick, drop}) {
+        auto* box = z->getComponent<BoxCollider>();
+        box->setCenter({0, 1.3f, 0});
+        auto* cd = z->addComponent<CollisionDetector>();
+        cd->handTrigger = true;
+        cd->iscollection = z == pick;
+        cd->dumpercol = Ref<GameObject>(drop);
+    }
 }
 
 // Level 1: the excavator clears a stone pile onto the dump, one bucket at a time.
@@ -40,6 +54,9 @@ void excavatorCarry(LevelKit& k) {
     drop->getComponent<BoxCollider>()->setEnabled(false);  // opens with the first pick-up
     lh.garbagestone = k.pile(cp, "garbagestone", {9, 0, 13}, 3, kStone, true);
     lh.dumperstone = k.pile(cp, "dumperstone", {15, 0, 11}, 3, kStone, false);
+    // Carry zones: the bucket ("hand") picks up and drops; the volumes start above the excavator's
+    // body, so driving into a pile never counts as parking on it.
+    carryZones(pick, drop);
 }
 
 // Level 2: the dumper takes its load to the parking bay at the end of the new road.
@@ -56,7 +73,7 @@ void dumperParking(LevelKit& k) {
     k.startPoint({0, 0.2f, -40}, 0);
     k.openingCutscene({-14, 12, -56}, {-8, 7, -46}, {0, 0, -40});
     GameObject* cp = k.checkpointGroup();
-    k.zone(cp, "parking_zone", {0, 1.5f, 30}, {4, 3, 7});
+    k.zone(cp, "parking_zone", {0, 1.5f, 30}, {4, 3, 7})->addComponent<CollisionDetector>();  // the dumper's "body" parks
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ void drillRockFace(LevelKit& k) {
         GameObject* rock = k.prop(cp, "stones_" + std::to_string(i), {-3.0f + 2.0f * static_cast<float>(i), 1.2f, 12},
                                   {1.6f, 2.4f, 1.2f}, kRock, "stones");
         rock->getComponent<BoxCollider>()->setTrigger(true);
+        rock->addComponent<Rigidbody>(300.0f, true);  // the drill knocks it loose: kinematic until then
     }
     GameObject* hint = k.zone(cp, "tutorial", {0, 1.5f, 9}, {6, 3, 1}, {1, 0.85f, 0.1f, 0.5f});
     hint->tag = "tutorial";

@@ -1,0 +1,98 @@
+// The pause and level commands of GamePlayController and their in-level ad placements.
+#include <string>
+
+#include "game/audio/sound_manager.h"
+#include "game/core/game_constants.h"
+#include "game/play/game_play_controller.h"
+#include "platform/engine/store.h"
+
+namespace sw::game {
+namespace {
+
+SoundManager_Script* soundBoard() { return SoundManager_Script::instance.get(); }
+
+void setActive(const Ref<GameObject>& o, bool on) {
+    if (GameObject* g = o.get()) g->setActive(on);
+}
+
+void click() {
+    if (auto* sb = soundBoard()) sb->buttonClickSound();
+}
+
+}  // namespace
+
+void GamePlayController::Game_Pause() {
+    click();
+    auto* sb = soundBoard();
+    if (lh && lh->IsDriller && drill_on && sb) sb->DrillerSoundStop();
+    hideBanner();
+    showLargeBanner();
+    engine().setTimeScale(0);
+    if (sb) sb->gp_Sound_Stop();
+    setActive(pause_panel, true);
+    // Asked for even when the player resumes within the wait.
+    startRoutine(waitSomeTimeToShowAds(false));
+}
+
+void GamePlayController::Game_Resume() {
+    click();
+    auto* sb = soundBoard();
+    if (lh && lh->IsDriller && sb) {
+        if (drill_on) sb->DrillerSoundPlay();
+        else sb->DrillerSoundStop();
+    }
+    hideBanner();
+    showBanner();
+    engine().setTimeScale(1);
+    if (sb) sb->gp_Sound_Resume();
+    setActive(pause_panel, false);
+}
+
+void GamePlayController::Game_Next() {
+    click();
+    hideBanner();
+    setActive(levelcomplete_panel, false);
+    setActive(loadingscreen, true);
+    engine().setTimeScale(1);
+    if (auto* sb = soundBoard()) {
+        sb->Stop_levelFail_Or_CompleteSound();
+        sb->gp_Sound_Stop();
+    }
+    Store& store = engine().store();
+    if (current_level <= kLastLevelBeforeMenu) {
+        const int m = store.getInt(GameConstants::modeId, 1);
+        store.setInt(GameConstants::levelNoKey(m), current_level + 1);
+        engine().loadScene("Game_Play");
+    } else {
+        GameConstants::islevelselection = true;
+        engine().loadScene("Main_Menu");
+    }
+}
+
+void GamePlayController::Game_Restart() {
+    click();
+    hideBanner();
+    engine().setTimeScale(1);
+    engine().loadScene("Game_Play");
+}
+
+void GamePlayController::Home_Button() {
+    click();
+    hideBanner();
+    engine().setTimeScale(1);
+    engine().loadScene("Main_Menu");
+}
+
+void GamePlayController::ResetVehicle() {
+    click();
+    if (GameObject* v = current_vehicle.get()) v->setRotation(Quat::identity());
+}
+
+// The medium rectangle (bottom right while paused, bottom left after the double-coins reward) and
+// the interstitial go through the ad facade's ShowRectBanner and ShowInterstitial. The game has no
+// ad facade yet; without one there is nothing to show.
+void GamePlayController::showLargeBanner() {}
+void GamePlayController::showLargeBannerforcomplete() {}
+void GamePlayController::showIntersitial() {}
+
+}  // namespace sw::game

@@ -1,0 +1,176 @@
+// Level completion and the results sequence of GamePlayController.
+#include <cctype>
+#include <string>
+
+#include "game/analytics/analytics_events.h"
+#include "game/analytics/analytics_logger.h"
+#include "game/audio/sound_manager.h"
+#include "game/core/game_constants.h"
+#include "game/play/game_play_controller.h"
+#include "platform/driving/car_controller.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/engine/store.h"
+#include "platform/engine/ui.h"
+
+namespace sw::game {
+namespace {
+
+SoundManager_Script* soundBoard() { return SoundManager_Script::instance.get(); }
+
+void setActive(const Ref<GameObject>& o, bool on) {
+    if (GameObject* g = o.get()) g->setActive(on);
+}
+
+}  // namespace
+
+void GamePlayController::LevelComplete(float time) {
+    levelcompletecheck = true;
+    if (auto* sb = soundBoard()) {
+        sb->DrillerSoundStop();
+        sb->LifterSound(false);
+    }
+    // Switched off rather than toggled: an engine already off, or a second completion, must not
+    // start the engine again.
+    if (GameObject* v = current_vehicle.get())
+        if (auto* car = v->getComponent<CarController>()) car->setEngineOn(false);
+
+    Store& store = engine().store();
+    const int m = store.getInt(GameConstants::modeId, 1);
+    const int played = store.getInt(GameConstants::levelNoKey(m), 0);
+    const int unlocked = store.getInt(GameConstants::unlockedCountKey(m), 0);
+    if (played == unlocked) store.setInt(GameConstants::unlockedCountKey(m), GameConstants::saturatingAdd(unlocked, 1));
+
+    if (modeindex == 0 || modeindex == 1) setActive(current_vehicle, false);
+    if (auto name = AnalyticsEvents::levelCompleted(modeindex, current_level))
+        if (AnalyticsLogger* logger = AnalyticsLogger::Instance.get()) logger->LogEvent(*name);
+
+    const std::string coinKey(StoredKeys::Coin);
+    store.setInt(coinKey, GameConstants::saturatingAdd(store.getInt(coinKey, StoredDefaults::Coin), kLevelReward));
+
+    startRoutine(UpdateCoinsCounterWithSpaces(kCoinCountStartDelay));
+    startRoutine(LevelCompleteIEnum(time));
+}
+
+Routine GamePlayController::LevelCompleteIEnum(float /*time*/) {
+    co_await Wait::realSeconds(0);
+    if (Camera* cam = playerCamera()) cam->setEnabled(false);
+    Ref<LevelHandler> level = lh;
+    if (level) {
+        if (GameObject* endCut = level->LevelEndCutScene.get()) {
+            endCut->setActive(true);
+            if (modeindex == 1 && level->IsDriller)
+                if (auto* anim = endCut->getComponentInParent<Animator>()) anim->setEnabled(true);
+        }
+    }
+    freezeVehicle(true);
+    setDrivingControls(false);
+    setProgressBarActive(false);
+    for (auto& panel : vehicle_Controls) setActive(panel, false);
+
+    // A closing cutscene of no length opens the job-done panel on the very next frame.
+    const float cutsceneTime = level ? level->levelend_cutscenetime : 0.0f;
+    if (cutsceneTime > 0) co_await Wait::realSeconds(cutsceneTime);
+
+    setActive(jobDone_panel, true);
+    if (auto* sb = soundBoard()) sb->BadgeSound();
+    InnerLinesFiller();
+    co_await Wait::realSeconds(kJobDoneSeconds);
+
+    setActive(jobDone_panel, false);
+    setActive(levelcomplete_panel, true);
+    startRoutine(PlayStarSound(0));
+    co_await Wait::realSeconds(kAdOfferDelay);
+
+    if (!once) {
+        once = true;
+        startRoutine(waitSomeTimeToShowAds(true));
+    }
+}
+
+void GamePlayController::InnerLinesFiller() {
+    innerLines_.kill();
+    Ref<Image> left = innerleft_line, right = innerright_line;
+    Ref<GameObject> inner = innerbadge, outer = outerbadge;
+    innerLines_ = engine()
+                      .module<Tweens>()
+                      .animate<float>(this, kLineFillFrom, kLineFillTo, kLineFillSeconds,
+                                      [left, right](float v) {
+                                          if (Image* l = left.get()) l->setFillAmount(v / kLineFillTo);
+                                          if (Image* r = right.get()) r->setFillAmount(v / kLineFillTo);
+                                      })
+                      .setRealTime()
+                      .onComplete([inner, outer] {
+                          setActive(inner, true);
+                          setActive(outer, true);
+                      });
+}
+
+Routine GamePlayController::PlayStarSound(int count) {
+    co_await Wait::realSeconds(kStarInterval);
+    if (count <= 2) {
+        if (auto* sb = soundBoard()) sb->StarSound();
+        startRoutine(PlayStarSound(count + 1));
+    }
+}
+
+std::string GamePlayController::CoinFigureText(int value) {
+    std::string digits = std::to_string(value < 0 ? 0 : value);
+    std::string out;
+    for (size_t i = digits.size(); i < 4; ++i) out += "0 ";
+    for (char c : digits) {
+        out += c;
+        out += ' ';
+    }
+    return out;
+}
+
+Routine GamePlayController::UpdateCoinsCounterWithSpaces(float delay) {
+    co_await Wait::realSeconds(delay);
+    rewardString = CoinFigureText(reward);
+    if (Text* t = coinstext.get()) t->text = rewardString;
+    rewardString.clear();
+    if (reward >= kLevelReward) co_return;
+    reward += kCoinCountIncrement;
+    startRoutine(UpdateCoinsCounterWithSpaces(kCoinCountStep));
+    if (auto* sb = soundBoard()) sb->CoinAddUpSound();
+}
+
+Routine GamePlayController::waitSomeTimeToShowAds(bool isRewardedInterstial) {
+    co_await Wait::realSeconds(kAdWait);
+    if (isRewardedInterstial) showRewardedInterstital(true);
+    else showIntersitial();
+}
+
+// The offer goes through the ad facade's ShowRewardedInterStitialHandler, with
+// RewardedInterstialComplete as its reward action, the message "GET 2X COINS" and the no-thanks
+// flag `value`. The game has no ad facade yet, and without one there is nothing to offer.
+void GamePlayController::showRewardedInterstital(bool /*value*/) {}
+
+void GamePlayController::RewardedInterstialComplete() {
+    Store& store = engine().store();
+    const std::string coinKey(StoredKeys::Coin);
+    store.setInt(coinKey, GameConstants::saturatingAdd(store.getInt(coinKey, StoredDefaults::Coin), kLevelReward));
+    reward = 0;
+    startRoutine(UpdateCoinsCounterWithSpaces(0));
+    hideBanner();
+    showLargeBannerforcomplete();
+}
+
+std::string GamePlayController::AddSpacesToSentence(const std::string& text) {
+    bool blank = true;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) blank = false;
+    if (blank) return "";
+    std::string out;
+    out.reserve(text.size() * 2);
+    out += text[0];
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (std::isupper(static_cast<unsigned char>(text[i])) && text[i - 1] != ' ') out += ' ';
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace sw::game
