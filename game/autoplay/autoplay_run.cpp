@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "game/autoplay/menu_route.h"
 #include "game/core/game_constants.h"
 #include "game/play/game_play_controller.h"
 #include "platform/engine/engine.h"
@@ -25,13 +26,28 @@ std::optional<int> wholeNumber(std::string_view s, int lo, int hi) {
 }
 
 // Stores the choice as the menu does and loads the gameplay scene; true once it is in place.
-bool startLevel(Engine& e, int mode, int level, const FrameRunner& runFrame) {
+bool storedStart(Engine& e, int mode, int level, const FrameRunner& runFrame) {
     e.store().setInt(GameConstants::modeId, mode);
     e.store().setInt(GameConstants::levelNoKey(mode), level);
     const int loads = e.sceneLoadCount();
     e.loadScene("Game_Play");
     for (int i = 0; i < kLoadFrameLimit && (e.sceneLoadCount() == loads || e.sceneLoadPending()); ++i) runFrame();
     return e.sceneLoadCount() != loads && e.currentScene() == "Game_Play";
+}
+
+// Reaches the level through the menu when the game has one; a locked level is opened by playing
+// the levels before it, as a player has to. Empty when the level runs, else why not.
+std::string startLevel(Engine& e, int mode, int level, const FrameRunner& runFrame) {
+    if (!menuRouteAvailable(e)) return storedStart(e, mode, level, runFrame) ? "" : "no level";
+    RouteOutcome r = routeToLevel(e, mode, level, runFrame);
+    if (r.started || r.why != "locked") return r.started ? "" : r.why;
+    for (int earlier = 0; earlier < level; ++earlier) {
+        RouteOutcome before = routeToLevel(e, mode, earlier, runFrame);
+        if (!before.started) continue;  // still locked: the next one will say so
+        playLevel(e, kAutoplayLevelLimit, runFrame);
+    }
+    r = routeToLevel(e, mode, level, runFrame);
+    return r.started ? "" : r.why;
 }
 
 // The number of levels the loaded gameplay scene holds for a mode (0 when it has none).
@@ -60,8 +76,11 @@ int autoplayRun(Engine& engine, const std::string& mode, const std::string& leve
         int count = onlyLevel ? *onlyLevel + 1 : kMaxLevels;
         for (int l = onlyLevel.value_or(0); l < count; ++l) {
             AutoplayLevelResult r;
-            if (!startLevel(engine, m, l, runFrame)) {
-                r.result = "no level";
+            const std::string notStarted = startLevel(engine, m, l, runFrame);
+            if (!notStarted.empty()) {
+                r.result = notStarted == "no level" ? notStarted : "not started";
+                if (notStarted != "no level") err << "autoplay: mode " << m << " level " << l << ": " << notStarted << "\n";
+                if (notStarted == "no level" && !onlyLevel && l > 0) break;  // past the mode's last level
             } else {
                 const int has = levelCount(m);
                 if (!onlyLevel) count = std::min(count, has);
