@@ -156,6 +156,10 @@ bool Router::inMenu(std::string& why) {
 }
 
 bool Router::step(std::string& why) {
+    if (e_.currentScene().empty() && !e_.sceneLoadPending()) {
+        why = "no scene loaded";  // the game starts in its first scene, loaded by the runner
+        return false;
+    }
     if (ui_.busy()) return false;  // a tap or the typing is still on its way
     if (e_.currentScene() == "Game_Play") return inGamePlay(why);
     resultsSince_ = -1;

@@ -102,9 +102,16 @@ TEST(AutoplayRun, RefusesOptionsThatAreNotLevelsAndReportsEachLevelPlayed) {
         EXPECT_EQ(out.str(), "");
         EXPECT_NE(err.str(), "");
     }
+    // From the first scene, as the runner starts the game: level 1 opens once level 0 is played.
     AutoplayFixture f;
+    f.e.loadScene(f.e.firstSceneName());
+    f.frame();
     std::ostringstream out, err;
     EXPECT_EQ(autoplayRun(f.e, "0", "1", f.frame, out, err), 0) << out.str() << err.str();
     EXPECT_EQ(out.str().rfind("mode 0 level 1 completed ", 0), 0u) << out.str();
     EXPECT_NE(out.str().find("\n1 passed, 0 failed\n"), std::string::npos) << out.str();
+    // The way went through the screens: the consent answered, the name typed, both levels opened.
+    EXPECT_TRUE(f.e.store().has("ConsentAccepted"));
+    EXPECT_EQ(f.e.store().getString("name", ""), "Autoplay");
+    EXPECT_EQ(f.e.store().getInt("unlockLevelPref0", 0), 2);
 }
