@@ -68,7 +68,9 @@ void TimeManagement::update() {
     if (TimeSpan::seconds(bonusTime) >= 0) {
         timespent = now;
         const int64_t localNow = engine().clock().localNowTicks();
-        const int64_t last = GameConstants::ReadDailyBonusLastTimeLocal().value_or(localNow);
+        // A missing claim reads as "now", taken a moment before the "now" it is compared with, so
+        // the countdown waits just under a day instead of showing a full day as 00:00:00.
+        const int64_t last = GameConstants::ReadDailyBonusLastTimeLocal().value_or(localNow - 1);
         bonusTime = last + kTicksPerDay - localNow;
         nextBonusTimer = TimeSpan::countdownText(bonusTime);
         if (!menu) return;

@@ -1,0 +1,219 @@
+// The garage (paint, colour unlocks, the camera swing) and the coin labels and profile.
+#include <gtest/gtest.h>
+
+#include "game/menu/garage_scroller.h"
+#include "menu_fixture.h"
+#include "platform/engine/input.h"
+#include "platform/engine/json.h"
+#include "platform/engine/render.h"
+
+using namespace sw;
+using namespace sw::game;
+using sw::game::testing::MenuFixture;
+
+namespace {
+std::shared_ptr<Texture> mainTex(const Vehicle_Customization& r) { return r.vehicleMat1->getTexture("_MainTex"); }
+}  // namespace
+
+TEST(Garage, SceneKeepsColoursBelowTenAndRecordsComplete) {
+    MenuFixture f;
+    f.open();
+    ASSERT_GE(f.m->vC.size(), 6u);
+    for (size_t v = 0; v < f.m->vC.size(); ++v) {
+        SCOPED_TRACE(v);
+        const int colours = f.m->customizationpanel[v]->childCount();
+        EXPECT_GE(colours, 4);
+        EXPECT_LE(colours, 6);
+        EXPECT_GE(static_cast<int>(f.m->vC[v].vehicleTex1.size()), colours);
+        EXPECT_TRUE(f.m->vC[v].vehicleMat1);
+    }
+}
+
+TEST(Garage, VideoColourIsStoredUnderItsCompositeKeyAndStaysOpen) {
+    {
+        MenuFixture f;
+        adFacadeLink().ShowRewardedVideo = [](std::function<void()> r) { r(); };
+        f.open();
+        f.m->EnableVehicle(2);
+        EXPECT_FALSE(f.interactable("customizationpanel_2/ChangeVehicleShader_3"));
+        f.m->WatchVideoForColorChanger(3);
+        EXPECT_EQ(f.store().getInt("WatchVideoforColorchange32", 0), 1);
+        EXPECT_TRUE(f.interactable("customizationpanel_2/ChangeVehicleShader_3"));
+        EXPECT_FALSE(f.obj("customizationpanel_2/ChangeVehicleShader_3")->child(0)->activeSelf());
+        const Vehicle_Customization& r = f.m->vC[2];
+        EXPECT_EQ(mainTex(r), r.vehicleTex1[3]);
+        // The matcap body shows the colour in its emission too; the plain trim only in its main texture.
+        EXPECT_EQ(r.vehicleMat1->getTexture("_EmissionTex"), r.vehicleTex1[3]);
+        ASSERT_TRUE(r.vehicleMat2);
+        EXPECT_EQ(r.vehicleMat2->getTexture("_MainTex"), r.vehicleTex2[3]);
+        EXPECT_FALSE(r.vehicleMat2->hasTexture("_EmissionTex"));
+        EXPECT_TRUE(f.active("Confetti_particle"));
+        f.run(3.1);
+        EXPECT_FALSE(f.active("Confetti_particle"));
+    }
+    // A new run of the game with the same store.
+    MenuFixture g;
+    g.store().setInt("WatchVideoforColorchange32", 1);
+    g.open();
+    EXPECT_FALSE(g.interactable("customizationpanel_2/ChangeVehicleShader_3"));
+    g.m->EnableVehicle(2);
+    EXPECT_TRUE(g.interactable("customizationpanel_2/ChangeVehicleShader_3"));
+    EXPECT_FALSE(g.interactable("customizationpanel_2/ChangeVehicleShader_4"));
+}
+
+TEST(Garage, NoRewardLeavesTheColourLocked) {
+    MenuFixture f;
+    f.open();
+    f.m->EnableVehicle(1);
+    f.m->WatchVideoForColorChanger(3);  // no facade: no video
+    EXPECT_TRUE(f.m->colorUnlockPending());
+    EXPECT_FALSE(f.store().has("WatchVideoforColorchange31"));
+    EXPECT_FALSE(f.interactable("customizationpanel_1/ChangeVehicleShader_3"));
+}
+
+TEST(Garage, PaintResetsOnBackAndWhenTheMenuOpens) {
+    MenuFixture f;
+    f.open();
+    f.m->EnableVehicle(0);
+    f.m->ChangeVehicleShader(2);
+    EXPECT_EQ(mainTex(f.m->vC[0]), f.m->vC[0].vehicleTex1[2]);
+    f.m->VehicleBackButton();
+    EXPECT_EQ(mainTex(f.m->vC[0]), f.m->vC[0].vehicleTex1[0]);
+    EXPECT_EQ(f.m->vC[0].vehicleMat2->getTexture("_MainTex"), f.m->vC[0].vehicleTex2[0]);
+    f.m->ChangeVehicleShader(1);
+    f.open();  // back from a level: the materials are the same shared assets
+    EXPECT_EQ(mainTex(f.m->vC[0]), f.m->vC[0].vehicleTex1[0]);
+}
+
+TEST(GarageScroller, ClampsThePitchAndForgetsAHoldWhenTheGarageCloses) {
+    MenuFixture f;
+    f.open();
+    f.m->LevelSelected(0);
+    Input& in = f.e.module<Input>();
+    GameObject* pivot = f.obj("GaragePivot");
+    // A pivot left at a small negative pitch still reads inside the clamp at the next press.
+    pivot->setEulerAngles({-10, 90, 0});
+    in.pointerDown(1, {960, 540});
+    f.e.frame();
+    EXPECT_NEAR(f.obj("vehiclesObject")->getComponent<GarageScroller>()->accumulated().x, -10, 1e-3);
+    for (int i = 0; i < 200; ++i) {
+        in.pointerMove(1, {960, 540.0f + 20.0f * static_cast<float>(i + 1)});
+        f.e.frame();
+    }
+    EXPECT_NEAR(pivot->eulerAngles().x, 80, 1e-3) << "applied pitch stops at yMaxLimit";
+    EXPECT_LT(f.obj("vehicleselection")->getComponent<CanvasGroup>()->alpha, 0.1f) << "controls fade while held";
+    // Leaving the garage during the hold: the release is never seen by the scroller.
+    f.m->VehicleBackButton();
+    in.pointerUp(1, {960, 3000});
+    f.e.frame();
+    EXPECT_FLOAT_EQ(f.obj("vehicleselection")->getComponent<CanvasGroup>()->alpha, 1.0f);
+    EXPECT_NEAR(pivot->eulerAngles().x, 0, 1e-3);
+    EXPECT_NEAR(pivot->eulerAngles().y, 90, 1e-3);
+    EXPECT_FLOAT_EQ(f.obj("GarageCamera")->getComponent<Camera>()->fieldOfView, 60);
+}
+
+TEST(Coins, CountUpStepsBy50AndEndsOnTheRealCount) {
+    struct C { int stored, bonus; std::vector<std::string> shown; int sounds; } cases[] = {
+        {100, 500, {"100", "150", "200", "250", "300", "350", "400", "450", "500", "550", "600"}, 10},
+        {100, 120, {"100", "150", "200", "220"}, 3},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.bonus);
+        MenuFixture f;
+        f.store().setInt("Coin", c.stored);
+        f.store().setInt("Avatar", 1);
+        f.open();
+        f.run(1.2);  // the bonus is offered
+        ASSERT_TRUE(f.active("dailyBonusUIObject"));
+        f.bonus()->dailyBonuses[0].integer = c.bonus;
+        const int soundsBefore = f.soundPlays("CoinAddUp");
+        f.bonus()->GiveBonus(0);
+        std::vector<std::string> shown;
+        for (int i = 0; i < 40; ++i) {
+            f.e.frame();
+            const std::string t = f.text("coinText_0");
+            if (shown.empty() || shown.back() != t) shown.push_back(t);
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(f.text("coinText_1"), c.shown.back());
+        EXPECT_EQ(f.soundPlays("CoinAddUp") - soundsBefore, c.sounds);
+    }
+}
+
+TEST(Coins, StoredCountShowsAtOnceWithoutCounting) {
+    MenuFixture f;
+    f.store().setInt("Coin", 1250);
+    f.open(1);
+    f.e.frame();
+    EXPECT_EQ(f.text("coinText_0"), "1250");
+    f.run(0.5);
+    EXPECT_EQ(f.soundPlays("CoinAddUp"), 0);
+}
+
+TEST(Profile, FirstStartThenBadge) {
+    MenuFixture f;
+    f.open();
+    EXPECT_TRUE(f.active("avatarPanel"));
+    EXPECT_FALSE(f.active("userDp"));
+    f.m->ChooseAvatar(2);
+    EXPECT_TRUE(f.active("selectedAvatarPanel"));
+    EXPECT_EQ(f.obj("selectedAvatar")->getComponent<Image>()->sprite, "avatar_2");
+    // The confirm stores the field's text as it is, whether or not editing ended.
+    f.m->avatarnameField->setTextWithoutNotify("Ada\x01 Lovelace of Many Bridges");
+    f.m->UserDPShow();
+    const std::string want = "Ada Lovelace of ";  // control byte dropped, 16 code points
+    EXPECT_EQ(f.store().getString("name", "?"), want);
+    EXPECT_EQ(f.store().getInt("Avatar", 0), 1);
+    EXPECT_FALSE(f.active("avatarPanel"));
+    EXPECT_EQ(f.text("userDpName"), want);
+    EXPECT_EQ(f.text("companyname"), want);
+    EXPECT_EQ(f.obj("userDp")->getComponent<Image>()->sprite, "avatar_2");
+    f.open();
+    EXPECT_FALSE(f.active("avatarPanel"));
+    EXPECT_TRUE(f.active("userDp"));
+    EXPECT_EQ(f.obj("profileuserDp")->getComponent<Image>()->sprite, "avatar_2");
+}
+
+TEST(Profile, BadAvatarIndicesAndStoredNames) {
+    MenuFixture f;
+    f.store().setInt("Avatar", 1);
+    f.store().setInt("avatarindex", 99);
+    f.store().setString("name", std::string("\xC3\xA9l\xE9ve\x07 with a rather long surname"));
+    f.open();
+    EXPECT_EQ(f.obj("userDp")->getComponent<Image>()->sprite, "avatar_0");
+    EXPECT_EQ(Log::count("avatar index 99", true), 1);
+    const std::string shown = f.text("userDpName");
+    EXPECT_TRUE(isValidUtf8(shown));
+    EXPECT_LE(InputField::codePointCount(shown), kNameCharacterLimit);
+    Log::clear();
+    f.m->ChooseAvatar(6);
+    EXPECT_EQ(f.store().getInt("avatarindex", -1), 99) << "an index without a picture is not stored";
+    EXPECT_EQ(Log::count("ChooseAvatar(6)", true), 1);
+}
+
+TEST(Profile, BarsRiseFromZeroEachOpening) {
+    MenuFixture f;
+    f.open();
+    for (int round = 0; round < 2; ++round) {
+        f.m->UserProfile();
+        f.e.frame();
+        EXPECT_LT(f.m->profileFiller[4]->fillAmount(), 0.2f);
+        f.run(1.1);
+        for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(f.m->profileFiller[i]->fillAmount(), MainMenuHandler::kProfileFills[i]);
+        f.m->UserProfileBack();
+        EXPECT_FALSE(f.active("profile_panel"));
+    }
+}
+
+TEST(Loading, PlayDisablesInputAndLoadsWhenTheBarIsFull) {
+    MenuFixture f;
+    f.open();
+    f.m->LevelSelected(0);
+    f.m->VehicleSelectionPlay();
+    EXPECT_FALSE(f.m->eventsystem->activeSelf());
+    EXPECT_TRUE(f.active("loadingscreen"));
+    f.run(1.0);
+    EXPECT_EQ(f.e.currentScene(), "Main_Menu");
+    f.run(1.0);
+    EXPECT_EQ(f.e.currentScene(), "Game_Play");
+}
