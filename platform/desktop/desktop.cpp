@@ -455,7 +455,15 @@ bool desktopVideoAvailable(std::string* why) {
         if (why) *why = SDL_GetError();
         return false;
     }
+    // SDL falls back to its offscreen driver when there is no display: nobody would see that
+    // window, so it counts as a display only when asked for by name.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        if (why) *why = "no display server, only SDL's " + driver + " driver";
+        return false;
+    }
     return true;
 }
 
@@ -547,6 +555,9 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
 void DesktopSession::pumpEvents() { impl_->pump(impl_->engine ? impl_->engine->time().frameCount + 1 : -1); }
 bool DesktopSession::quitRequested() const { return impl_->quit; }
 bool DesktopSession::minimised() const { return impl_->minimised; }
+void DesktopSession::finish() {
+    if (impl_->liveBackend()) impl_->backend->finish();
+}
 bool DesktopSession::readPixels(std::vector<uint8_t>& rgba, int& width, int& height, std::string* why) {
     if (!impl_->liveBackend()) {
         if (why) *why = "renderer not installed";

@@ -52,6 +52,8 @@ public:
     void pumpEvents();
     bool quitRequested() const;
     bool minimised() const;
+    // Waits until everything drawn so far is on screen (timing a frame on a software renderer).
+    void finish();
     // The last frame drawn, RGBA, top row first.
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height, std::string* why);
     void setFullscreen(bool on);

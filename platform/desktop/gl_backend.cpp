@@ -91,7 +91,8 @@ namespace {
     X(glReadPixels, PFNGLREADPIXELSPROC)                                    \
     X(glDrawElements, PFNGLDRAWELEMENTSPROC)                                \
     X(glDrawElementsBaseVertex, PFNGLDRAWELEMENTSBASEVERTEXPROC)            \
-    X(glDrawArrays, PFNGLDRAWARRAYSPROC)
+    X(glDrawArrays, PFNGLDRAWARRAYSPROC)                                    \
+    X(glFinish, PFNGLFINISHPROC)
 
 #define X(name, type) type name = nullptr;
 SW_GL_FUNCS
@@ -112,6 +113,9 @@ bool loadGl(const std::function<void*(const char*)>& proc, std::string* why) {
 
 // ---- shaders (kept within GLSL ES 3.00 features: a phone build swaps the version line) -------
 
+// Lighting is worked out per vertex: the meshes are low-poly and flat-shaded anyway, and a
+// software rasteriser spends its time per pixel. Modes: 0 lit, 1 unlit, 2 matcap with emission,
+// 3 blob shadow.
 const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -121,29 +125,6 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform vec4 uUvST;
-out vec3 vNormal;
-out vec2 vUv;
-out vec4 vColor;
-out vec3 vWorld;
-void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
-    vUv = aUv * uUvST.xy + uUvST.zw;
-    vColor = aColor;
-    gl_Position = uViewProj * w;
-}
-)";
-
-// Modes: 0 lit, 1 unlit, 2 matcap with emission, 3 blob shadow.
-const char* kMeshFs = R"(
-precision mediump float;
-in vec3 vNormal;
-in vec2 vUv;
-in vec4 vColor;
-in vec3 vWorld;
-uniform sampler2D uMainTex;
-uniform sampler2D uEmissionTex;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform int uMode;
@@ -152,10 +133,59 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCamPos;
 uniform mat3 uView3;
-uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform float uFar;
 uniform float uGloss;
+out vec2 vUv;
+out vec4 vColor;  // base colour times light
+out vec3 vAdd;    // light added on top (highlights, emission)
+out float vFog;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vUv = aUv * uUvST.xy + uUvST.zw;
+    vec4 base = uColor * aColor;
+    vec3 n = normalize(uNormalMat * aNormal);
+    vec3 light = vec3(1.0);
+    vec3 add = vec3(0.0);
+    if (uMode == 0 || uMode == 2) {
+        float up = n.y * 0.5 + 0.5;
+        // Sky from above, bounce from below; faces turned down read darker, like occlusion.
+        vec3 hemi = uAmbient * mix(0.55, 1.15, up);
+        float ndl = max((dot(n, -uLightDir) + 0.2) / 1.2, 0.0);
+        vec3 v = normalize(uCamPos - w.xyz);
+        vec3 h = normalize(v - uLightDir);
+        if (uMode == 2) {
+            vec3 vn = normalize(uView3 * n);
+            float shine = pow(clamp(1.0 - length(vn.xy - vec2(-0.35, 0.45)), 0.0, 1.0), 5.0);
+            float rim = pow(1.0 - abs(vn.z), 3.0);
+            light = hemi + uLightColor * ndl * 0.8;
+            add = vec3(shine * 0.55 + rim * 0.12);
+        } else {
+            light = hemi + uLightColor * ndl;
+            add = uLightColor * pow(max(dot(n, h), 0.0), 24.0) * uGloss + uEmission;
+        }
+    }
+    vColor = vec4(base.rgb * light, base.a);
+    vAdd = add;
+    float d = length(w.xyz - uCamPos);
+    float fog = 1.0 - exp(-(uFogDensity * d) * (uFogDensity * d));
+    vFog = uMode == 3 ? 0.0 : max(fog, smoothstep(uFar * 0.7, uFar, d));
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFs = R"(
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vAdd;
+in float vFog;
+uniform sampler2D uMainTex;
+uniform sampler2D uEmissionTex;
+uniform vec3 uEmission;
+uniform vec4 uColor;
+uniform int uMode;
+uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
     if (uMode == 3) {
@@ -163,50 +193,28 @@ void main() {
         fragColor = vec4(0.0, 0.0, 0.0, uColor.a * (1.0 - smoothstep(0.25, 1.0, r)));
         return;
     }
-    vec4 base = texture(uMainTex, vUv) * uColor * vColor;
-    vec3 n = normalize(vNormal);
-    vec3 col;
-    if (uMode == 1) {
-        col = base.rgb;
-    } else {
-        float up = n.y * 0.5 + 0.5;
-        // Sky from above, bounce from below; faces turned down read darker, like occlusion.
-        vec3 hemi = uAmbient * mix(0.55, 1.15, up);
-        float ndl = max((dot(n, -uLightDir) + 0.2) / 1.2, 0.0);
-        vec3 v = normalize(uCamPos - vWorld);
-        vec3 h = normalize(v - uLightDir);
-        float spec = pow(max(dot(n, h), 0.0), 24.0) * uGloss;
-        if (uMode == 2) {
-            vec3 vn = normalize(uView3 * n);
-            float shine = pow(clamp(1.0 - length(vn.xy - vec2(-0.35, 0.45)), 0.0, 1.0), 5.0);
-            float rim = pow(1.0 - abs(vn.z), 3.0);
-            col = base.rgb * (hemi + uLightColor * ndl * 0.8) + vec3(shine * 0.55 + rim * 0.12)
-                + texture(uEmissionTex, vUv).rgb * uEmission;
-        } else {
-            col = base.rgb * (hemi + uLightColor * ndl) + uLightColor * spec + uEmission;
-        }
-    }
-    float d = length(vWorld - uCamPos);
-    float fog = 1.0 - exp(-(uFogDensity * d) * (uFogDensity * d));
-    fog = max(fog, smoothstep(uFar * 0.7, uFar, d));
-    fragColor = vec4(mix(col, uFogColor, fog), base.a);
+    vec4 c = texture(uMainTex, vUv) * vColor;
+    vec3 col = c.rgb + vAdd;
+    if (uMode == 2) col += texture(uEmissionTex, vUv).rgb * uEmission;
+    fragColor = vec4(mix(col, uFogColor, vFog), c.a);
 }
 )";
 
 const char* kSkyVs = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+out vec3 vDir;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    vec4 w = uInvViewProj * vec4(p, 1.0, 1.0);
+    vDir = w.xyz / w.w - uCamPos;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFs = R"(
 precision mediump float;
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
+in vec3 vDir;
 uniform float uRotation;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
@@ -217,11 +225,10 @@ uniform int uHasTex;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
-    vec4 w = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 d = normalize(w.xyz / w.w - uCamPos);
+    vec3 d = normalize(vDir);
     float a = radians(uRotation);
     vec3 r = vec3(cos(a) * d.x + sin(a) * d.z, d.y, -sin(a) * d.x + cos(a) * d.z);
-    vec3 col = d.y >= 0.0 ? mix(uHorizon, uZenith, pow(d.y, 0.6)) : mix(uHorizon, uGround, min(1.0, -d.y * 4.0));
+    vec3 col = d.y >= 0.0 ? mix(uHorizon, uZenith, sqrt(d.y)) : mix(uHorizon, uGround, min(1.0, -d.y * 4.0));
     if (uHasTex == 1) {
         vec2 uv = vec2(atan(r.x, r.z) / 6.2831853 + 0.5, asin(clamp(r.y, -1.0, 1.0)) / 3.14159265 + 0.5);
         col *= texture(uTex, uv).rgb;
@@ -412,7 +419,7 @@ struct GlBackend::Impl {
     void prune();
     bool ensureFramebuffer(int w, int h);
     void drawScene(Engine& e, const FrameList& list);
-    void drawCamera(const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh);
+    void drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh);
     void drawUi(Engine& e);
     void drawImage(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
     void drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
@@ -663,7 +670,6 @@ bool GlBackend::Impl::ensureFramebuffer(int w, int h) {
 }
 
 void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
-    (void)e;
     glViewport(0, 0, fbW, fbH);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0.12f, 0.13f, 0.15f, 1.0f);
@@ -685,11 +691,11 @@ void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
         int vw = static_cast<int>(std::lround(x1 * static_cast<float>(fbW))) - vx;
         int vh = static_cast<int>(std::lround(y1 * static_cast<float>(fbH))) - vy;
         if (vw <= 0 || vh <= 0) continue;
-        drawCamera(list, cv, vx, vy, vw, vh);
+        drawCamera(e, list, cv, vx, vy, vw, vh);
     }
 }
 
-void GlBackend::Impl::drawCamera(const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh) {
+void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh) {
     const Camera& cam = *cv.camera;
     const RenderSettings* rs = list.settings;
     glViewport(vx, vy, vw, vh);
@@ -720,7 +726,12 @@ void GlBackend::Impl::drawCamera(const FrameList& list, const CameraView& cv, in
         glClear(GL_DEPTH_BUFFER_BIT);
     } else {
         glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_DEPTH_TEST);
+    }
+    // The sky goes in after the opaque meshes, at the far plane, so the depth test skips every
+    // pixel they already cover.
+    auto drawSky = [&] {
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LEQUAL);
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
         glUseProgram(skyProg);
@@ -740,7 +751,8 @@ void GlBackend::Impl::drawCamera(const FrameList& list, const CameraView& cv, in
         glUniform1i(skyTex, 0);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
-    }
+        glDepthMask(GL_TRUE);
+    };
 
     // The light: the first directional one, else a high morning sun.
     Vec3 lightDir = norm3(v3(0.35f, -0.85f, 0.4f));
@@ -863,6 +875,11 @@ void GlBackend::Impl::drawCamera(const FrameList& list, const CameraView& cv, in
     // Near first: fewer shaded pixels on a software rasteriser.
     std::sort(opaque.begin(), opaque.end(), [](const Ready& a, const Ready& b) { return a.dist < b.dist; });
     for (const Ready& rd : opaque) drawItem(rd);
+    if (cam.clear == CameraClear::Skybox) {
+        drawSky();
+        glEnable(GL_CULL_FACE);
+        glUseProgram(meshProg);
+    }
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -877,10 +894,19 @@ void GlBackend::Impl::drawCamera(const FrameList& list, const CameraView& cv, in
         float ident[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         glUniformMatrix3fv(mu.normalMat, 1, GL_FALSE, ident);
         glBindVertexArray(blob.vao);
+        Physics* physics = e.moduleIfPresent<Physics>();
         for (auto& [obj, b] : blobs) {
             Vec3 size = b.max - b.min;
             if (size.x > 30 || size.z > 30 || size.x <= 0 || size.z <= 0) continue;
-            Vec3 centre{(b.min.x + b.max.x) * 0.5f, b.min.y + 0.03f, (b.min.z + b.max.z) * 0.5f};
+            Vec3 centre{(b.min.x + b.max.x) * 0.5f, b.min.y, (b.min.z + b.max.z) * 0.5f};
+            // On the ground below the body when the world says where that is (wheels sink in a
+            // little, and a body in the air casts its shadow down on what lies below).
+            if (physics) {
+                RaycastHit hit = physics->raycast({centre.x, b.min.y + 0.3f, centre.z}, {0, -1, 0}, 30.0f);
+                const Rigidbody* own = hit ? hit.collider->gameObject().getComponentInParent<Rigidbody>() : nullptr;
+                if (hit && (!own || &own->gameObject() != obj)) centre.y = hit.point.y;
+            }
+            centre.y += 0.03f;
             Mat4 model = Mat4::trs(centre, Quat{}, v3(size.x * 1.25f, 1, size.z * 1.25f));
             glUniformMatrix4fv(mu.model, 1, GL_FALSE, model.m);
             glDrawElements(GL_TRIANGLES, blob.count, GL_UNSIGNED_INT, nullptr);
@@ -898,8 +924,11 @@ void GlBackend::Impl::drawCamera(const FrameList& list, const CameraView& cv, in
 void GlBackend::Impl::drawImage(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e) {
     const Image& img = *d.image;
     Color c = d.color;
+    bool held = d.pressed;
+    if (!held && d.object)
+        if (const HoldControl* hc = d.object->getComponent<HoldControl>()) held = hc->pressed();
     if (d.disabled) c = Color{c.r * 0.78f, c.g * 0.78f, c.b * 0.78f, c.a * 0.5f};
-    else if (d.pressed) c = Color{c.r * 0.78f, c.g * 0.78f, c.b * 0.78f, c.a};
+    else if (held) c = Color{c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
     if (c.a <= 0.002f) return;
     ImTextureID tex = texId(fontTex);
     bool textured = false;
@@ -1161,5 +1190,6 @@ void GlBackend::setHelp(bool visible, std::string text) {
     impl_->helpText = std::move(text);
 }
 int64_t GlBackend::framesDrawn() const { return impl_->frames; }
+void GlBackend::finish() { glFinish(); }
 
 }  // namespace sw

@@ -35,6 +35,7 @@ public:
     float renderScale() const;
     void setHelp(bool visible, std::string text);
     int64_t framesDrawn() const;
+    void finish();  // waits until the GPU has drawn everything asked of it
 
     struct Impl;
 
