@@ -304,32 +304,36 @@ void Engine::runDeactivation(GameObject* o) {
         if (GameObject* k = rk.get(); k && k->active_) runDeactivation(k);
 }
 
-void Engine::destroy(GameObject* obj, float delay) {
-    if (!obj) return;
+namespace {
+// Objects and components go the same way: a later due time, or onto this frame's list.
+template <class T, class Timed>
+void scheduleRemoval(T* target, float delay, double now, std::vector<std::unique_ptr<Timed>>& timed,
+                     std::vector<Ref<T>>& pending, Ref<T> Timed::*slot) {
     if (delay > 0) {
-        auto t = std::make_unique<TimedRemoval>();
-        t->object = Ref<GameObject>(obj);
-        t->due = time_.time + delay;
-        timedRemovals_.push_back(std::move(t));
+        auto t = std::make_unique<Timed>();
+        (*t).*slot = Ref<T>(target);
+        t->due = now + delay;
+        timed.push_back(std::move(t));
         return;
     }
-    if (obj->removalPending_) return;
-    obj->removalPending_ = true;
-    pendingRemovals_.emplace_back(obj);
+    if (target->removalPending()) return;
+    pending.emplace_back(target);
+}
+}  // namespace
+
+void Engine::destroy(GameObject* obj, float delay) {
+    if (!obj) return;
+    bool already = obj->removalPending_;
+    scheduleRemoval<GameObject, TimedRemoval>(obj, delay, time_.time, timedRemovals_, pendingRemovals_, &TimedRemoval::object);
+    if (delay <= 0 && !already) obj->removalPending_ = true;
 }
 
 void Engine::destroy(Component* c, float delay) {
     if (!c) return;
-    if (delay > 0) {
-        auto t = std::make_unique<TimedRemoval>();
-        t->component = Ref<Component>(c);
-        t->due = time_.time + delay;
-        timedRemovals_.push_back(std::move(t));
-        return;
-    }
-    if (c->removalPending_) return;
-    c->removalPending_ = true;
-    pendingComponentRemovals_.emplace_back(c);
+    bool already = c->removalPending_;
+    scheduleRemoval<Component, TimedRemoval>(c, delay, time_.time, timedRemovals_, pendingComponentRemovals_,
+                                             &TimedRemoval::component);
+    if (delay <= 0 && !already) c->removalPending_ = true;
 }
 
 void Engine::dontDestroyOnLoad(GameObject* obj) {
@@ -704,17 +708,7 @@ void Engine::endOfFrame() {
     timedRemovals_.erase(std::remove_if(timedRemovals_.begin(), timedRemovals_.end(),
                                         [](auto& t) { return t->due < 0 || (!t->object && !t->component); }),
                          timedRemovals_.end());
-    // onDestroy may ask for more removals: keep going until nothing is left.
-    for (int guard = 0; guard < 64 && (!pendingRemovals_.empty() || !pendingComponentRemovals_.empty()); ++guard) {
-        auto comps = std::move(pendingComponentRemovals_);
-        pendingComponentRemovals_.clear();
-        for (auto& rc : comps)
-            if (Component* c = rc.get()) removeComponentNow(c);
-        auto objs = std::move(pendingRemovals_);
-        pendingRemovals_.clear();
-        for (auto& ro : objs)
-            if (GameObject* o = ro.get()) removeNow(o);
-    }
+    flushRemovals();
     if (asyncLoad_ && --asyncLoad_->framesLeft <= 0 && pendingLoad_.empty()) {
         auto op = asyncLoad_;
         asyncLoad_.reset();
@@ -727,6 +721,21 @@ void Engine::endOfFrame() {
         performSceneLoad(name);
     }
     inEndOfFrame_ = false;
+}
+
+void Engine::flushRemovals() {
+    // onDestroy may ask for more removals: keep going until nothing is left (bounded, so two
+    // components that keep removing each other's spawn cannot hang the frame).
+    for (int guard = 0; guard < 64 && (!pendingRemovals_.empty() || !pendingComponentRemovals_.empty()); ++guard) {
+        auto comps = std::move(pendingComponentRemovals_);
+        pendingComponentRemovals_.clear();
+        for (auto& rc : comps)
+            if (Component* c = rc.get()) removeComponentNow(c);
+        auto objs = std::move(pendingRemovals_);
+        pendingRemovals_.clear();
+        for (auto& ro : objs)
+            if (GameObject* o = ro.get()) removeNow(o);
+    }
 }
 
 void Engine::registerScene(const std::string& name, SceneBuilder build) {
@@ -773,16 +782,7 @@ void Engine::performSceneLoad(const std::string& name) {
         // timed removals of survivors stay; the rest are moot
         if (t->object && !t->object->root()->survivor_) t->object.reset();
     }
-    for (int guard = 0; guard < 64 && (!pendingRemovals_.empty() || !pendingComponentRemovals_.empty()); ++guard) {
-        auto comps = std::move(pendingComponentRemovals_);
-        pendingComponentRemovals_.clear();
-        for (auto& rc : comps)
-            if (Component* c = rc.get()) removeComponentNow(c);
-        auto objs = std::move(pendingRemovals_);
-        pendingRemovals_.clear();
-        for (auto& ro : objs)
-            if (GameObject* o = ro.get()) removeNow(o);
-    }
+    flushRemovals();
     currentScene_ = name;
     ++sceneLoads_;
     {

@@ -205,6 +205,7 @@ private:
     void resumeRoutines();
     void runInvokes();
     void endOfFrame();
+    void flushRemovals();
     void removeNow(GameObject* o);
     void removeComponentNow(Component* c);
     void destroyTree(GameObject* o);
