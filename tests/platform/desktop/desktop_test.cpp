@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/desktop/desktop.h"
+#include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
@@ -230,6 +231,38 @@ TEST_F(DesktopRender, ArrowKeyHoldsTheGasControlOnlyWhileActive) {
     key("W", false);
     frames(3);
     EXPECT_FALSE(hold->pressed());
+}
+
+}  // namespace
+}  // namespace sw
+
+namespace sw {
+namespace {
+
+TEST_F(DesktopRender, HelpOverlayAndFullScreenKeys) {
+    GameObject* cam = cameraAt("Main", {0, 0, -5}, CameraClear::SolidColor, 0);
+    cam->getComponent<Camera>()->backgroundColor = Color::bytes(200, 200, 200);
+    frames(1);
+    EXPECT_TRUE(near(at(40, 40), {200, 200, 200}, 1));
+    ASSERT_TRUE(session->simulateKey("H", true));
+    session->simulateKey("H", false);
+    EXPECT_TRUE(session->helpVisible());
+    frames(1);
+    EXPECT_LT(at(40, 40).r, 100);  // the overlay's dark box over the top-left corner
+    if (const char* dir = std::getenv("SW_DESKTOP_TEST_SHOTS")) {
+        std::string why;
+        EXPECT_TRUE(desktopScreenshot(*engine, std::string(dir) + "/help.png", &why)) << why;
+    }
+    EXPECT_NE(session->helpText().find("drill"), std::string::npos);
+    session->simulateKey("F1", true);
+    EXPECT_FALSE(session->helpVisible());
+
+    session->simulateKey("F11", true);
+    EXPECT_EQ(session->fullscreen(), engine->device().fullScreen());
+    bool full = session->fullscreen();
+    session->simulateKey("F11", true);
+    EXPECT_NE(session->fullscreen(), full);
+    EXPECT_EQ(session->fullscreen(), engine->device().fullScreen());
 }
 
 }  // namespace
