@@ -187,6 +187,9 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     GameObject* pause = ui.fill(canvas, "pause_panel");
     ui.image(pause, kPanel);
     ui.text(pause, "Title", "PAUSED", 80, TextAlign::UpperCenter);
+    ui.button(pause, "Game_Resume", "RESUME", {0.5f, 0.5f}, {0, 140}, {420, 120}, bindCall(c, &GamePlayController::Game_Resume));
+    ui.button(pause, "Game_Restart", "RESTART", {0.5f, 0.5f}, {0, 0}, {420, 120}, bindCall(c, &GamePlayController::Game_Restart));
+    ui.button(pause, "Home_Button", "HOME", {0.5f, 0.5f}, {0, -140}, {420, 120}, bindCall(c, &GamePlayController::Home_Button));
     pause->setActive(false);
     gpc.pause_panel = Ref<GameObject>(pause);
 
@@ -218,9 +221,16 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     ui.text(results, "Title", "LEVEL COMPLETE", 80, TextAlign::UpperCenter);
     GameObject* coinBox = ui.rect(results, "Coins", {0.5f, 0.5f}, {0, 0}, {600, 120});
     Text* coins = ui.text(coinBox, "coinstext", "0 0 0 0 ", 70, TextAlign::MiddleCenter);
+    ui.button(results, "Home_Button", "HOME", {0.5f, 0}, {-460, 80}, {380, 120}, bindCall(c, &GamePlayController::Home_Button));
+    ui.button(results, "Game_Restart", "RESTART", {0.5f, 0}, {0, 80}, {380, 120}, bindCall(c, &GamePlayController::Game_Restart));
+    ui.button(results, "Game_Next", "NEXT", {0.5f, 0}, {460, 80}, {380, 120}, bindCall(c, &GamePlayController::Game_Next));
     results->setActive(false);
     gpc.levelcomplete_panel = Ref<GameObject>(results);
     gpc.coinstext = Ref<Text>(coins);
+
+    // Level commands always on screen while playing: pause and setting the vehicle upright.
+    ui.button(canvas, "Game_Pause", "II", {0, 1}, {30, -30}, {130, 130}, bindCall(c, &GamePlayController::Game_Pause));
+    ui.button(canvas, "ResetVehicle", "RESET", {0, 1}, {190, -30}, {220, 130}, bindCall(c, &GamePlayController::ResetVehicle));
 
     GameObject* loading = ui.fill(canvas, "loadingscreen");
     ui.image(loading, Color(0.05f, 0.05f, 0.05f, 1));

@@ -41,11 +41,11 @@ void forkBricks(LevelKit& k) {
     drop->getComponent<BoxCollider>()->setEnabled(false);  // opens with the first pick-up
     lh.garbagestone = k.pile(cp, "garbagestone", {-11, 0, 9.5f}, 3, kBrick, true);
     lh.dumperstone = k.pile(cp, "dumperstone", {-4, 0, 17.5f}, 3, kBrick, false);
-    // Carry zones: the fork ("hand") picks up and drops. Their volumes are lifted to 1.3..3.3 m,
-    // above the fork lifter's body: the fork is raised to reach them, and driving into a pile
-    // never counts as parking on it.
+    // Carry zones: the fork ("hand") picks up and drops. Their volumes are lifted to 1.5..3.5 m,
+    // above the fork lifter's body (its top is at 1.35 m): the fork is raised to reach them, and
+    // driving into a pile never counts as parking on it.
     for (GameObject* z : {pick, drop}) {
-        z->getComponent<BoxCollider>()->setCenter({0, 1.3f, 0});
+        z->getComponent<BoxCollider>()->setCenter({0, 1.5f, 0});
         auto* cd = z->addComponent<CollisionDetector>();
         cd->handTrigger = true;
         cd->iscollection = z == pick;
