@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# Levels played to the end through the driver with a player's inputs (OK button, gas, brake, arrow
+# controls, drill button, panel buttons): each completes once through its zones or tools; the
+# unlock, the 200 coins (300 on a fresh install), the completion event, the job-done panel after
+# levelend_cutscenetime, the results panel 4.5 s later and the coin figure ending on "0 2 0 0 ";
+# then pause and resume, reset, next level and restart.
+# Usage: level_complete.sh /path/to/siteworks
+set -euo pipefail
+bin="${1:?usage: level_complete.sh /path/to/siteworks}"
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
+
+python3 - "$bin" "$data" <<'PY'
+import json, os, subprocess, sys
+
+bin_path, data_root = sys.argv[1], sys.argv[2]
+failures = []
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+    return cond
+
+class Driver:
+    def __init__(self, data):
+        os.makedirs(data, exist_ok=True)
+        self.p = subprocess.Popen([bin_path, "--headless", "--drive", "--data-dir", data],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    def cmd(self, line, want_ok=True):
+        self.p.stdin.write((line + "\n").encode())
+        self.p.stdin.flush()
+        a = json.loads(self.p.stdout.readline().decode())
+        if want_ok:
+            check(a.get("ok") is True, f"{line}: {a.get('error')}")
+        return a
+
+    def get(self, path):
+        return self.cmd("get " + path)
+
+    def gpc(self):
+        return self.get("GamePlayController").get("components", {}).get("GamePlayController", {})
+
+    def pref(self, key):
+        return self.cmd("pref get " + key).get("value")
+
+    def realtime(self):
+        return self.cmd("frames 0").get("realtime", 0)
+
+    def close(self):
+        self.cmd("quit")
+        self.p.wait(timeout=30)
+
+def start(d, mode, level):
+    d.cmd(f"pref set-int modeId {mode}")
+    d.cmd(f"pref set-int levelNo{mode} {level}")
+    d.cmd(f"pref set-int unlockLevelPref{mode} {level}")  # the newest open level
+    d.cmd("load Game_Play")
+    d.cmd("frames 1")
+    d.cmd("until ok_dialogue_btn active 30")
+    d.cmd("click ok_dialogue_btn")
+    d.cmd("frames 3")
+
+def until_complete(d, limit_frames, each=None):
+    """Runs single frames until the level starts completing; answers the real time it did."""
+    for i in range(limit_frames):
+        g = d.gpc()
+        if g.get("levelcompletecheck"):
+            return d.realtime()
+        if each:
+            each(g, i)
+        d.cmd("frames 1")
+    return None
+
+def hold_gas_until_complete(d, limit=1200):
+    d.cmd("press driving_controls/gas")
+    t = until_complete(d, limit)
+    d.cmd("release driving_controls/gas", want_ok=False)
+    return t
+
+def drill_tutorial(d):
+    state = {"drilled": False}
+    d.cmd("press driving_controls/gas")
+    def each(g, i):
+        if g.get("tutorialtrigger") and not state["drilled"]:
+            d.cmd("release driving_controls/gas")
+            d.cmd("click vehicle_Controls_6/drill_button")
+            state["drilled"] = True
+    t = until_complete(d, 1200, each)
+    check(state["drilled"], "tunnel 1: the drill bit reached the tutorial zone")
+    return t
+
+def position(d, name):
+    return d.get(name).get("position", [0, 0, 0])
+
+def stop_vehicle(d, name):
+    """Brakes until the vehicle stands (the brake reverses once it does)."""
+    d.cmd("press driving_controls/brake")
+    last = position(d, name)[2]
+    for _ in range(120):
+        d.cmd("frames 2")
+        z = position(d, name)[2]
+        if z <= last + 1e-3:
+            break
+        last = z
+    d.cmd("release driving_controls/brake")
+
+def excavator_carry(d):
+    # Up to the pile: the bucket enters the pick-up zone about 4.6 m ahead of the excavator.
+    d.cmd("press driving_controls/gas")
+    for _ in range(600):
+        d.cmd("frames 1")
+        if position(d, "Excavator")[2] >= 5.0:
+            break
+    d.cmd("release driving_controls/gas")
+    stop_vehicle(d, "Excavator")
+    # Turret right to the drop pile and back, once per load.
+    for load in range(3):
+        for arrow in ("HorizontalPressed_1", "HorizontalPressed_-1"):
+            d.cmd(f"press vehicle_Controls_0/{arrow}")
+            t = until_complete(d, 117)  # about 70 degrees at 0.6 a frame
+            d.cmd(f"release vehicle_Controls_0/{arrow}", want_ok=False)
+            if t is not None:
+                return t
+    return None
+
+plans = [
+    (0, 1, "dumper parks in the green bay", lambda d: hold_gas_until_complete(d)),
+    (0, 0, "excavator carries three loads", excavator_carry),
+    (1, 0, "driller reaches the tutorial zone and drills", drill_tutorial),
+    (1, 1, "roller levels four road pieces", lambda d: hold_gas_until_complete(d)),
+    (2, 1, "crane pushes three stones onto the wall", lambda d: hold_gas_until_complete(d)),
+]
+
+for n, (mode, level, what, plan) in enumerate(plans):
+    d = Driver(os.path.join(data_root, f"run{n}"))
+    start(d, mode, level)
+    t_done = plan(d)
+    if not check(t_done is not None, f"mode {mode} level {level}: {what}: did not complete"):
+        d.close()
+        continue
+    lh = d.gpc()["lh"]
+    end_time = d.get(lh).get("components", {}).get("LevelHandler", {}).get("levelend_cutscenetime")
+    check(d.pref(f"unlockLevelPref{mode}") == level + 1, f"{what}: unlock rises by one")
+    check(d.pref("Coin") == 300, f"{what}: fresh install pays 300, got {d.pref('Coin')}")
+    event = ["Road", "Tunnel", "House"][mode] + f"_Construction_Level_Completed_{level + 1}"
+    events = d.cmd("events").get("events", [])
+    check(events.count(event) == 1, f"{what}: one {event} in {events}")
+    a = d.cmd("until jobDone_panel active 20")
+    check(abs(a["realtime"] - t_done - end_time) <= 0.05, f"{what}: job-done after {end_time} s, got {a['realtime'] - t_done:.3f}")
+    b = d.cmd("until levelcomplete_panel active 20")
+    check(abs(b["realtime"] - a["realtime"] - 4.5) <= 0.05, f"{what}: results 4.5 s later, got {b['realtime'] - a['realtime']:.3f}")
+    d.cmd("seconds 0.55")
+    check(d.get("SoundManager_Script/Star").get("playing") is True, f"{what}: first star sound 0.5 s after the results")
+    d.cmd("seconds 10")
+    check(d.get("coinstext").get("text") == "0 2 0 0 ", f"{what}: coin figure {d.get('coinstext').get('text')!r}")
+    check(d.pref("Coin") == 300, f"{what}: paid once")
+    check(d.gpc().get("levelcompletecheck") is True, f"{what}: completion stays")
+    if n == 0:
+        # Next level from the results panel: the next index is stored and the scene reloads.
+        loads = d.cmd("scene")
+        d.cmd("click levelcomplete_panel/Game_Next")
+        d.cmd("frames 3")
+        check(d.pref("levelNo0") == 2, "Game_Next stores the next level index")
+        check(d.cmd("scene").get("scene") == "Game_Play", "Game_Next reloads Game_Play")
+        check(d.gpc().get("levelcompletecheck") is False, "the reloaded level starts afresh")
+    d.close()
+
+# Pause, resume, reset and restart on a level in play.
+d = Driver(os.path.join(data_root, "commands"))
+start(d, 0, 1)
+d.cmd("press driving_controls/gas")
+d.cmd("press driving_controls/right")
+d.cmd("frames 60")
+d.cmd("release driving_controls/right")
+d.cmd("release driving_controls/gas")
+d.cmd("click Game_Pause")
+a = d.cmd("frames 2")
+check(a.get("timeScale") == 0, "Game_Pause sets the time scale to 0")
+check(d.get("pause_panel").get("active") is True, "Game_Pause shows pause_panel")
+t0 = a["time"]
+a = d.cmd("frames 30")
+check(a["time"] == t0, "game time stands still while paused")
+d.cmd("click pause_panel/Game_Resume")
+a = d.cmd("frames 2")
+check(a.get("timeScale") == 1, "Game_Resume sets the time scale back to 1")
+check(d.get("pause_panel").get("active") is False, "Game_Resume hides pause_panel")
+before = d.get("Dumper")
+check(abs(before["euler"][1]) > 1.0, f"steering turned the dumper ({before['euler']})")
+d.cmd("click ResetVehicle")
+d.cmd("frames 0")
+after = d.get("Dumper")
+check(all(min(abs(x), abs(360 - x)) < 1.0 for x in after["euler"]), f"ResetVehicle: rotation {after['euler']}")
+check(all(abs(p - q) < 0.3 for p, q in zip(before["position"], after["position"])), "ResetVehicle keeps the position")
+d.cmd("click Game_Pause")
+d.cmd("frames 2")
+d.cmd("click pause_panel/Game_Restart")
+a = d.cmd("frames 3")
+check(a.get("timeScale") == 1, "Game_Restart sets the time scale back to 1")
+check(d.gpc().get("current_level") == 1, "Game_Restart plays the same level")
+d.close()
+
+if failures:
+    print("FAILED:")
+    for f in failures:
+        print("  " + f)
+    sys.exit(1)
+print("level_complete: all checks passed")
+PY
