@@ -117,8 +117,13 @@ check(vals[5] is False, f"deleted key is gone: {vals[5]!r}")
 check(vals[6] is None, f"missing key reads null: {vals[6]!r}")
 
 # ---- command line -------------------------------------------------------------------------
-p = subprocess.run([bin_path, "--drive"], input=b"scene\n", stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
-check(p.returncode == 2 and p.stdout == b"" and p.stderr, f"without --headless: exit 2, stderr only ({p.returncode})")
+# Without --headless the driver runs the windowed game, or headless with one line when there is
+# no display: either way the answers are the same protocol.
+p = subprocess.run([bin_path, "--drive", "--data-dir", data], input=b"scene\n", stdout=subprocess.PIPE,
+                   stderr=subprocess.PIPE, timeout=60, env={**__import__("os").environ, "SDL_AUDIODRIVER": "dummy"})
+lines = p.stdout.split(b"\n")
+check(p.returncode == 0 and len(lines) == 2 and json.loads(lines[0]).get("ok") is True,
+      f"without --headless: one answer, exit 0 ({p.returncode}, {p.stdout[:80]!r})")
 p = subprocess.run([bin_path, "--headless", "--drive", "--seed", "x1"], input=b"", stdout=subprocess.PIPE,
                    stderr=subprocess.PIPE, timeout=60)
 check(p.returncode == 2 and p.stdout == b"", f"a bad --seed is refused ({p.returncode})")
