@@ -1,6 +1,7 @@
 // Frames per second of the windowed game drawn offscreen at 1280x720 (Mesa's software renderer;
 // LP_NUM_THREADS defaults to 2 here, as on the phones we aim at), 600 frames of each mode's
 // levels of "Game_Play": the whole frame, game code and physics included, finished on the GPU.
+// SW_BENCH_QUALITY=0|1|2 sets the device's quality level (the render scale follows it).
 #ifdef SW_HAVE_DESKTOP
 #include <benchmark/benchmark.h>
 

@@ -444,7 +444,7 @@ std::string DesktopSession::Impl::helpText() const {
         }
         out += keys + "  -  " + std::string(b.label) + "\n";
     }
-    out += "F11 or Alt+Enter  -  full screen\nmouse  -  everything on screen";
+    out += "h / F1  -  this list\nF11 or Alt+Enter  -  full screen\nmouse  -  everything on screen";
     return out;
 }
 

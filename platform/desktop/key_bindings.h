@@ -37,6 +37,7 @@ inline const std::vector<Binding>& keyBindings() {
         {K::Hold, "", "MouseXPressed_1", {"e"}, "part right"},
         {K::Click, "", "drill_button", {"f", "pad:x"}, "drill on / off"},
         {K::Click, "", "Game_Pause", {"escape", "pad:start"}, "pause"},
+        {K::Click, "pause_panel", "Game_Resume", {"escape", "pad:start"}, "resume (when paused)"},
     };
     return table;
 }

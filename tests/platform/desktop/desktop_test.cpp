@@ -267,3 +267,35 @@ TEST_F(DesktopRender, HelpOverlayAndFullScreenKeys) {
 
 }  // namespace
 }  // namespace sw
+
+namespace sw {
+namespace {
+
+// Escape clicks the pause button; on the pause panel it clicks resume instead.
+TEST_F(DesktopRender, EscapeClicksPauseThenResume) {
+    GameObject* c = canvas();
+    engine->createObject("EventSystem")->addComponent<EventSystem>();
+    GameObject* pauseBtn = rect(c, "Game_Pause", {100, 980}, {130, 130});
+    image(pauseBtn, Color::white());
+    GameObject* panel = rect(c, "pause_panel", {960, 540}, {1920, 1080});
+    image(panel, Color::bytes(0, 0, 0, 200));
+    GameObject* resume = rect(panel, "Game_Resume", {960, 540}, {400, 120});
+    image(resume, Color::white());
+    panel->setActive(false);
+    pauseBtn->addComponent<Button>()->onClick.push_back([&] { panel->setActive(true); });
+    int resumed = 0;
+    resume->addComponent<Button>()->onClick.push_back([&] { ++resumed, panel->setActive(false); });
+
+    session->simulateKey("Escape", true);
+    session->simulateKey("Escape", false);
+    frames(4);
+    EXPECT_TRUE(panel->activeSelf());
+    session->simulateKey("Escape", true);
+    session->simulateKey("Escape", false);
+    frames(4);
+    EXPECT_EQ(resumed, 1);
+    EXPECT_FALSE(panel->activeSelf());
+}
+
+}  // namespace
+}  // namespace sw
