@@ -299,3 +299,35 @@ TEST_F(DesktopRender, EscapeClicksPauseThenResume) {
 
 }  // namespace
 }  // namespace sw
+
+namespace sw {
+namespace {
+
+// A focused name field shows a text cursor after its text; an unfocused one does not.
+TEST_F(DesktopRender, FocusedInputFieldShowsACursor) {
+    GameObject* c = canvas();
+    GameObject* fieldObj = rect(c, "Name", {960, 540}, {800, 150});
+    image(fieldObj, Color::bytes(30, 30, 30));
+    GameObject* label = engine->createObject("Text", fieldObj);
+    auto* t = label->addComponent<Text>();
+    t->color = Color::white();
+    t->fontSize = 80;
+    t->alignment = TextAlign::MiddleLeft;
+    auto* field = fieldObj->addComponent<InputField>();
+    field->textComponent = Ref<Text>(t);
+    auto whiteInBox = [&] {
+        int n = 0;
+        for (float x = 560; x < 1360; x += 2)
+            for (float y = 480; y < 600; y += 2)
+                if (Px p = atRef(x, y); p.r > 200 && p.g > 200 && p.b > 200) ++n;
+        return n;
+    };
+    frames(1);
+    EXPECT_EQ(whiteInBox(), 0);
+    field->focus();
+    frames(1);
+    EXPECT_GT(whiteInBox(), 10);
+}
+
+}  // namespace
+}  // namespace sw
