@@ -24,8 +24,8 @@
 //    component whose code the callback runs.
 //  - FullScreenAd and BannerView are handles: copies name the same ad; a destroyed ad, or one
 //    of an SDK that is gone, reads invalid and every call on it does nothing.
-//  - A full-screen ad shows once. Loading an ad that is loading or showing is refused with one
-//    error line.
+//  - A full-screen ad shows once. Loading an ad that is loading, showing or already shown is
+//    refused with one error line (a failed or loaded ad may load again).
 //  - Fill: with AdFill::None every load fails with AdError::kNoFill; failFirst(n) makes the next
 //    n loads (of any format, banners too) fail and the ones after fill. The fill of a load is
 //    settled when it is asked for.

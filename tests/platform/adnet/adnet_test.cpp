@@ -482,6 +482,21 @@ TEST_F(AdNetTest, AnswerPostedThenUnsubscribedBeforeTheQueueRuns) {
     EXPECT_EQ(calls, 0);
 }
 
+TEST_F(AdNetTest, SubscriptionEndedByAnEarlierCallbackOfTheSameEventIsNotCalled) {
+    AdSubscriptionList subs;
+    FullScreenAd ad = loaded(AdFormat::Interstitial, subs);
+    AdSubscription second;
+    AdSubscription first = ad.onClosed([&] {
+        heard("first");
+        second.reset();
+    });
+    second = ad.onClosed([&] { heard("second"); });
+    ASSERT_TRUE(ad.show());
+    net.close();
+    frames(2);
+    EXPECT_EQ(events, (Events{"opened", "impression", "paid", "closed", "first"}));
+}
+
 TEST_F(AdNetTest, DestroyedAdNeverAnswersAndLeavesTheScreen) {
     AdSubscriptionList subs;
     FullScreenAd loading = net.createAd(AdFormat::Interstitial, "unit-1");
