@@ -81,23 +81,24 @@ TEST(WorksiteTools, DrillWorkCountsEachPieceOnceAndNothingWhileTheDrillIsOff) {
         f.gpc->progress_bar->setMaxValue(5);
         f.gpc->drill_on = c.drillOn;
         const int before = static_cast<int>(f.e.roots().size());
+        Ref<GameObject> pieceObj(&piece->gameObject());
+        Ref<Collider> pieceRef(piece);  // a stone's box collider is removed: read it through a handle
         f.frames(10);  // the bit stays on the piece for many physics steps
         EXPECT_FLOAT_EQ(f.progress(), c.want);
         if (!c.drillOn) {
-            EXPECT_TRUE(piece->enabled());
+            EXPECT_TRUE(pieceRef->enabled());
             continue;
         }
-        EXPECT_FALSE(piece->enabled());
+        EXPECT_TRUE(!pieceRef || !pieceRef->enabled());
         if (std::string(c.tag) == "plainroad") {
             EXPECT_EQ(static_cast<int>(f.e.roots().size()), before + 1) << "one broken road piece";
-            EXPECT_EQ(piece->gameObject().getComponent<MeshRenderer>()->sharedMaterial() == mat, c.material);
+            EXPECT_EQ(pieceObj->getComponent<MeshRenderer>()->sharedMaterial() == mat, c.material);
             f.run(1.4);
             EXPECT_EQ(static_cast<int>(f.e.roots().size()), before) << "removed after 1.3 s";
         } else {
-            Ref<GameObject> stone(&piece->gameObject());
             EXPECT_EQ(Log::count("sotnes"), 1);
             f.run(1.1);
-            EXPECT_FALSE(stone) << "the stone goes after 1 s";
+            EXPECT_FALSE(pieceObj) << "the stone goes after 1 s";
         }
     }
 }

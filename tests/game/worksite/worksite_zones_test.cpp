@@ -396,6 +396,7 @@ TEST(WorksiteZones, CraneStonesCountOnlyOnCraneLevels) {
         Collider* a = f.piece("stone_a", "stones", {50, 5, 50}, true, true, false);
         Collider* b = f.piece("stone_b", "stones", {55, 5, 50}, true, true, false);
         f.frames(1);
+        Ref<GameObject> stoneA(&a->gameObject());
         wall->onCollisionEnter(*a);
         wall->onCollisionEnter(*a);
         EXPECT_FLOAT_EQ(f.progress(), crane ? 1 : 0);
@@ -406,7 +407,7 @@ TEST(WorksiteZones, CraneStonesCountOnlyOnCraneLevels) {
         wall->onCollisionEnter(*b);
         EXPECT_EQ(f.gpc->levelcompletecheck, crane);
         f.run(1.1);
-        EXPECT_EQ(static_cast<bool>(Ref<GameObject>(&a->gameObject())), !crane) << "a counted stone is removed after 1 s";
+        EXPECT_EQ(static_cast<bool>(stoneA), !crane) << "a counted stone is removed after 1 s";
     }
 }
 
