@@ -49,6 +49,10 @@ struct LevelKit {
     // The opening cutscene: an inactive object with a camera gliding from `from` to `to` (looking
     // at `lookAt`) over the level's cutscene_time. Sets lh->cutscene.
     GameObject* openingCutscene(const Vec3& from, const Vec3& to, const Vec3& lookAt);
+    // The closing cutscene (lh->LevelEndCutScene): an inactive camera that circles `centre` at
+    // `radius` and `height` over the level's levelend_cutscenetime, so the finished site shows
+    // behind the results panels.
+    GameObject* closingCutscene(const Vec3& centre, float radius, float height);
     // The first checkpoint group (lh->checkpoint), inactive until the OK press.
     GameObject* checkpointGroup(const std::string& name = "checkpoint");
     // A trigger zone: box collider (trigger), a flat marker mesh and a child 0 marker post.

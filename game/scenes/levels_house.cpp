@@ -33,6 +33,7 @@ void forkBricks(LevelKit& k) {
     houseSite(k);
     k.startPoint({-10, 0.2f, 0}, 0);
     k.openingCutscene({-24, 10, -14}, {-16, 6, -8}, {-6, 0, 10});
+    k.closingCutscene({-6, 0, 10}, 18, 9);
     GameObject* cp = k.checkpointGroup();
     GameObject* pick = k.zone(cp, "pickup_zone", {-10, 1, 8}, {3, 2, 3});
     GameObject* drop = k.zone(cp, "drop_zone", {-3, 1, 16}, {3, 2, 3}, {0.9f, 0.6f, 0.1f, 0.6f});
@@ -66,6 +67,7 @@ void craneStones(LevelKit& k) {
     houseSite(k);
     k.startPoint({0, 0.2f, -6}, 0);
     k.openingCutscene({16, 12, -18}, {10, 8, -10}, {0, 0, 14});
+    k.closingCutscene({0, 0, 14}, 18, 9);
     GameObject* cp = k.checkpointGroup();
     // The wall the stones are set on: a solid zone, so a carried stone's body collides with it.
     GameObject* wall = k.prop(cp, "crane_zone", {0, 0.6f, 16}, {8, 0.6f, 1.2f}, kConcrete);

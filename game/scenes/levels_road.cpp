@@ -46,6 +46,7 @@ void excavatorCarry(LevelKit& k) {
     k.prop(k.level, "WorkArea", {12, 0.01f, 10}, {16, 0.02f, 16}, kGravel);
     k.startPoint({10, 0.2f, 2}, 0);
     k.openingCutscene({30, 14, -10}, {18, 8, -4}, {12, 0, 10});
+    k.closingCutscene({12, 0, 10}, 18, 9);
     GameObject* cp = k.checkpointGroup();
     GameObject* pick = k.zone(cp, "pickup_zone", {10, 1, 12}, {3, 2, 3});
     GameObject* drop = k.zone(cp, "drop_zone", {16, 1, 10}, {3, 2, 3}, {0.9f, 0.6f, 0.1f, 0.6f});
@@ -72,6 +73,7 @@ void dumperParking(LevelKit& k) {
     roadSite(k);
     k.startPoint({0, 0.2f, -40}, 0);
     k.openingCutscene({-14, 12, -56}, {-8, 7, -46}, {0, 0, -40});
+    k.closingCutscene({0, 0, -40}, 18, 9);
     GameObject* cp = k.checkpointGroup();
     k.zone(cp, "parking_zone", {0, 1.5f, 30}, {4, 3, 7})->addComponent<CollisionDetector>();  // the dumper's "body" parks
 }

@@ -32,6 +32,7 @@ void drillRockFace(LevelKit& k) {
     tunnelSite(k);
     k.startPoint({0, 0.2f, -10}, 0);
     k.openingCutscene({10, 6, -26}, {4, 4, -16}, {0, 2, 10});
+    k.closingCutscene({0, 2, 10}, 18, 9);
     GameObject* cp = k.checkpointGroup();
     for (int i = 0; i < 4; ++i) {
         GameObject* rock = k.prop(cp, "stones_" + std::to_string(i), {-3.0f + 2.0f * static_cast<float>(i), 1.2f, 12},
@@ -56,6 +57,7 @@ void rollTunnelRoad(LevelKit& k) {
     tunnelSite(k);
     k.startPoint({0, 0.2f, -12}, 0);
     k.openingCutscene({-10, 6, -28}, {-4, 4, -18}, {0, 1, 8});
+    k.closingCutscene({0, 1, 8}, 18, 9);
     GameObject* cp = k.checkpointGroup();
     for (int i = 0; i < 4; ++i) {
         const bool raised = i % 2 == 0;
