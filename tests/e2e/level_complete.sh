@@ -10,46 +10,15 @@ bin="${1:?usage: level_complete.sh /path/to/siteworks}"
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
 
-python3 - "$bin" "$data" <<'PY'
-import json, os, subprocess, sys
+E2E_DIR="$(cd "$(dirname "$0")" && pwd)" python3 - "$bin" "$data" <<'PY'
+import os, sys
+sys.path.insert(0, os.environ["E2E_DIR"])
+from driverlib import Driver as _Driver, check, failures, finish
 
 bin_path, data_root = sys.argv[1], sys.argv[2]
-failures = []
 
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-    return cond
-
-class Driver:
-    def __init__(self, data):
-        os.makedirs(data, exist_ok=True)
-        self.p = subprocess.Popen([bin_path, "--headless", "--drive", "--data-dir", data],
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-
-    def cmd(self, line, want_ok=True):
-        self.p.stdin.write((line + "\n").encode())
-        self.p.stdin.flush()
-        a = json.loads(self.p.stdout.readline().decode())
-        if want_ok:
-            check(a.get("ok") is True, f"{line}: {a.get('error')}")
-        return a
-
-    def get(self, path):
-        return self.cmd("get " + path)
-
-    def gpc(self):
-        return self.get("GamePlayController").get("components", {}).get("GamePlayController", {})
-
-    def pref(self, key):
-        return self.cmd("pref get " + key).get("value")
-
-    def realtime(self):
-        return self.cmd("frames 0").get("realtime", 0)
-
-    def close(self):
-        self.cmd("quit")
-        self.p.wait(timeout=30)
+def Driver(data):
+    return _Driver(bin_path, data)
 
 def start(d, mode, level):
     d.cmd(f"pref set-int modeId {mode}")
@@ -200,10 +169,5 @@ check(a.get("timeScale") == 1, "Game_Restart sets the time scale back to 1")
 check(d.gpc().get("current_level") == 1, "Game_Restart plays the same level")
 d.close()
 
-if failures:
-    print("FAILED:")
-    for f in failures:
-        print("  " + f)
-    sys.exit(1)
-print("level_complete: all checks passed")
+finish("level_complete")
 PY

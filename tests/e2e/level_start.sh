@@ -10,39 +10,15 @@ bin="${1:?usage: level_start.sh /path/to/siteworks}"
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
 
-python3 - "$bin" "$data" <<'PY'
-import json, subprocess, sys
+E2E_DIR="$(cd "$(dirname "$0")" && pwd)" python3 - "$bin" "$data" <<'PY'
+import os, sys
+sys.path.insert(0, os.environ["E2E_DIR"])
+from driverlib import Driver as _Driver, check, failures, finish
 
 bin_path, data = sys.argv[1], sys.argv[2]
-failures = []
 
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-    return cond
-
-class Driver:
-    def __init__(self):
-        self.p = subprocess.Popen([bin_path, "--headless", "--drive", "--data-dir", data],
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-
-    def cmd(self, line, want_ok=True):
-        self.p.stdin.write((line + "\n").encode())
-        self.p.stdin.flush()
-        a = json.loads(self.p.stdout.readline().decode())
-        if want_ok:
-            check(a.get("ok") is True, f"{line}: {a.get('error')}")
-        return a
-
-    def get(self, path):
-        return self.cmd("get " + path)
-
-    def comp(self, path, name):
-        return self.get(path).get("components", {}).get(name, {})
-
-    def close(self):
-        self.cmd("quit")
-        self.p.wait(timeout=30)
+def Driver():
+    return _Driver(bin_path, data)
 
 def angle_near(a, b, tol=0.01):
     d = (a - b) % 360.0
@@ -173,10 +149,5 @@ d.cmd("release " + panel + "/VerticalPressed_-1")
 check(abs(d.get(fork)["localPosition"][1] + 2.35) < 1e-4, "fork down clamped at -2.35")
 
 d.close()
-if failures:
-    print("level_start: FAILED")
-    for f in failures:
-        print("  -", f)
-    sys.exit(1)
-print("level_start: ok")
+finish("level_start")
 PY

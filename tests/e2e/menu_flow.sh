@@ -11,43 +11,15 @@ bin="${1:?usage: menu_flow.sh /path/to/siteworks}"
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
 
-python3 - "$bin" "$data" <<'PY'
-import json, subprocess, sys
+E2E_DIR="$(cd "$(dirname "$0")" && pwd)" python3 - "$bin" "$data" <<'PY'
+import os, sys
+sys.path.insert(0, os.environ["E2E_DIR"])
+from driverlib import Driver as _Driver, check, failures, finish
 
 bin_path, data = sys.argv[1], sys.argv[2]
-failures = []
 
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-    return cond
-
-class Driver:
-    def __init__(self):
-        self.p = subprocess.Popen([bin_path, "--headless", "--drive", "--data-dir", data,
-                                   "--clock", "2024-05-10T12:00:00", "--tz", "UTC"],
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-
-    def cmd(self, line, want_ok=True):
-        self.p.stdin.write((line + "\n").encode())
-        self.p.stdin.flush()
-        a = json.loads(self.p.stdout.readline().decode())
-        if want_ok:
-            check(a.get("ok") is True, f"{line}: {a.get('error')}")
-        return a
-
-    def get(self, path):
-        return self.cmd("get " + path)
-
-    def active(self, path):
-        return self.cmd("get " + path, want_ok=False).get("activeInHierarchy") is True
-
-    def text(self, path):
-        return self.get(path).get("text")
-
-    def close(self):
-        self.cmd("quit")
-        self.p.wait(timeout=30)
+def Driver():
+    return _Driver(bin_path, data, "--clock", "2024-05-10T12:00:00", "--tz", "UTC")
 
 # --- first run -------------------------------------------------------------------------------
 d = Driver()
@@ -152,10 +124,5 @@ check(d.get("customizationpanel_2/ChangeVehicleShader_4").get("interactable") is
 check(not d.active("customizationpanel_2/ChangeVehicleShader_4/#0"), "its video badge hidden")
 d.close()
 
-if failures:
-    print("menu_flow: FAILED")
-    for f in failures:
-        print("  -", f)
-    sys.exit(1)
-print("menu_flow: ok")
+finish("menu_flow")
 PY
