@@ -245,10 +245,22 @@ Tweens::Rec* Tweens::find(uint64_t id) const {
     return it == byId_.end() ? nullptr : it->second;
 }
 
+namespace {
+// Removal lands at the end of the frame, but a tween must stop as soon as it is asked for: on the
+// owner itself, on its object, or on any ancestor of that object (destroy(gameObject) flags only
+// the object it was called on).
+bool ownerLeaving(const Component& c) {
+    if (c.removalPending()) return true;
+    for (const GameObject* o = c.ownerObject(); o; o = o->parent())
+        if (o->removalPending()) return true;
+    return false;
+}
+}  // namespace
+
 bool Tweens::alive(const Rec& r) const {
     if (r.dead) return false;
     Component* o = r.owner.get();
-    if (!o || o->removalPending()) return false;
+    if (!o || ownerLeaving(*o)) return false;
     if (r.target.isSet() && !r.target.get()) return false;
     return true;
 }

@@ -261,10 +261,11 @@ TEST_F(TweenTest, ShakeFadesOutReturnsToStartAndIsSeeded) {
 }
 
 TEST_F(TweenTest, RemovalOfTargetOrOwnerKillsTheTweenWithoutCallbacks) {
-    enum What { TargetObject, OwnerComponent, OwnerObject };
-    for (What what : {TargetObject, OwnerComponent, OwnerObject}) {
+    // OwnerParent: the owner sits on a child of the object asked to go.
+    enum What { TargetObject, OwnerComponent, OwnerObject, OwnerParent };
+    for (What what : {TargetObject, OwnerComponent, OwnerObject, OwnerParent}) {
         GameObject* holder = e.createObject("holder");
-        Owner* own = holder->addComponent<Owner>();
+        Owner* own = (what == OwnerParent ? e.createObject("child", holder) : holder)->addComponent<Owner>();
         GameObject* target = e.createObject("target");
         int updates = 0, completes = 0;
         Tween t = tw.moveLocal(own, target, {1, 0, 0}, 1).onUpdate([&] { ++updates; }).onComplete([&] { ++completes; });
@@ -272,18 +273,19 @@ TEST_F(TweenTest, RemovalOfTargetOrOwnerKillsTheTweenWithoutCallbacks) {
         ASSERT_GT(updates, 0);
         if (what == TargetObject) e.destroy(target);
         if (what == OwnerComponent) e.destroy(own);
-        if (what == OwnerObject) e.destroy(holder);
+        if (what == OwnerObject || what == OwnerParent) e.destroy(holder);
         int before = updates;
         frames(12);
         EXPECT_FALSE(t.isActive()) << what;
-        EXPECT_LE(updates, before + 1) << what << ": at most the frame of the request";
-        if (what == OwnerComponent) {
-            EXPECT_EQ(updates, before) << "a component asked to go runs no callback";
+        if (what == TargetObject) {
+            EXPECT_LE(updates, before + 1) << "at most the frame of the request";
+        } else {
+            EXPECT_EQ(updates, before) << what << ": an owner asked to go runs no callback";
         }
         EXPECT_EQ(completes, 0) << what;
         t.kill(true);  // a stale handle does nothing
         EXPECT_EQ(completes, 0);
-        if (what != OwnerObject) e.destroy(holder);
+        if (what == TargetObject || what == OwnerComponent) e.destroy(holder);
         if (what != TargetObject) e.destroy(target);
         frames(1);
     }
