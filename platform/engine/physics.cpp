@@ -116,6 +116,16 @@ struct Event {
     uint64_t sa, sb;
 };
 
+// Removal lands at the end of the frame, but a collider asked to go (itself, its object or an
+// ancestor, which includes its body's object) is out of contacts and queries from that moment,
+// as a disabled one is: later steps of the same frame and events already queued drop it.
+bool leaving(const Collider& c) {
+    if (c.removalPending()) return true;
+    for (const GameObject* o = c.ownerObject(); o; o = o->parent())
+        if (o->removalPending()) return true;
+    return false;
+}
+
 ColliderRec* recOfWrapper(const btCollisionObjectWrapper* w) {
     for (; w; w = w->m_parent)
         if (w->m_shape && w->m_shape->getUserPointer()) return static_cast<ColliderRec*>(w->m_shape->getUserPointer());
@@ -556,7 +566,7 @@ struct Physics::Impl {
 
     static bool live(const Ref<Collider>& r, uint64_t serial) {
         Collider* c = r.get();
-        return c && c->rec_ && c->rec_->serial == serial;
+        return c && c->rec_ && c->rec_->serial == serial && !leaving(*c);
     }
     void deliver(const Event& ev, bool aHears) {
         const Ref<Collider>& self = aHears ? ev.a : ev.b;
@@ -608,7 +618,7 @@ struct Physics::Impl {
                 int idx = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
                 c = impl->resolve(o, part, idx);
             }
-            if (!c) return m_closestHitFraction;
+            if (!c || leaving(*c->comp)) return m_closestHitFraction;
             m_closestHitFraction = r.m_hitFraction;
             m_collisionObject = o;
             hit = c;
@@ -777,7 +787,7 @@ std::vector<Collider*> Physics::overlapSphere(const Vec3& center, float radius, 
     std::sort(cb.hits.begin(), cb.hits.end(), [](ColliderRec* a, ColliderRec* b) { return a->id < b->id; });
     std::vector<Collider*> out;
     for (ColliderRec* c : cb.hits)
-        if (includeTriggers || !c->trigger) out.push_back(c->comp);
+        if ((includeTriggers || !c->trigger) && !leaving(*c->comp)) out.push_back(c->comp);
     return out;
 }
 

@@ -172,6 +172,41 @@ TEST_F(PhysicsTest, ColliderDisabledInsideACallbackHearsNothingMoreThatStep) {
     EXPECT_EQ(bRec->count("enter:mover:Untagged"), 1);
 }
 
+TEST_F(PhysicsTest, ObjectAskedToGoInsideACallbackIsOutOfContactsAndQueriesAtOnce) {
+    // Removal waits for the end of the frame, but one frame of 0.1 s runs three steps: after zone
+    // a asks for the mover's removal, neither zone b nor the mover nor zone a hears of it again,
+    // and queries no longer return it.
+    GameObject* zoneA = box("a", {0, 0, 0}, {2, 2, 2}, true);
+    GameObject* zoneB = box("b", {0, 0, 0}, {2, 2, 2}, true);
+    GameObject* mover = engine.createObject("mover");
+    mover->addComponent<Rigidbody>(1.0f, true);
+    box("part", {0, 0, 0}, {1, 1, 1}, false, mover);  // a child collider: its parent is asked to go
+    auto* aRec = zoneA->addComponent<Recorder>();
+    auto* bRec = zoneB->addComponent<Recorder>();
+    std::vector<std::string> moverHeard;  // the mover's recorder is gone once the frame ends
+    mover->addComponent<Recorder>()->hook = [&](const std::string& kind, Collider& o) {
+        moverHeard.push_back(kind + ":" + o.gameObject().name);
+    };
+    size_t overlapAfter = 99;
+    bool rayHitAfter = true;
+    aRec->hook = [&](const std::string& kind, Collider& other) {
+        if (kind != "enter" || other.gameObject().name != "part") return;
+        mover->destroy();
+        overlapAfter = physics().overlapSphere({0, 0, 0}, 0.1f, false).size();
+        rayHitAfter = physics().raycast({0, 5, 0}, {0, -1, 0}, 10).collider != nullptr;
+    };
+    engine.frame(0.1);
+    EXPECT_EQ(aRec->log, (std::vector<std::string>{"enter:part:Untagged"}));
+    EXPECT_TRUE(bRec->log.empty()) << bRec->log.size();
+    EXPECT_TRUE(moverHeard.empty()) << moverHeard.size();
+    EXPECT_EQ(overlapAfter, 0u);
+    EXPECT_FALSE(rayHitAfter);
+    steps(2);
+    EXPECT_EQ(aRec->log.size(), 1u) << "no exit for a removed collider";
+    EXPECT_TRUE(bRec->log.empty());
+    EXPECT_EQ(physics().colliderCount(), 2);
+}
+
 TEST_F(PhysicsTest, CallbackMayRemoveTheOtherObject) {
     GameObject* zone = box("zone", {0, 0, 0}, {2, 2, 2}, true);
     auto* zoneRec = zone->addComponent<Recorder>();
