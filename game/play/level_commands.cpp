@@ -59,7 +59,12 @@ void GamePlayController::Game_Next() {
         sb->gp_Sound_Stop();
     }
     Store& store = engine().store();
-    if (current_level <= kLastLevelBeforeMenu) {
+    // A mode whose container holds fewer than nine levels ends at its own last level: storing an
+    // index past it would only replay that level (the start falls back to an index it can serve).
+    const GameObject* container =
+        modeindex >= 0 && modeindex < static_cast<int>(Modes.size()) ? Modes[modeindex].get() : nullptr;
+    const bool nextExists = !container || current_level + 1 < container->childCount();
+    if (current_level <= kLastLevelBeforeMenu && nextExists) {
         const int m = store.getInt(GameConstants::modeId, 1);
         store.setInt(GameConstants::levelNoKey(m), current_level + 1);
         engine().loadScene("Game_Play");

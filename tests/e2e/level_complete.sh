@@ -125,12 +125,12 @@ for n, (mode, level, what, plan) in enumerate(plans):
     check(d.get("coinstext").get("text") == "0 2 0 0 ", f"{what}: coin figure {d.get('coinstext').get('text')!r}")
     check(d.pref("Coin") == 300, f"{what}: paid once")
     check(d.gpc().get("levelcompletecheck") is True, f"{what}: completion stays")
-    if n == 0:
+    if (mode, level) == (0, 0):
         # Next level from the results panel: the next index is stored and the scene reloads.
         loads = d.cmd("scene")
         d.cmd("click levelcomplete_panel/Game_Next")
         d.cmd("frames 3")
-        check(d.pref("levelNo0") == 2, "Game_Next stores the next level index")
+        check(d.pref("levelNo0") == 1, "Game_Next stores the next level index")
         check(d.cmd("scene").get("scene") == "Game_Play", "Game_Next reloads Game_Play")
         check(d.gpc().get("levelcompletecheck") is False, "the reloaded level starts afresh")
     d.close()

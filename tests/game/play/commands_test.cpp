@@ -120,3 +120,28 @@ TEST(LevelCommands, ResetVehicleSetsItUprightWhereItStands) {
     EXPECT_NEAR(e.y, 0, 1e-3);
     EXPECT_NEAR(e.z, 0, 1e-3);
 }
+
+TEST(LevelCommands, NextFromTheLastLevelOfAShortModeGoesToItsLevelPage) {
+    // A mode with two levels: next from level 0 plays level 1, next from level 1 (its last) opens
+    // the menu's level page instead of storing an index the scene cannot serve.
+    struct C { int level; const char* wantScene; int wantStored; bool wantSelection; } cases[] = {
+        {0, "Game_Play", 1, false},
+        {1, "Main_Menu", -1, true},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.level);
+        GameConstants::islevelselection = false;
+        SiteFixture::Options o = nineLevels();
+        o.levels = 2;
+        SiteFixture f(o);
+        registerTargets(f);
+        f.e.store().setInt("modeId", 0);
+        f.gpc->current_level = c.level;
+        f.gpc->Game_Next();
+        f.frames(1);
+        EXPECT_EQ(f.e.currentScene(), c.wantScene);
+        EXPECT_EQ(f.e.store().getInt("levelNo0", -1), c.wantStored);
+        EXPECT_EQ(GameConstants::islevelselection, c.wantSelection);
+    }
+    GameConstants::islevelselection = false;
+}
