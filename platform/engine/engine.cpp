@@ -220,6 +220,12 @@ GameObject* Engine::instantiate(const GameObject& tmpl, const Vec3& pos, const Q
     RemapVisitor remap(map);
     for (Component* c : copies) c->fields(remap);
     root->setPositionAndRotation(pos, rot);
+    // Placing the copy goes through a world pose, which drops its written Euler angles; a copy
+    // that ends up with the template's own local rotation keeps the angles written for it.
+    if (tmpl.eulerHintValid_ && std::fabs(dot(root->localRot_, tmpl.localRot_)) > 1.0f - 1e-6f) {
+        root->eulerHint_ = tmpl.eulerHint_;
+        root->eulerHintValid_ = true;
+    }
     --buildDepth_;
     if (buildDepth_ > 0) heldCreation_.push_back(Ref<GameObject>(root));
     else if (root->activeInHierarchy()) runCreation(root);

@@ -177,6 +177,24 @@ TEST_F(EngineTest, EulerRuleReadsBackWrittenAngles) {
         o->setLocalEulerAngles({c.written, 0, 0});
         EXPECT_NEAR(o->localEulerAngles().x, c.read, 1e-4) << c.written;
     }
+    for (float t = 0; t < 360; t += 0.25f) {  // every quarter degree, up to just below 360
+        o->setLocalEulerAngles({t, 0, 0});
+        ASSERT_FLOAT_EQ(o->localEulerAngles().x, t);
+    }
+    // A spawned copy keeps the angles written on its template, with or without its own parent;
+    // placed with another rotation it reads that rotation.
+    o->setLocalEulerAngles({100, 0, 0});  // decomposes to (80, 180, 180)
+    GameObject* holder = e.createObject("holder");
+    for (GameObject* parent : {static_cast<GameObject*>(nullptr), holder}) {
+        GameObject* copy = e.instantiate(*o, parent);
+        Vec3 a = copy->localEulerAngles();
+        EXPECT_NEAR(a.x, 100, 1e-3);
+        EXPECT_NEAR(a.y, 0, 1e-3);
+        EXPECT_NEAR(a.z, 0, 1e-3);
+    }
+    GameObject* turned = e.instantiate(*o, Vec3{}, Quat::euler({0, 90, 0}));
+    EXPECT_NEAR(turned->localEulerAngles().y, 90, 1e-2);
+    EXPECT_NEAR(turned->localEulerAngles().x, 0, 1e-2);
     // Written any other way: decomposed into [0, 360).
     o->setLocalRotation(Quat::euler({-30, 20, 10}));
     Vec3 d = o->localEulerAngles();
