@@ -130,11 +130,14 @@ void GamePlayController::awake() {
         modeindex = store.getInt(GameConstants::modeId, 1);
         const int m = store.getInt(GameConstants::modeId, 1);
         current_level = store.getInt(GameConstants::compositeKey(GameConstants::levelNo, m), 1);
+    }
+    // Checked before the start event, so that the event names the level that is played.
+    readLevelChoice();
+    if (!debug) {
         logStartEvent();
         if (modeindex == 1)
             for (auto& o : modecarsobj) setActive(o, false);
     }
-    readLevelChoice();
     if (Text* t = objectives.get()) t->text.clear();
 }
 

@@ -2,6 +2,7 @@
 // the debug switch, the opening cutscene, the typed objective and the OK press.
 #include <gtest/gtest.h>
 
+#include "game/analytics/analytics_logger.h"
 #include "platform/engine/json.h"
 #include "platform/engine/render.h"
 #include "play_fixture.h"
@@ -44,6 +45,26 @@ TEST(LevelStart, StoredIndicesOutOfRangeReadAsTheirDefaults) {
         EXPECT_EQ(Log::count(c.line, true), 1);
         EXPECT_NE(f.vehicle(), nullptr) << "the default level still starts";
     }
+}
+
+TEST(LevelStart, StartEventNamesTheLevelPlayedWhenTheStoredIndexIsOutOfRange) {
+    struct C { int mode, level; const char* want; } cases[] = {
+        {0, 1, "Road_Construction_Level_Started_2"},
+        {0, 8, "Road_Construction_Level_Started_2"},  // two road levels: index 8 plays level 1
+        {2, -1, "House_Construction_Level_Started_2"},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.level);
+        AnalyticsLogger::Instance.reset();
+        PlayFixture f;
+        buildAnalyticsLogger(f.e);
+        f.run(TelemetrySdk::kReadinessDelay + 0.5);
+        ASSERT_TRUE(AnalyticsLogger::Instance && AnalyticsLogger::Instance->analyticsInitialized);
+        f.load(c.mode, c.level);
+        ASSERT_NE(f.gpc, nullptr);
+        EXPECT_EQ(f.e.module<TelemetrySdk>().events(), std::vector<std::string>{c.want});
+    }
+    AnalyticsLogger::Instance.reset();
 }
 
 TEST(LevelStart, MemoryThresholdIsInclusiveAt3072) {
