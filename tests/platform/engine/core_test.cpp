@@ -422,3 +422,47 @@ TEST_F(EngineTest, MainThreadQueueRunsWorkAtItsPointOfTheFrame) {
     e.frame();
     EXPECT_EQ(p->seenAtUpdate, 1) << "posted work runs before the frame steps";
 }
+
+// A worker posting while the main thread runs frames (the case TSan is there for): every item runs
+// on the main thread, in the order posted, and always at the queue's point of the frame, after the
+// Input phase and before the fixed and frame steps.
+namespace {
+int g_stage = 0;  // 1 after the Input phase, 2 in a fixed step, 3 in update()
+struct StageModule : EngineModule {
+    explicit StageModule(Engine&) {}
+    void run(Phase p, const Time&) override {
+        if (p == Phase::Input) g_stage = 1;
+    }
+};
+struct StageProbe : Component {
+    SW_COMPONENT(StageProbe)
+    void fixedUpdate() override { g_stage = 2; }
+    void update() override { g_stage = 3; }
+};
+}  // namespace
+
+TEST_F(EngineTest, MainThreadQueueTakesWorkPostedWhileFramesRun) {
+    constexpr int kItems = 2000;
+    e.module<StageModule>();
+    e.createObject("probe")->addComponent<StageProbe>();
+    const std::thread::id mainId = std::this_thread::get_id();
+    std::vector<int> order;
+    int offThread = 0, outOfPlace = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < kItems; ++i) {
+            e.post([&, i] {
+                order.push_back(i);
+                offThread += std::this_thread::get_id() != mainId;
+                outOfPlace += g_stage != 1;
+            });
+            if (i % 64 == 0) std::this_thread::yield();
+        }
+    });
+    for (int f = 0; f < 100000 && static_cast<int>(order.size()) < kItems; ++f) e.frame(0.05);
+    worker.join();
+    e.frame();
+    ASSERT_EQ(static_cast<int>(order.size()), kItems);
+    for (int i = 0; i < kItems; ++i) ASSERT_EQ(order[static_cast<size_t>(i)], i);
+    EXPECT_EQ(offThread, 0);
+    EXPECT_EQ(outOfPlace, 0);
+}
