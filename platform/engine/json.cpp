@@ -1,5 +1,6 @@
 #include "platform/engine/json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -117,11 +118,16 @@ void Json::dumpInto(std::string& out) const {
         case Type::Number: {
             if (!std::isfinite(n_)) { out += "null"; break; }
             char buf[40];
-            if (integral_ || (std::fabs(n_) < 1e15 && n_ == std::floor(n_)))
+            if (integral_ || (std::fabs(n_) < 1e15 && n_ == std::floor(n_))) {
                 std::snprintf(buf, sizeof buf, "%.0f", n_);
-            else
-                std::snprintf(buf, sizeof buf, "%.6g", n_);
-            out += buf;
+                out += buf;
+            } else {
+                // Shortest text that reads back as the same value: long runs keep their
+                // milliseconds, and a float field does not grow a double's noise digits.
+                auto r = single_ ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(n_))
+                                 : std::to_chars(buf, buf + sizeof buf, n_);
+                out.append(buf, r.ptr);
+            }
             break;
         }
         case Type::String: escapeInto(out, s_); break;

@@ -27,7 +27,7 @@ public:
     Json(int64_t v) : type_(Type::Number), n_(static_cast<double>(v)), integral_(true) {}
     Json(uint64_t v) : type_(Type::Number), n_(static_cast<double>(v)), integral_(true) {}
     Json(double v) : type_(Type::Number), n_(v) {}
-    Json(float v) : type_(Type::Number), n_(v) {}
+    Json(float v) : type_(Type::Number), n_(v), single_(true) {}
     Json(const char* s) : type_(Type::String), s_(s) {}
     Json(std::string s) : type_(Type::String), s_(std::move(s)) {}
     Json(std::string_view s) : type_(Type::String), s_(s) {}
@@ -57,6 +57,7 @@ private:
     bool b_ = false;
     double n_ = 0;
     bool integral_ = false;
+    bool single_ = false;  // came from a float: written with the digits a float holds
     std::string s_;
     std::vector<Json> arr_;
     std::vector<std::pair<std::string, Json>> obj_;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/json.h"
 #include "platform/engine/log.h"
 
 using namespace sw;
@@ -465,4 +466,12 @@ TEST_F(EngineTest, MainThreadQueueTakesWorkPostedWhileFramesRun) {
     for (int i = 0; i < kItems; ++i) ASSERT_EQ(order[static_cast<size_t>(i)], i);
     EXPECT_EQ(offThread, 0);
     EXPECT_EQ(outOfPlace, 0);
+}
+
+TEST(JsonNumbers, ShortestTextThatReadsBack) {
+    struct Case { Json value; const char* text; };
+    for (const Case& c : {Case{Json(1234.567891), "1234.567891"}, Case{Json(0.1f), "0.1"}, Case{Json(3), "3"},
+                          Case{Json(2.0), "2"}, Case{Json(-0.25), "-0.25"}, Case{Json(1e300 * 1e10), "null"}}) {
+        EXPECT_EQ(c.value.dump(), c.text);
+    }
 }
