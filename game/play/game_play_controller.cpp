@@ -16,6 +16,7 @@
 #include "platform/engine/render.h"
 #include "platform/engine/store.h"
 #include "platform/engine/ui.h"
+#include "platform/minimap/minimap.h"
 
 namespace sw::game {
 namespace {
@@ -500,6 +501,7 @@ void GamePlayController::FollowVehicle(GameObject* vehicle) {
     if (GameObject* dc = driving_controls.get())
         if (auto* controls = dc->getComponent<DrivingControls>())
             controls->setCar(Ref<CarController>(vehicle ? vehicle->getComponent<CarController>() : nullptr));
+    if (auto* map = minimap.as<sw::Minimap>().get()) map->setTarget(Ref<GameObject>(vehicle));
 }
 
 Camera* GamePlayController::playerCamera() const {

@@ -169,7 +169,7 @@ public:
     // current_vehicle by itself. nullptr, with one error line, when the index is outside Vehicles
     // or the level has no starting_point.
     GameObject* SpawnVehicle(int index);
-    // Points the camera rig and the driving controls at a vehicle.
+    // Points the camera rig, the driving controls and the minimap (when set) at a vehicle.
     void FollowVehicle(GameObject* vehicle);
 
     // The camera of the driving rig's child 0 of child 0, or nullptr.

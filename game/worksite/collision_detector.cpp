@@ -131,7 +131,7 @@ void CollisionDetector::parkingSwap() {
     GameObject* v = g->SpawnVehicle(vehicleIndex);
     g->current_vehicle = Ref<GameObject>(v);
     g->lh->vehicleindex = vehicleIndex;
-    // The minimap has no target to point yet: the game has no minimap component.
+    // SpawnVehicle points the camera rig, the driving controls and the minimap at the new vehicle.
     g->currentPlayerControl = Ref<PlayerControls>(v ? v->getComponent<PlayerControls>() : nullptr);
     if (PlayerControls* pc = g->currentPlayerControl.get()) setActive(pc->vehicle, true);
     deactivateGrandparent();
