@@ -8,6 +8,7 @@
 #include "game/bonus/time_management.h"
 #include "game/core/consent.h"
 #include "game/core/scene_flow.h"
+#include "game/scenes/art.h"
 #include "platform/engine/ui.h"
 
 namespace sw::game {
@@ -21,8 +22,9 @@ GameObject* rect(Engine& e, GameObject* parent, const std::string& name, Vec2 po
     return o;
 }
 
-void label(Engine& e, GameObject* parent, const std::string& text, float size, const Color& c) {
-    GameObject* o = e.createObject("Label", parent);
+Text* label(Engine& e, GameObject* parent, const std::string& text, float size, const Color& c,
+            const std::string& name = "Label") {
+    GameObject* o = e.createObject(name, parent);
     auto* rt = o->addComponent<RectTransform>();
     rt->anchorMin = {0, 0};
     rt->anchorMax = {1, 1};
@@ -31,12 +33,15 @@ void label(Engine& e, GameObject* parent, const std::string& text, float size, c
     t->text = text;
     t->fontSize = size;
     t->color = c;
+    return t;
 }
 
 void button(Engine& e, GameObject* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size,
             const Color& c, std::function<void()> action) {
     GameObject* o = rect(e, parent, name, pos, size);
-    o->addComponent<Image>()->color = c;
+    auto* img = o->addComponent<Image>();
+    img->color = c;
+    img->sprite = art::buttonSprite(e, size);
     o->addComponent<Button>()->onClick.push_back(std::move(action));
     label(e, o, text, 40, Color::bytes(30, 30, 30));
 }
@@ -48,8 +53,23 @@ void buildFirstScene(Engine& e) {
     buildAnalyticsLogger(e);
     buildTimeManagement(e);
 
+    art::applyDaylight(e);
     GameObject* canvas = e.createObject("Canvas");
     canvas->addComponent<Canvas>();
+    // The site behind the gate and the game's name above the dialog; neither takes a tap.
+    GameObject* backdrop = e.createObject("Backdrop", canvas);
+    auto* brt = backdrop->addComponent<RectTransform>();
+    brt->anchorMin = {0, 0};
+    brt->anchorMax = {1, 1};
+    brt->sizeDelta = {0, 0};
+    auto* bimg = backdrop->addComponent<Image>();
+    bimg->color = Color::gray(0.8f);
+    bimg->sprite = art::backdropSprite(e);
+    bimg->raycastTarget = false;
+    GameObject* title = rect(e, canvas, "Title", {0, 430}, {1200, 160});
+    label(e, title, "SITE WORKS", 120, Color(0, 0, 0, 0.55f), "Shadow")
+        ->gameObject().getComponent<RectTransform>()->anchoredPosition = {6, -7};
+    label(e, title, "SITE WORKS", 120, art::kYellow);
     GameObject* gateObj = e.createObject("ConsentScript", canvas);
     auto* grt = gateObj->addComponent<RectTransform>();
     grt->anchorMin = {0, 0};
@@ -62,7 +82,9 @@ void buildFirstScene(Engine& e) {
 
     // The dialog stays hidden until the gate decides to ask.
     GameObject* dialog = rect(e, gateObj, "consentDailouge", {0, 0}, {1200, 640});
-    dialog->addComponent<Image>()->color = Color(0.08f, 0.09f, 0.11f, 0.92f);
+    auto* dimg = dialog->addComponent<Image>();
+    dimg->color = Color(0.09f, 0.11f, 0.16f, 0.94f);
+    dimg->sprite = art::panelSprite(e, {1200, 640});
     GameObject* body = rect(e, dialog, "Message", {0, 150}, {1100, 260});
     label(e, body, "We use your data to show ads that suit you.\nRead how in our privacy policy and terms.", 40,
           Color::white());

@@ -12,6 +12,7 @@
 #include "game/menu/garage_scroller.h"
 #include "game/menu/main_menu_handler.h"
 #include "game/menu/spinner.h"
+#include "game/scenes/art.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
@@ -19,7 +20,8 @@
 namespace sw::game {
 namespace {
 
-const Color kPanel(0.08f, 0.09f, 0.11f, 0.9f);
+const Color kPanel(0.09f, 0.11f, 0.16f, 0.94f);
+const Color kVeil(0.04f, 0.06f, 0.1f, 0.72f);  // full-screen panels over the backdrop
 const Color kButton = Color::bytes(245, 176, 20);
 const Color kDark = Color::bytes(30, 30, 30);
 const std::string kModeNames[3] = {"ROAD", "TUNNEL", "HOUSE"};
@@ -66,16 +68,42 @@ struct Kit {
     GameObject* button(GameObject* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
                        std::function<void()> action, const Color& c = kButton, Vec2 anchor = {0.5f, 0.5f}) {
         GameObject* o = rect(parent, name, anchor, pos, size);
-        image(o, c);
+        image(o, c)->sprite = art::buttonSprite(e, size);
         auto* b = o->addComponent<Button>();
         if (action) b->onClick.push_back(std::move(action));
-        if (!label.empty()) text(o, "Label", label, 38, kDark);
+        if (!label.empty()) {
+            Text* t = text(o, "Label", label, 40, kDark);
+            t->gameObject().getComponent<RectTransform>()->anchoredPosition = {0, size.y * 0.03f};  // above the lip
+        }
         return o;
     }
-    GameObject* panel(GameObject* parent, const std::string& name, const Color& c = kPanel) {
+    GameObject* panel(GameObject* parent, const std::string& name, const Color& c = kVeil) {
         GameObject* o = fill(parent, name);
         image(o, c);
         return o;
+    }
+    // A full-screen panel showing the building-site backdrop, dimmed by `light`.
+    GameObject* backdrop(GameObject* parent, const std::string& name, float light) {
+        GameObject* o = fill(parent, name);
+        image(o, Color(light, light, light, 1))->sprite = art::backdropSprite(e);
+        return o;
+    }
+    // A rounded card behind a group of widgets (drawn, never hit).
+    Image* card(GameObject* o, const Color& c, Vec2 size) {
+        Image* img = image(o, c, false);
+        img->sprite = art::panelSprite(e, size);
+        return img;
+    }
+    // A title with a drop shadow.
+    void title(GameObject* parent, const std::string& s, float size, const Color& c) {
+        Text* shadow = text(parent, "Shadow", s, size, Color(0, 0, 0, 0.55f));
+        shadow->gameObject().getComponent<RectTransform>()->anchoredPosition = {size * 0.05f, -size * 0.06f};
+        text(parent, "Text", s, size, c);
+    }
+    // A coin before a figure.
+    void coinIcon(GameObject* parent, Vec2 pos, float size) {
+        GameObject* o = rect(parent, "CoinIcon", {0, 0.5f}, pos, {size, size});
+        image(o, Color::white(), false)->sprite = art::coinSprite(e);
     }
 };
 
@@ -148,50 +176,12 @@ Vehicle_Customization paintRecord(Engine& e, int v) {
     return r;
 }
 
-void part(Engine& e, GameObject* model, const std::string& name, Mesh mesh, const Vec3& pos, const Vec3& euler,
-          std::shared_ptr<Material> mat) {
-    GameObject* o = e.createObject(name, model);
-    o->setLocalPosition(pos);
-    o->setLocalEulerAngles(euler);
-    o->addComponent<MeshRenderer>(std::make_shared<Mesh>(std::move(mesh)), std::move(mat));
-}
-
 void garageModel(Engine& e, GameObject* stage, int v, const Vehicle_Customization& r) {
-    GameObject* model = e.createObject(kVehicleNames[v], stage);
-    auto tyre = e.module<Assets>().getOrMake<Material>("garage/tyre", [] {
-        auto m = std::make_shared<Material>("Standard", "garage/tyre");
-        m->setColor(Color::bytes(35, 35, 38));
-        return m;
-    });
-    auto trim = r.vehicleMat2 ? r.vehicleMat2 : tyre;
-    part(e, model, "Body", Mesh::box({2.4f, 1.2f, 4.2f}), {0, 1.2f, 0}, {}, r.vehicleMat1);
-    part(e, model, "Cab", Mesh::box({1.6f, 1.3f, 1.6f}), {0, 2.4f, -0.9f}, {}, trim);
-    for (int w = 0; w < 4; ++w) {
-        const float x = w % 2 ? 1.3f : -1.3f;
-        const float z = w < 2 ? 1.4f : -1.4f;
-        part(e, model, "Wheel_" + std::to_string(w), Mesh::cylinder(0.55f, 0.45f, 16), {x, 0.55f, z}, {0, 0, 90}, tyre);
-    }
-    switch (v) {
-    case 0:  // excavator arm
-        part(e, model, "Arm", Mesh::box({0.4f, 0.4f, 3.2f}), {0.6f, 2.6f, 2.0f}, {-20, 0, 0}, r.vehicleMat1);
-        break;
-    case 1:  // fork lifter mast
-        part(e, model, "Mast", Mesh::box({1.6f, 3.0f, 0.2f}), {0, 2.0f, 2.3f}, {}, trim);
-        break;
-    case 2:  // dumper bed
-        part(e, model, "Bed", Mesh::box({2.6f, 1.0f, 2.6f}), {0, 2.3f, 0.8f}, {-8, 0, 0}, r.vehicleMat1);
-        break;
-    case 3:  // roller drum
-        part(e, model, "Drum", Mesh::cylinder(0.9f, 2.4f, 20), {0, 0.9f, 2.6f}, {0, 0, 90}, r.vehicleMat1);
-        break;
-    case 4:  // crane boom
-        part(e, model, "Boom", Mesh::box({0.4f, 0.4f, 5.0f}), {0, 3.6f, 1.5f}, {-30, 0, 0}, r.vehicleMat1);
-        break;
-    default:  // driller arm and bit
-        part(e, model, "DrillArm", Mesh::box({0.4f, 0.4f, 2.6f}), {0, 2.4f, 2.4f}, {-10, 0, 0}, trim);
-        part(e, model, "Bit", Mesh::cylinder(0.25f, 1.2f, 12), {0, 2.1f, 3.8f}, {90, 0, 0}, r.vehicleMat1);
-        break;
-    }
+    const art::Paint p{r.vehicleMat1, r.vehicleMat2 ? r.vehicleMat2 : r.vehicleMat1};
+    GameObject* model = art::showMachine(e, stage, v, kVehicleNames[v], p);
+    art::garageFloor(e, e.createObject("Floor", model));
+    // Turned so the camera's first look is a three-quarter view of the front.
+    model->setLocalEulerAngles({0, -35, 0});
 }
 
 // ---- level page --------------------------------------------------------------------------------
@@ -199,30 +189,33 @@ void garageModel(Engine& e, GameObject* stage, int v, const Vehicle_Customizatio
 GameObject* levelButton(Kit& k, GameObject* list, Handler h, int level) {
     GameObject* b = k.rect(list, "LevelButton_" + std::to_string(level), {0, 0.5f},
                            {40.0f + 300.0f * static_cast<float>(level), 0}, {260, 360});
-    k.image(b, Color(1, 1, 1, 0.15f), false);
+    k.card(b, Color(0.75f, 0.8f, 0.9f, 0.9f), {260, 360});
     // 0: play control, locked until the page opens it.
     GameObject* play = k.button(b, "LevelSelected_" + std::to_string(level), std::to_string(level + 1), {0, 20},
                                 {200, 200}, call(h, &MainMenuHandler::LevelSelected, level));
     play->getComponent<Button>()->interactable = false;
+    play->getComponent<Image>()->sprite = art::discSprite(k.e);
+    play->getComponent<RectTransform>()->sizeDelta = {190, 190};
+    if (Text* t = play->findChild("Label")->getComponent<Text>()) t->fontSize = 80;
     play->addComponent<Spinner>()->setEnabled(false);
     // 1: caption.
     GameObject* caption = k.centred(b, "Caption", {0, -140}, {240, 60});
-    k.text(caption, "Text", "LEVEL " + std::to_string(level + 1), 32);
+    k.text(caption, "Text", "LEVEL " + std::to_string(level + 1), 34, kDark);
     // 2: open marker, 3: done marker.
     GameObject* open = k.centred(b, "OpenMarker", {0, 150}, {120, 40});
-    k.image(open, Color::bytes(90, 200, 80), false);
+    k.image(open, Color::bytes(90, 200, 80), false)->sprite = art::buttonSprite(k.e, {120, 40});
     k.text(open, "Text", "PLAY", 26, kDark);
     open->setActive(false);
     GameObject* done = k.centred(b, "DoneMarker", {90, 150}, {60, 60});
-    k.image(done, Color::bytes(250, 210, 40), false);
+    k.image(done, Color::bytes(250, 210, 40), false)->sprite = art::discSprite(k.e);
     k.text(done, "Text", "\xE2\x9C\x93", 36, kDark);
     done->setActive(false);
     // 4: frame.
     GameObject* frame = k.centred(b, "Frame", {0, 20}, {220, 220});
-    k.image(frame, Color(1, 1, 1, 0.1f), false);
+    k.image(frame, Color(1, 1, 1, 0.0f), false);
     // 5: lock overlay; levels from 1 up offer a video unlock on it, which goes with the lock.
     GameObject* lock = k.fill(b, "LockOverlay");
-    k.image(lock, Color(0, 0, 0, 0.7f));
+    k.image(lock, Color(0.02f, 0.03f, 0.05f, 0.78f))->sprite = art::panelSprite(k.e, {260, 360});
     k.text(lock, "Text", "LOCKED", 34);
     if (level >= 1)
         k.button(lock, "WatcVideoToUnlock_" + std::to_string(level), "VIDEO", {0, -100}, {200, 80},
@@ -231,15 +224,15 @@ GameObject* levelButton(Kit& k, GameObject* list, Handler h, int level) {
 }
 
 void buildLevelPage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
-    GameObject* page = k.panel(canvas, "levelselection", Color(0.1f, 0.12f, 0.16f, 1));
+    GameObject* page = k.backdrop(canvas, "levelselection", 0.55f);
     GameObject* bg = k.fill(page, "level_pagebg");
-    Image* bgImg = k.image(bg, Color::bytes(40, 70, 110), false);
+    Image* bgImg = k.image(bg, Color(0.16f, 0.27f, 0.43f, 0.55f), false);
     bgImg->fillMethod = FillMethod::Horizontal;
     bgImg->setFillAmount(0);
     m.level_pagebg = Ref<Image>(bgImg);
     for (int mode = 0; mode < 3; ++mode) {
         GameObject* view = k.centred(page, "scrollRect_" + std::to_string(mode), {0, 0}, {1700, 460});
-        k.image(view, Color(0, 0, 0, 0.2f));
+        k.image(view, Color(0, 0, 0, 0.25f))->sprite = art::panelSprite(k.e, {1700, 460});
         auto* sv = view->addComponent<ScrollView>();
         GameObject* list = k.rect(view, "Content_LevelsSelectionOfMode_" + std::to_string(mode), {0, 0.5f}, {0, 0},
                                   {40.0f + 300.0f * kMenuLevelsPerMode, 440});
@@ -250,12 +243,13 @@ void buildLevelPage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
         m.Content_LevelsSelectionOfMode.emplace_back(list);
     }
     GameObject* title = k.rect(page, "Title", {0.5f, 1}, {0, -40}, {900, 100});
-    k.text(title, "Text", "CHOOSE A LEVEL", 60);
+    k.title(title, "CHOOSE A LEVEL", 64, Color::white());
     k.button(page, "LevelbackButton", "BACK", {40, -40}, {220, 100}, call(h, &MainMenuHandler::LevelbackButton),
              kButton, {0, 1});
     GameObject* coins = k.rect(page, "CoinBox", {1, 1}, {-40, -40}, {300, 90});
-    k.image(coins, Color(0, 0, 0, 0.5f), false);
+    k.card(coins, Color(0.1f, 0.12f, 0.18f, 0.85f), {300, 90});
     m.coinText.emplace_back(k.text(coins, "coinText_1", "", 44));
+    k.coinIcon(coins, {14, 0}, 62);
     page->setActive(false);
     m.levelselection = Ref<GameObject>(page);
 }
@@ -272,7 +266,7 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
         k.button(sel, "EnableVehicle_" + std::to_string(v), kVehicleNames[v], {-750.0f + 300.0f * v, -40},
                  {280, 90}, call(h, &MainMenuHandler::EnableVehicle, v), Color::bytes(200, 200, 205), {0.5f, 1});
         GameObject* spec = k.rect(sel, "vehiclespecs_" + std::to_string(v), {0, 0.5f}, {40, 60}, {420, 300});
-        k.image(spec, Color(0, 0, 0, 0.55f), false);
+        k.card(spec, Color(0.1f, 0.12f, 0.18f, 0.82f), {420, 300});
         k.text(spec, "Text", kVehicleSpecs[v], 36);
         spec->setActive(v == front);
         m.vehiclespecs.emplace_back(spec);
@@ -282,12 +276,12 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
         for (int c = 0; c < kGarageColours[v]; ++c) {
             GameObject* cb = k.rect(paint, "ChangeVehicleShader_" + std::to_string(c), {0, 0.5f},
                                     {20.0f + 180.0f * c, 0}, {150, 150});
-            k.image(cb, kPalettes[v].colours[c]);
+            k.image(cb, kPalettes[v].colours[c])->sprite = art::buttonSprite(k.e, {150, 150});
             auto* btn = cb->addComponent<Button>();
             btn->onClick.push_back(call(h, &MainMenuHandler::ChangeVehicleShader, c));
             // Child 0: the video badge, which is also the control that asks for the video.
             GameObject* badge = k.centred(cb, "WatchVideoForColorChanger_" + std::to_string(c), {0, 0}, {110, 70});
-            k.image(badge, Color::bytes(120, 170, 255));
+            k.image(badge, Color::bytes(120, 170, 255))->sprite = art::buttonSprite(k.e, {110, 70});
             badge->addComponent<Button>()->onClick.push_back(call(h, &MainMenuHandler::WatchVideoForColorChanger, c));
             k.text(badge, "Label", "VIDEO", 26, kDark);
             const bool locked = c >= kFirstLockedColour;
@@ -309,20 +303,27 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
 // ---- main menu, modes, profile, bonus ----------------------------------------------------------
 
 void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, DailyBonus& db) {
-    GameObject* main = k.panel(canvas, "mainmenu", Color(0.12f, 0.15f, 0.2f, 1));
+    GameObject* main = k.backdrop(canvas, "mainmenu", 1.0f);
+    GameObject* band = k.rect(main, "HazardBand", {0.5f, 1}, {0, -262}, {760, 14});
+    k.image(band, Color::white(), false)->sprite = art::hazardSprite(k.e);
     GameObject* title = k.rect(main, "Title", {0.5f, 1}, {0, -80}, {1200, 160});
-    k.text(title, "Text", "SITE WORKS", 110, kButton);
-    k.button(main, "PlayButton", "PLAY", {0, -60}, {420, 160}, call(h, &MainMenuHandler::PlayButton));
+    k.title(title, "SITE WORKS", 130, kButton);
+    GameObject* tagline = k.rect(main, "Tagline", {0.5f, 1}, {0, -214}, {1000, 50});
+    k.text(tagline, "Text", "DIG  \xC2\xB7  LIFT  \xC2\xB7  DRILL  \xC2\xB7  BUILD", 36, Color::bytes(255, 240, 210));
+    GameObject* playBtn = k.button(main, "PlayButton", "PLAY", {0, -60}, {460, 170}, call(h, &MainMenuHandler::PlayButton));
+    playBtn->findChild("Label")->getComponent<Text>()->fontSize = 64;
     k.button(main, "RateUs", "RATE US", {0, -260}, {320, 100}, call(h, &MainMenuHandler::RateUs),
              Color::bytes(200, 200, 205));
     GameObject* coins = k.rect(main, "CoinBox", {1, 1}, {-40, -40}, {300, 90});
-    k.image(coins, Color(0, 0, 0, 0.5f), false);
+    k.card(coins, Color(0.1f, 0.12f, 0.18f, 0.85f), {300, 90});
     m.coinText.emplace_back(k.text(coins, "coinText_0", "", 44));
+    k.coinIcon(coins, {14, 0}, 62);
 
     GameObject* dp = k.button(main, "userDp", "", {40, -40}, {140, 140}, call(h, &MainMenuHandler::UserProfile),
                               Color::white(), {0, 1});
-    GameObject* dpName = k.rect(dp, "NameBox", {0.5f, 0}, {0, -70}, {320, 60});
-    m.userDpName = Ref<Text>(k.text(dpName, "userDpName", "", 32));
+    GameObject* dpName = k.rect(dp, "NameBox", {0.5f, 0}, {40, -70}, {220, 60});
+    k.card(dpName, Color(0.1f, 0.12f, 0.18f, 0.7f), {220, 60});
+    m.userDpName = Ref<Text>(k.text(dpName, "userDpName", "", 34));
     dp->setActive(false);
     m.userDp = Ref<GameObject>(dp);
 
@@ -334,19 +335,25 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
     });
     reward->getComponent<Button>()->interactable = false;
     GameObject* countdown = k.rect(reward, "remainingTime", {0.5f, 1}, {0, 70}, {300, 60});
-    k.image(countdown, Color(0, 0, 0, 0.6f), false);
+    k.card(countdown, Color(0.1f, 0.12f, 0.18f, 0.85f), {300, 60});
     m.remainingTimeText.emplace_back(k.text(countdown, "remainingTimeText_0", "", 34));
     m.dailyrewardbtn = Ref<GameObject>(reward);
     m.mainmenu = Ref<GameObject>(main);
 
-    GameObject* modes = k.panel(canvas, "modeselection", Color(0.12f, 0.15f, 0.2f, 1));
+    GameObject* modes = k.backdrop(canvas, "modeselection", 0.6f);
+    GameObject* modesTitle = k.rect(modes, "Title", {0.5f, 1}, {0, -40}, {900, 100});
+    k.title(modesTitle, "CHOOSE A JOB", 64, Color::white());
+    for (int i = 0; i < 3; ++i) art::modeSprite(k.e, i);
     for (int i = 0; i < 3; ++i) {
-        GameObject* b = k.button(modes, "ModeSelection_" + std::to_string(i), kModeNames[i], {-560.0f + 560.0f * i, 0},
-                                 {480, 520}, call(h, &MainMenuHandler::ModeSelection, i));
+        GameObject* b = k.button(modes, "ModeSelection_" + std::to_string(i), "", {-560.0f + 560.0f * i, -20},
+                                 {480, 520}, call(h, &MainMenuHandler::ModeSelection, i), Color::white());
         Image* img = b->getComponent<Image>();
         img->sprite = "mode_" + std::to_string(i);
+        GameObject* label = k.rect(b, "Label", {0.5f, 0}, {0, 0}, {480, 100});
+        k.text(label, "Text", kModeNames[i], 54, Color::white());
         m.modeselect.emplace_back(img);
     }
+    art::modeSprite(k.e, 3);
     k.button(modes, "ModeBackButton", "BACK", {40, -40}, {220, 100}, call(h, &MainMenuHandler::ModeBackButton), kButton,
              {0, 1});
     modes->setActive(false);
@@ -356,8 +363,10 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
 
 void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, DailyBonus& db) {
     // Loading screen.
-    GameObject* loading = k.panel(canvas, "loadingscreen", Color(0.05f, 0.05f, 0.05f, 1));
+    GameObject* loading = k.backdrop(canvas, "loadingscreen", 0.45f);
     k.text(loading, "Label", "LOADING...", 70);
+    GameObject* trough = k.centred(loading, "BarTrough", {0, -200}, {1220, 60});
+    k.card(trough, Color(0.05f, 0.06f, 0.08f, 0.9f), {1220, 60});
     GameObject* bar = k.centred(loading, "loadingfillerimg", {0, -200}, {1200, 40});
     Image* barImg = k.image(bar, Color::bytes(90, 200, 80), false);
     barImg->fillMethod = FillMethod::Horizontal;
@@ -369,22 +378,22 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     // Avatar and name entry.
     GameObject* avatars = k.panel(canvas, "avatarPanel");
     GameObject* at = k.rect(avatars, "Title", {0.5f, 1}, {0, -60}, {1200, 100});
-    k.text(at, "Text", "CHOOSE YOUR AVATAR AND NAME", 56);
+    k.title(at, "CHOOSE YOUR AVATAR AND NAME", 58, Color::white());
     for (int i = 0; i < 6; ++i) {
-        const std::string sprite = "avatar_" + std::to_string(i);
+        const std::string sprite = art::avatarSprite(k.e, i);
         m.Avators.push_back(sprite);
         GameObject* b = k.button(avatars, "ChooseAvatar_" + std::to_string(i), "", {-625.0f + 250.0f * i, 180},
                                  {200, 200}, call(h, &MainMenuHandler::ChooseAvatar, i), Color::white());
         b->getComponent<Image>()->sprite = sprite;
     }
     GameObject* preview = k.centred(avatars, "selectedAvatarPanel", {-500, -150}, {260, 260});
-    k.image(preview, Color(1, 1, 1, 0.2f), false);
+    k.image(preview, kButton, false)->sprite = art::discSprite(k.e);
     GameObject* chosen = k.centred(preview, "selectedAvatar", {0, 0}, {220, 220});
     m.selectedAvatar = Ref<Image>(k.image(chosen, Color::white(), false));
     preview->setActive(false);
     m.selectedAvatarPanel = Ref<GameObject>(preview);
     GameObject* field = k.centred(avatars, "avatarnameField", {100, -150}, {700, 110});
-    k.image(field, Color::white());
+    k.image(field, Color::white())->sprite = art::panelSprite(k.e, {700, 110});
     auto* input = field->addComponent<InputField>();
     input->characterLimit = kNameCharacterLimit;
     input->textComponent = Ref<Text>(k.text(field, "Text", "", 44, kDark));
@@ -400,7 +409,7 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     // Profile.
     GameObject* profile = k.panel(canvas, "profile_panel");
     GameObject* pic = k.centred(profile, "profileuserDp", {-500, 150}, {260, 260});
-    k.image(pic, Color::white(), false);
+    k.image(pic, Color::white(), false)->sprite = art::avatarSprite(k.e, 0);
     m.profileuserDp = Ref<GameObject>(pic);
     GameObject* pn = k.centred(profile, "NameBox", {-500, -40}, {500, 70});
     m.profileuserDpName = Ref<Text>(k.text(pn, "profileuserDpName", "", 44));
@@ -409,7 +418,7 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     const char* stats[5] = {"Digging", "Driving", "Lifting", "Drilling", "Building"};
     for (int i = 0; i < 5; ++i) {
         GameObject* row = k.centred(profile, "Stat_" + std::to_string(i), {300, 220.0f - 100.0f * i}, {700, 50});
-        k.image(row, Color(0, 0, 0, 0.5f), false);
+        k.card(row, Color(0.1f, 0.12f, 0.18f, 0.85f), {700, 50});
         GameObject* f = k.fill(row, "profileFiller_" + std::to_string(i));
         Image* img = k.image(f, kButton, false);
         img->fillMethod = FillMethod::Horizontal;
@@ -425,11 +434,11 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     // Daily bonus panel: seven coin entries in day order.
     GameObject* bonus = k.panel(canvas, "dailyBonusUIObject");
     GameObject* bt = k.rect(bonus, "Title", {0.5f, 1}, {0, -60}, {1200, 100});
-    k.text(bt, "Text", "DAILY BONUS", 64, kButton);
+    k.title(bt, "DAILY BONUS", 72, kButton);
     Ref<DailyBonus> dbr(&db);
     for (int i = 0; i < 7; ++i) {
         GameObject* b = k.button(bonus, "GiveBonus_" + std::to_string(i), "", {-750.0f + 250.0f * i, 0}, {220, 300}, {},
-                                 Color::white());
+                                 Color::bytes(255, 244, 222));
         b->getComponent<Button>()->onClick.push_back([dbr, i] {
             if (DailyBonus* d = dbr.get()) d->GiveBonus(i);
         });
@@ -437,6 +446,8 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
         k.text(day, "Text", "DAY " + std::to_string(i + 1), 32, kDark);
         GameObject* amount = k.centred(b, "Amount", {0, -60}, {200, 60});
         k.text(amount, "Text", std::to_string(kDailyBonusAmounts[i]), 44, kDark);
+        GameObject* coin = k.centred(b, "Coin", {0, 25}, {100, 100});
+        k.image(coin, Color::white(), false)->sprite = art::coinSprite(k.e);
         db.dailyBonuses.push_back({DailyBonus::BonusType::Coins, kDailyBonusAmounts[i], Ref<Button>(b->getComponent<Button>())});
     }
     k.button(bonus, "CloseBonus", "CLOSE", {0, -380}, {260, 100}, [dbr] {
@@ -455,7 +466,7 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     m.bonusparticles = Ref<GameObject>(particles);
     auto dialog = [&](const std::string& name, const std::string& message) {
         GameObject* d = k.centred(canvas, name, {0, 0}, {900, 500});
-        k.image(d, kPanel);
+        k.image(d, kPanel)->sprite = art::panelSprite(k.e, {900, 500});
         GameObject* msg = k.centred(d, "Message", {0, 80}, {800, 200});
         k.text(msg, "Text", message, 48);
         k.button(d, "OK_Congraltuation_Reward", "OK", {0, -150}, {260, 110},
@@ -470,7 +481,7 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     confetti->setActive(false);
     m.Confetti_particle = Ref<GameObject>(confetti);
     GameObject* noReward = k.centred(canvas, "no_reward_Panel", {0, 0}, {900, 400});
-    k.image(noReward, kPanel);
+    k.image(noReward, kPanel)->sprite = art::panelSprite(k.e, {900, 400});
     GameObject* nm = k.centred(noReward, "Message", {0, 60}, {800, 160});
     k.text(nm, "Text", "NO VIDEO AVAILABLE", 48);
     Ref<GameObject> nr(noReward);
@@ -513,9 +524,13 @@ void buildMainMenuScene(Engine& e) {
     camObj->setLocalEulerAngles({10, 0, 0});
     auto* cam = camObj->addComponent<Camera>();
     cam->fieldOfView = 60;
+    // The sun over the camera's shoulder, so the garage sees the lit side of the machines.
     GameObject* sun = e.createObject("Sun");
-    sun->setLocalEulerAngles({50, -30, 0});
-    sun->addComponent<Light>()->intensity = 1.1f;
+    sun->setLocalEulerAngles({42, 125, 0});
+    auto* light = sun->addComponent<Light>();
+    light->intensity = 1.05f;
+    light->color = Color::bytes(255, 246, 228);
+    art::applyDaylight(e);
 
     GameObject* canvas = e.createObject("Canvas");
     canvas->addComponent<Canvas>();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/play/player_controls.h"
+#include "game/scenes/art.h"
 #include "game/scenes/levels.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
@@ -20,11 +21,6 @@ const Color kOrange = Color::bytes(235, 120, 20);
 const Color kRed = Color::bytes(200, 60, 40);
 const Color kDark = Color::bytes(45, 45, 50);
 const Color kSteel = Color::bytes(150, 155, 160);
-const Color kGlass = Color::bytes(120, 170, 200);
-const Color kStone = Color::bytes(128, 124, 118);
-const Color kSand = Color::bytes(214, 182, 120);
-const Color kBrick = Color::bytes(170, 70, 50);
-const Color kConcrete = Color::bytes(190, 190, 185);
 const Color kWater = Color::bytes(70, 130, 200);
 const Color kWhite = Color::bytes(235, 235, 235);
 
@@ -35,19 +31,20 @@ struct Chassis {
     PlayerControls* pc = nullptr;
 };
 
-Chassis chassis(Engine& e, GameObject* parent, const std::string& name, const Vec3& bodySize, const Color& paint,
+Chassis chassis(Engine& e, GameObject* parent, const std::string& name, const Vec3& bodySize, const art::Paint& paint,
                 float mass, bool tracks) {
     Chassis c;
     c.root = node(e, parent, name, {});
     c.body = node(e, c.root, "Body", {0, 0.45f + bodySize.y * 0.5f, 0});
     c.body->tag = "body";
-    box(e, c.body, bodySize, {}, paint);
+    // Between tracks the drawn body is the narrower car body; the collider keeps the full size.
+    art::lookChassis(e, c.body, tracks ? Vec3{bodySize.x - 1.1f, bodySize.y, bodySize.z * 0.8f} : bodySize, paint);
     c.body->addComponent<BoxCollider>(bodySize);
     const float half = bodySize.x * 0.5f;
     if (tracks) {
         for (float side : {-1.0f, 1.0f}) {
             GameObject* t = node(e, c.root, side < 0 ? "Track_L" : "Track_R", {side * (half - 0.2f), 0.4f, 0});
-            box(e, t, {0.5f, 0.8f, bodySize.z * 1.05f}, {}, kDark);
+            art::lookTrack(e, t, bodySize.z * 1.05f, 0.8f, 0.6f, side > 0);
         }
     } else {
         const float zs[2] = {bodySize.z * 0.35f, -bodySize.z * 0.35f};
@@ -56,7 +53,7 @@ Chassis chassis(Engine& e, GameObject* parent, const std::string& name, const Ve
             for (float side : {-1.0f, 1.0f}) {
                 GameObject* w = node(e, c.root, "Wheel_" + std::to_string(i++), {side * (half + 0.1f), 0.45f, z},
                                      {0, 0, 90});
-                cylinder(e, w, 0.45f, 0.4f, {}, kDark);
+                art::lookWheel(e, w, 0.45f, 0.4f, paint);
             }
     }
     c.root->addComponent<Rigidbody>(mass);
@@ -66,40 +63,41 @@ Chassis chassis(Engine& e, GameObject* parent, const std::string& name, const Ve
     return c;
 }
 
-GameObject* cab(Engine& e, GameObject* parent, const Vec3& pos, const Color& paint) {
+GameObject* cab(Engine& e, GameObject* parent, const Vec3& pos, const art::Paint& paint,
+                const Vec3& size = {1.2f, 1.2f, 1.2f}) {
     GameObject* cb = node(e, parent, "Cab", pos);
-    box(e, cb, {1.2f, 1.2f, 1.2f}, {}, paint);
-    box(e, cb, {1.0f, 0.6f, 0.05f}, {0, 0.2f, 0.61f}, kGlass);
+    art::lookCab(e, cb, size, paint);
     return cb;
 }
 
 // A load shown on a vehicle: hidden until a zone or the level start shows it.
+using LoadLook = void (*)(Engine&, GameObject*, const Vec3&, const Vec3&);
 GameObject* load(Engine& e, GameObject* parent, const std::string& name, const Vec3& pos, const Vec3& size,
-                 const Color& c) {
+                 LoadLook look) {
     GameObject* o = node(e, parent, name, pos);
-    box(e, o, size, {}, c);
+    look(e, o, size, {});
     o->setActive(false);
     return o;
 }
 
 // Turret, boom, stick and bucket; the hook variant adds a hook beside the bucket (hidden).
 GameObject* excavator(Engine& e, GameObject* parent, const std::string& name, bool withHook) {
-    Chassis c = chassis(e, parent, name, {2.4f, 0.7f, 3.4f}, kYellow, 2000, true);
+    const art::Paint paint = art::vehiclePaint(e, "Excavator", kYellow);
+    Chassis c = chassis(e, parent, name, {2.4f, 0.7f, 3.4f}, paint, 2000, true);
     PlayerControls& pc = *c.pc;
     GameObject* base = node(e, c.root, "Escavator_Base", {0, 1.25f, 0});
-    box(e, base, {2.2f, 0.3f, 2.2f}, {}, kDark);
-    cab(e, base, {-0.45f, 0.75f, 0.1f}, kYellow);
-    box(e, base, {1.6f, 0.8f, 1.0f}, {0.2f, 0.55f, -0.9f}, kYellow);  // engine house and counterweight
+    art::lookTurret(e, base, {2.2f, 0.3f, 2.2f}, paint);  // deck, engine house and counterweight
+    cab(e, base, {-0.45f, 0.9f, 0.35f}, paint, {1.0f, 1.2f, 1.2f});
     GameObject* arm = node(e, base, "Escavator_Arm", {0.5f, 0.5f, 0.6f}, {-35, 0, 0});
-    box(e, arm, {0.4f, 0.4f, 2.8f}, {0, 0, 1.4f}, kYellow);
+    art::lookBoom(e, arm, 2.8f, 0.5f, 0.34f, paint);
     GameObject* fore = node(e, arm, "Escavator_ForeArm", {0, 0, 2.8f}, {75, 0, 0});
-    box(e, fore, {0.3f, 0.3f, 2.2f}, {0, 0, 1.1f}, kYellow);
+    art::lookBoom(e, fore, 2.2f, 0.36f, 0.26f, paint);
     GameObject* hand = node(e, fore, "Escavator_Hand", {0, 0, 2.2f});
     hand->tag = "hand";
-    box(e, hand, {1.0f, 0.7f, 0.8f}, {0, -0.25f, 0.35f}, kSteel);
+    art::lookBucket(e, hand, {1.0f, 0.7f, 0.8f}, {0, -0.25f, 0.35f}, paint);
     hand->addComponent<BoxCollider>(Vec3{1.0f, 0.7f, 0.8f}, Vec3{0, -0.25f, 0.35f}, true);
-    pc.stones = Ref<GameObject>(load(e, hand, "stones", {0, 0.05f, 0.35f}, {0.8f, 0.35f, 0.6f}, kStone));
-    pc.sands = Ref<GameObject>(load(e, hand, "sands", {0, 0.05f, 0.35f}, {0.8f, 0.3f, 0.6f}, kSand));
+    pc.stones = Ref<GameObject>(load(e, hand, "stones", {0, 0.05f, 0.35f}, {0.8f, 0.35f, 0.6f}, art::lookStones));
+    pc.sands = Ref<GameObject>(load(e, hand, "sands", {0, 0.05f, 0.35f}, {0.8f, 0.3f, 0.6f}, art::lookSandHeap));
     pc.Escavator_Base = Ref<GameObject>(base);
     pc.Escavator_Arm = Ref<GameObject>(arm);
     pc.Escavator_ForeArm = Ref<GameObject>(fore);
@@ -109,8 +107,7 @@ GameObject* excavator(Engine& e, GameObject* parent, const std::string& name, bo
     if (withHook) {
         GameObject* hook = node(e, fore, "escavator_hook", {0, 0, 2.2f});
         hook->tag = "hand";
-        cylinder(e, hook, 0.05f, 1.2f, {0, -0.6f, 0}, kDark);
-        box(e, hook, {0.4f, 0.3f, 0.15f}, {0, -1.3f, 0}, kSteel);
+        art::lookHook(e, hook, 1.2f, paint);
         hook->addComponent<BoxCollider>(Vec3{0.5f, 0.4f, 0.4f}, Vec3{0, -1.3f, 0}, true);
         hook->setActive(false);
         pc.escavator_hook = Ref<GameObject>(hook);
@@ -119,58 +116,60 @@ GameObject* excavator(Engine& e, GameObject* parent, const std::string& name, bo
 }
 
 GameObject* forkLifter(Engine& e, GameObject* parent) {
-    Chassis c = chassis(e, parent, "ForkLifter", {1.4f, 0.9f, 2.4f}, kOrange, 1500, false);
+    const art::Paint paint = art::vehiclePaint(e, "ForkLifter", kOrange);
+    Chassis c = chassis(e, parent, "ForkLifter", {1.4f, 0.9f, 2.4f}, paint, 1500, false);
     PlayerControls& pc = *c.pc;
-    cab(e, c.root, {0, 1.95f, -0.3f}, kOrange);
+    GameObject* guard = node(e, c.root, "Cab", {0, 1.95f, -0.3f});
+    art::lookGuard(e, guard, {1.2f, 1.2f, 1.2f}, paint);
     GameObject* mast = node(e, c.root, "Mast", {0, 2.45f, 1.35f});
-    box(e, mast, {1.2f, 3.8f, 0.15f}, {0, -0.4f, 0}, kDark);
+    art::lookMast(e, mast, 3.8f, 1.2f, {0, -0.4f, 0});
     GameObject* fork = node(e, mast, "lifter", {0, -2.0f, 0.1f});
     fork->tag = "hand";
-    box(e, fork, {1.1f, 0.08f, 1.2f}, {0, 0, 0.65f}, kSteel);
+    art::lookForks(e, fork, 1.1f, 1.2f);
     fork->addComponent<BoxCollider>(Vec3{1.1f, 0.3f, 1.2f}, Vec3{0, 0.1f, 0.65f}, true);
-    pc.bricks = Ref<GameObject>(load(e, fork, "bricks", {0, 0.3f, 0.65f}, {0.9f, 0.5f, 0.9f}, kBrick));
+    pc.bricks = Ref<GameObject>(load(e, fork, "bricks", {0, 0.3f, 0.65f}, {0.9f, 0.5f, 0.9f}, art::lookBricks));
     pc.lifter = Ref<GameObject>(fork);
     pc.lifterValue = 0.02f;
     return c.root;
 }
 
 GameObject* dumper(Engine& e, GameObject* parent) {
-    Chassis c = chassis(e, parent, "Dumper", {2.2f, 0.6f, 4.2f}, kRed, 2500, false);
+    const art::Paint paint = art::vehiclePaint(e, "Dumper", kOrange);
+    Chassis c = chassis(e, parent, "Dumper", {2.2f, 0.6f, 4.2f}, paint, 2500, false);
     PlayerControls& pc = *c.pc;
-    cab(e, c.root, {0, 1.95f, 1.4f}, kRed);
+    cab(e, c.root, {0, 1.95f, 1.4f}, paint, {1.6f, 1.2f, 1.2f});
     GameObject* bed = node(e, c.root, "dumper", {0, 1.4f, -1.9f});
-    box(e, bed, {2.2f, 0.15f, 2.9f}, {0, 0, 1.45f}, kOrange);
-    box(e, bed, {0.1f, 0.8f, 2.9f}, {-1.05f, 0.4f, 1.45f}, kOrange);
-    box(e, bed, {0.1f, 0.8f, 2.9f}, {1.05f, 0.4f, 1.45f}, kOrange);
-    box(e, bed, {2.2f, 0.8f, 0.1f}, {0, 0.4f, 2.85f}, kOrange);
-    pc.stones = Ref<GameObject>(load(e, bed, "stones", {0, 0.4f, 1.4f}, {1.8f, 0.6f, 2.4f}, kStone));
-    pc.sands = Ref<GameObject>(load(e, bed, "sands", {0, 0.35f, 1.4f}, {1.8f, 0.5f, 2.4f}, kSand));
+    art::lookDumpBed(e, bed, {2.2f, 0.8f, 2.9f}, paint);
+    pc.stones = Ref<GameObject>(load(e, bed, "stones", {0, 0.4f, 1.4f}, {1.8f, 0.6f, 2.4f}, art::lookStones));
+    pc.sands = Ref<GameObject>(load(e, bed, "sands", {0, 0.35f, 1.4f}, {1.8f, 0.5f, 2.4f}, art::lookSandHeap));
     pc.concrete_blocks =
-        Ref<GameObject>(load(e, bed, "concrete_blocks", {0, 0.45f, 1.4f}, {1.6f, 0.7f, 2.2f}, kConcrete));
+        Ref<GameObject>(load(e, bed, "concrete_blocks", {0, 0.45f, 1.4f}, {1.6f, 0.7f, 2.2f}, art::lookConcreteBlocks));
     pc.dumper = Ref<GameObject>(bed);
     pc.dumperValue = 0.4f;
     return c.root;
 }
 
 GameObject* roller(Engine& e, GameObject* parent) {
-    Chassis c = chassis(e, parent, "Roller", {1.8f, 0.8f, 3.0f}, kYellow, 3000, false);
-    cab(e, c.root, {0, 2.0f, -0.6f}, kYellow);
+    const art::Paint paint = art::vehiclePaint(e, "Roller", kYellow);
+    Chassis c = chassis(e, parent, "Roller", {1.8f, 0.8f, 3.0f}, paint, 3000, false);
+    cab(e, c.root, {0, 2.0f, -0.6f}, paint, {1.3f, 1.2f, 1.2f});
     GameObject* drum = node(e, c.root, "Drum", {0, 0.7f, 1.9f}, {0, 0, 90});
-    cylinder(e, drum, 0.7f, 2.0f, {}, kSteel);
+    art::lookDrum(e, drum, 0.7f, 2.0f, paint);
     return c.root;
 }
 
 GameObject* crane(Engine& e, GameObject* parent) {
-    Chassis c = chassis(e, parent, "Crane", {2.4f, 0.8f, 5.0f}, kYellow, 4000, false);
+    const art::Paint paint = art::vehiclePaint(e, "Crane", kYellow);
+    Chassis c = chassis(e, parent, "Crane", {2.4f, 0.8f, 5.0f}, paint, 4000, false);
     PlayerControls& pc = *c.pc;
-    cab(e, c.root, {-0.6f, 1.9f, 1.9f}, kYellow);
+    cab(e, c.root, {-0.6f, 1.9f, 1.9f}, paint, {1.0f, 1.1f, 1.1f});
     GameObject* boom = node(e, c.root, "Boom", {0.4f, 1.6f, -1.0f}, {-40, 0, 0});
-    box(e, boom, {0.5f, 0.5f, 7.0f}, {0, 0, 3.5f}, kYellow);
+    art::lookTelescopicBoom(e, boom, 7.0f, 0.55f, paint);
     GameObject* tip = node(e, boom, "Tip", {0, 0, 7.0f}, {40, 0, 0});
     cylinder(e, tip, 0.03f, 1.2f, {0, -0.6f, 0}, kDark);
     GameObject* hook = node(e, tip, "CraneLifter", {0, -0.61f, 0});
     hook->tag = "hand";
-    box(e, hook, {0.4f, 0.4f, 0.2f}, {0, -0.2f, 0}, kSteel);
+    art::lookHook(e, hook, 0.02f, paint);
     hook->addComponent<BoxCollider>(Vec3{0.5f, 0.5f, 0.5f}, Vec3{0, -0.2f, 0}, true);
     pc.CraneLifter = Ref<GameObject>(hook);
     pc.cranelifterValue = 0.01f;
@@ -179,15 +178,16 @@ GameObject* crane(Engine& e, GameObject* parent) {
 }
 
 GameObject* driller(Engine& e, GameObject* parent) {
-    Chassis c = chassis(e, parent, "Driller", {2.2f, 0.7f, 3.6f}, kOrange, 2500, true);
+    const art::Paint paint = art::vehiclePaint(e, "Driller", kOrange);
+    Chassis c = chassis(e, parent, "Driller", {2.2f, 0.7f, 3.6f}, paint, 2500, true);
     PlayerControls& pc = *c.pc;
     GameObject* base = node(e, c.root, "driller_Escavator_Base", {0, 1.25f, 0});
-    box(e, base, {2.0f, 0.3f, 2.0f}, {}, kDark);
-    cab(e, base, {-0.45f, 0.75f, -0.2f}, kOrange);
+    art::lookTurret(e, base, {2.0f, 0.3f, 2.0f}, paint);
+    cab(e, base, {-0.45f, 0.9f, -0.1f}, paint, {0.95f, 1.2f, 1.1f});
     GameObject* arm = node(e, base, "driller_Escavator_ForeArm", {0.45f, 0.6f, 0.8f});
-    box(e, arm, {0.35f, 0.35f, 2.6f}, {0, 0, 1.3f}, kOrange);
+    art::lookDrillMast(e, arm, 2.6f, paint);
     GameObject* bit = node(e, arm, "drill_bit", {0, 0, 2.8f}, {90, 0, 0});
-    cylinder(e, bit, 0.18f, 0.9f, {}, kSteel);
+    art::lookDrillBit(e, bit, 0.18f, 0.9f);
     bit->addComponent<BoxCollider>(Vec3{0.5f, 1.0f, 0.5f}, Vec3{}, true);
     pc.driller_Escavator_Base = Ref<GameObject>(base);
     pc.driller_Escavator_ForeArm = Ref<GameObject>(arm);
@@ -197,8 +197,9 @@ GameObject* driller(Engine& e, GameObject* parent) {
 }
 
 GameObject* paver(Engine& e, GameObject* parent) {
-    Chassis c = chassis(e, parent, "Paver", {2.4f, 0.8f, 3.2f}, kYellow, 3000, true);
-    cab(e, c.root, {0, 2.0f, -0.4f}, kYellow);
+    const art::Paint paint = art::vehiclePaint(e, "Paver", kYellow);
+    Chassis c = chassis(e, parent, "Paver", {2.4f, 0.8f, 3.2f}, paint, 3000, true);
+    art::lookGuard(e, node(e, c.root, "Cab", {0, 2.0f, -0.4f}), {1.2f, 1.2f, 1.2f}, paint);
     GameObject* hopper = node(e, c.root, "Hopper", {0, 1.5f, 1.8f});
     box(e, hopper, {2.4f, 0.6f, 1.0f}, {}, kDark);
     GameObject* screed = node(e, c.root, "Screed", {0, 0.3f, -1.9f});
@@ -207,15 +208,17 @@ GameObject* paver(Engine& e, GameObject* parent) {
 }
 
 GameObject* waterTruck(Engine& e, GameObject* parent) {
-    Chassis c = chassis(e, parent, "WaterTruck", {2.2f, 0.6f, 5.0f}, kWhite, 3000, false);
-    cab(e, c.root, {0, 1.95f, 1.8f}, kWhite);
+    const art::Paint paint = art::vehiclePaint(e, "WaterTruck", kWhite);
+    Chassis c = chassis(e, parent, "WaterTruck", {2.2f, 0.6f, 5.0f}, paint, 3000, false);
+    cab(e, c.root, {0, 1.95f, 1.8f}, paint, {1.8f, 1.2f, 1.2f});
     GameObject* tank = node(e, c.root, "Tank", {0, 1.9f, -0.8f}, {90, 0, 0});
     cylinder(e, tank, 0.95f, 3.2f, {}, kWater);
     return c.root;
 }
 
 GameObject* paintMachine(Engine& e, GameObject* parent) {
-    Chassis c = chassis(e, parent, "PaintMachine", {1.4f, 0.6f, 2.0f}, kWhite, 800, false);
+    Chassis c = chassis(e, parent, "PaintMachine", {1.4f, 0.6f, 2.0f}, art::vehiclePaint(e, "PaintMachine", kWhite), 800,
+                        false);
     GameObject* tankObj = node(e, c.root, "PaintTank", {0, 1.5f, -0.3f});
     cylinder(e, tankObj, 0.4f, 0.8f, {}, kYellow);
     GameObject* nozzle = node(e, c.root, "Nozzle", {0.6f, 0.4f, 1.0f});
@@ -224,12 +227,13 @@ GameObject* paintMachine(Engine& e, GameObject* parent) {
 }
 
 GameObject* truckTrailer(Engine& e, GameObject* parent) {
-    Chassis c = chassis(e, parent, "TruckTrailer", {2.2f, 0.6f, 3.0f}, kRed, 3500, false);
+    const art::Paint paint = art::vehiclePaint(e, "TruckTrailer", kRed);
+    Chassis c = chassis(e, parent, "TruckTrailer", {2.2f, 0.6f, 3.0f}, paint, 3500, false);
     PlayerControls& pc = *c.pc;
-    cab(e, c.root, {0, 1.95f, 0.8f}, kRed);
+    cab(e, c.root, {0, 1.95f, 0.8f}, paint, {2.0f, 1.2f, 1.2f});
     GameObject* trailer = node(e, c.root, "Trailer", {0, 1.3f, -3.2f});
     box(e, trailer, {2.2f, 0.2f, 4.0f}, {}, kSteel);
-    pc.bricksblock = Ref<GameObject>(load(e, trailer, "bricksblock", {0, 0.6f, 0}, {1.8f, 1.0f, 3.2f}, kBrick));
+    pc.bricksblock = Ref<GameObject>(load(e, trailer, "bricksblock", {0, 0.6f, 0}, {1.8f, 1.0f, 3.2f}, art::lookBricks));
     return c.root;
 }
 
