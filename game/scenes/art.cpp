@@ -600,9 +600,10 @@ GameObject* showMachine(Engine& e, GameObject* parent, int v, const std::string&
     case 4: {  // crane
         showChassis(e, root, {2.4f, 0.8f, 5.0f}, p, false);
         lookCab(e, part(e, root, "Cab", {-0.6f, 1.9f, 1.9f}), {1.0f, 1.1f, 1.1f}, p);
-        GameObject* boom = part(e, root, "Boom", {0.4f, 1.6f, -1.0f}, {-40, 0, 0});
+        // Boom lowered from the working pose, so the whole machine fits the garage's view.
+        GameObject* boom = part(e, root, "Boom", {0.4f, 1.6f, -1.0f}, {-24, 0, 0});
         lookTelescopicBoom(e, boom, 7.0f, 0.55f, p);
-        GameObject* tip = part(e, boom, "Tip", {0, 0, 7.0f}, {40, 0, 0});
+        GameObject* tip = part(e, boom, "Tip", {0, 0, 7.0f}, {24, 0, 0});
         lookHook(e, tip, 1.2f, p);
         break;
     }
@@ -631,7 +632,7 @@ void garageFloor(Engine& e, GameObject* obj) {
     }
     addMesh(e, obj, std::move(b.m), detail(e), false);
     Mesh ground = Mesh::plane(160, 160, 1, 1);
-    for (Vec2& uv : ground.uvs) uv = uv * 12.0f;
+    for (Vec2& uv : ground.uvs) uv = uv * 24.0f;
     auto mat = groundMaterial(e, Ground::Earth);
     addMesh(e, obj, std::move(ground), mat, false);
 }
@@ -1086,7 +1087,7 @@ std::shared_ptr<Material> groundMaterial(Engine& e, Ground kind) {
             }
             break;
         }
-        case Ground::Earth: tex = Texture::gravel(Color::bytes(150, 112, 76), 0.18f, 15, 64, 3, name); break;
+        case Ground::Earth: tex = Texture::gravel(Color::bytes(150, 112, 76), 0.14f, 15, 64, 1, name); break;
         case Ground::Grass: tex = Texture::gravel(Color::bytes(104, 160, 72), 0.16f, 16, 64, 2, name); break;
         }
         auto m = std::make_shared<Material>("Standard", name);

@@ -21,7 +21,7 @@ namespace sw::game {
 namespace {
 
 const Color kPanel(0.09f, 0.11f, 0.16f, 0.94f);
-const Color kVeil(0.04f, 0.06f, 0.1f, 0.72f);  // full-screen panels over the backdrop
+const Color kVeil(0.04f, 0.06f, 0.1f, 0.88f);  // full-screen panels over the backdrop
 const Color kButton = Color::bytes(245, 176, 20);
 const Color kDark = Color::bytes(30, 30, 30);
 const std::string kModeNames[3] = {"ROAD", "TUNNEL", "HOUSE"};
