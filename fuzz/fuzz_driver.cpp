@@ -12,17 +12,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/driver.h"
 #include "fuzz/fuzz_check.h"
 #include "game/scenes/scenes.h"
+#include "platform/engine/assets.h"
+#include "platform/engine/audio.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/json.h"
 #include "platform/engine/log.h"
+#include "platform/engine/render.h"
 
 namespace {
 
@@ -75,6 +80,28 @@ void checkAnswer(const std::string& answer) {
     SW_FUZZ_CHECK(swfuzz::isJsonDocument(answer), "answer is not valid JSON");
 }
 
+// The game synthesises its sound clips and paints its sprites while it builds its scenes, which
+// under the sanitizers is most of a start-up. Both are immutable once made, so the first game's
+// are handed to every later one instead of being made again.
+template <class T>
+struct Made {
+    std::vector<std::pair<std::string, std::shared_ptr<T>>> assets;
+    std::set<std::string> names;
+    void collect(sw::Assets& from) {
+        for (const std::string& name : from.names())
+            if (!names.count(name))
+                if (auto a = from.get<T>(name)) {
+                    names.insert(name);
+                    assets.emplace_back(name, a);
+                }
+    }
+    void handTo(sw::Assets& to) const {
+        for (const auto& [name, a] : assets) to.add<T>(name, a);
+    }
+};
+Made<sw::AudioClip> madeClips;
+Made<sw::Texture> madeTextures;
+
 std::unique_ptr<sw::Engine> startGame() {
     sw::EngineConfig cfg;
     cfg.dataDir = "";  // in memory: a fuzz run never touches the disk
@@ -85,6 +112,9 @@ std::unique_ptr<sw::Engine> startGame() {
     sw::Clock& clock = engine->clock();
     SW_FUZZ_CHECK(clock.setZone("UTC"), "no UTC zone");
     SW_FUZZ_CHECK(clock.setLocal("2024-05-01T12:00:00"), "clock refused a plain date");
+    sw::Assets& assets = engine->module<sw::Assets>();
+    madeClips.handTo(assets);
+    madeTextures.handTo(assets);
     sw::registerGameScenes(*engine);
     engine->loadScene(engine->firstSceneName());
     for (int i = 0; i < 600 && (engine->sceneLoadCount() == 0 || engine->sceneLoadPending()); ++i)
@@ -123,6 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         std::fclose(in);
     }
+    // Scenes loaded by this input may have made assets the next start can reuse.
+    madeClips.collect(engine->module<sw::Assets>());
+    madeTextures.collect(engine->module<sw::Assets>());
     engine.reset();
     sw::Log::clear();
     return 0;
