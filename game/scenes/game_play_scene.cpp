@@ -607,12 +607,14 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     mapCam->depth = 10;
     mapCam->clear = CameraClear::SolidColor;
     mapCam->backgroundColor = Color::bytes(104, 150, 78);
+    // Fog is per vertex and counts straight-line distance: the far corners of a large ground
+    // must stay well inside the far plane, or the whole map greys out.
     mapCam->nearClipPlane = 0.3f;
-    mapCam->farClipPlane = 60;
+    mapCam->farClipPlane = 400;
     auto* map = mapCamObj->addComponent<Minimap>();
     // Looking down from just under the tunnel roofs: the map shows the ground plan, not a roof.
     map->height = 7.5f;
-    map->orthographicSize = 36;
+    map->orthographicSize = 28;
     map->camera = Ref<Camera>(mapCam);
     map->viewRect = Ref<RectTransform>(mini->getComponent<RectTransform>());
     map->marker = Ref<Image>(marker);
