@@ -116,6 +116,40 @@ check(vals[4] is None, f"deleted key reads null: {vals[4]!r}")
 check(vals[5] is False, f"deleted key is gone: {vals[5]!r}")
 check(vals[6] is None, f"missing key reads null: {vals[6]!r}")
 
+# ---- third process: the world as the driver shows it -----------------------------------------
+cmds = [b"get SoundManager_Script/#0", b"device memory 3072", b"device", b"clock zone Europe/Berlin",
+        b"clock set 2026-03-29T01:59:30", b"clock advance 60", b"clock", b"clock zone ../etc/passwd",
+        b"pref set-int modeId 0", b"pref set-int levelNo0 0", b"load Game_Play", b"frames 2", b"find tag:body",
+        b"get driving_camera_rig/#0/#0", b"get Excavator", b"until ok_dialogue_btn active 0.1",
+        b"device background", b"device foreground", b"frames 1"]
+answers, rc = drive(cmds)
+by = dict(zip(cmds, answers))
+world = {"active", "activeInHierarchy", "tag", "children", "position", "euler", "localPosition", "localEuler",
+         "components"}
+for c in (b"get SoundManager_Script/#0", b"get driving_camera_rig/#0/#0", b"get Excavator"):
+    missing = world - set(by[c])
+    check(not missing, f"{c.decode()}: world fields present, missing {sorted(missing)}")
+    for k in ("position", "euler", "localPosition", "localEuler"):
+        v = by[c].get(k)
+        check(isinstance(v, list) and len(v) == 3, f"{c.decode()}: {k} is three numbers: {v}")
+channel = by[b"get SoundManager_Script/#0"]
+check(all(k in channel for k in ("clip", "playing", "mute")), f"an audio source shows clip, playing, mute: {channel}")
+camera = by[b"get driving_camera_rig/#0/#0"]
+check(all(k in camera for k in ("enabled", "fov", "far")), f"a camera shows enabled, fov, far: {camera}")
+check(camera.get("far") == 250, f"3072 MB gives the player camera a far distance of 250: {camera.get('far')}")
+check(by[b"get Excavator"].get("kinematic") is True, f"the vehicle waits frozen: {by[b'get Excavator']}")
+check(by[b"device"].get("memory") == 3072, f"device memory override read back: {by[b'device']}")
+for k in ("screen", "resolution", "quality", "targetFrameRate"):
+    check(k in by[b"device"], f"device shows {k}")
+clock = by[b"clock"]
+check(clock.get("local") == "2026-03-29T03:00:30" and clock.get("utc") == "2026-03-29T01:00:30",
+      f"the clock crosses the spring change in Berlin: {clock}")
+check(by[b"clock zone ../etc/passwd"].get("ok") is False, "a zone name that leaves the zone folder is refused")
+check(any(p.endswith("Excavator") or "/Excavator/" in p for p in by[b"find tag:body"].get("paths", [])),
+      f"find tag: names the vehicle's body: {by[b'find tag:body']}")
+check(by[b"until ok_dialogue_btn active 0.1"].get("ok") is False, "until times out with ok:false")
+check(by[b"frames 1"].get("timeScale") == 1, "going to the background leaves the time scale alone")
+
 # ---- command line -------------------------------------------------------------------------
 # Without --headless the driver runs the windowed game, or headless with one line when there is
 # no display: either way the answers are the same protocol.
