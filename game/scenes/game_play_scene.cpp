@@ -343,6 +343,25 @@ private:
     }
 };
 
+// Breathes a call to action a little larger and back, on real time, while it shows.
+class Pulse : public Component {
+    SW_COMPONENT(Pulse)
+public:
+    float amount = 0.06f;  // extra scale at the peak
+    float period = 1.0f;   // seconds per breath
+
+    void fields(FieldVisitor& f) override {
+        f("amount", amount);
+        f("period", period);
+    }
+    void update() override {
+        const double phase = engine().time().realtime / static_cast<double>(std::max(period, 0.05f));
+        const float s = 1 + amount * 0.5f * static_cast<float>(1 - std::cos(2 * M_PI * phase));
+        gameObject().setLocalScale({s, s, 1});
+    }
+    void onDisable() override { gameObject().setLocalScale({1, 1, 1}); }
+};
+
 // Writes the progress bar's share of the work into its label while the bar shows.
 class ProgressLabel : public Component {
     SW_COMPONENT(ProgressLabel)
@@ -570,6 +589,7 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     gpc.objectives = Ref<Text>(objText);
     GameObject* ok = ui.button(obj, "ok_dialogue_btn", "OK", {0.5f, 0}, {0, 30}, {280, 110},
                                bindCall(c, &GamePlayController::Ok_Dialogue_Btn), kGo, Color::white(), 52);
+    ok->addComponent<Pulse>();
     ok->setActive(false);
     gpc.ok_dialogue_btn = Ref<GameObject>(ok);
 
@@ -628,6 +648,7 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     ui.text(hint, "Label", "DRILL!", 46, TextAlign::MiddleCenter, kInk)->gameObject().getComponent<RectTransform>()->anchoredPosition = {0, 4};
     GameObject* pointer = ui.rect(hint, "Pointer", {0.5f, 0}, {0, -44}, {80, 50});
     ui.text(pointer, "Label", "\xE2\x96\xBC", 48, TextAlign::MiddleCenter, kYellow);
+    hint->addComponent<Pulse>()->amount = 0.1f;
     hint->setActive(false);
     gpc.tutorial_img = Ref<GameObject>(hint);
 
