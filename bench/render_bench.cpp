@@ -1,6 +1,7 @@
 // Frames per second of the windowed game drawn offscreen at 1280x720 (Mesa's software renderer;
 // LP_NUM_THREADS defaults to 2 here, as on the phones we aim at), 600 frames of each mode's
-// levels of "Game_Play": the whole frame, game code and physics included, finished on the GPU.
+// levels of "Game_Play" in play (objective confirmed, gas held): the whole frame, game code and
+// physics included, finished on the GPU.
 // SW_BENCH_QUALITY=0|1|2 sets the device's quality level (the render scale follows it).
 #ifdef SW_HAVE_DESKTOP
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/render.h"
 #include "platform/engine/store.h"
+#include "platform/engine/ui.h"
 
 static void BM_RenderGamePlay720p(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -37,6 +39,21 @@ static void BM_RenderGamePlay720p(benchmark::State& state) {
     if (getenv("SW_BENCH_QUALITY")) e.device().setQualityLevel(atoi(getenv("SW_BENCH_QUALITY")));
     sw::registerGameScenes(e);
     e.loadScene("Game_Play");
+    // Measure the level as it is played: past the opening cutscene and the objective, the
+    // player camera on, the vehicle driving with the gas held.
+    auto* ok = [&]() -> sw::GameObject* {
+        for (int i = 0; i < 1200; ++i) {
+            e.frame(1.0 / 60.0);
+            if (sw::GameObject* b = e.find("ok_dialogue_btn"); b && b->activeInHierarchy()) return b;
+        }
+        return nullptr;
+    }();
+    auto& ui = e.module<sw::Ui>();
+    if (ok && ui.click(ok)) {
+        for (int i = 0; i < 10 && ui.busy(); ++i) e.frame(1.0 / 60.0);
+        int finger = 0;
+        if (sw::GameObject* gas = e.resolvePath("driving_controls/gas")) ui.press(gas, &finger);
+    }
     for (int i = 0; i < 30; ++i) e.frame(1.0 / 60.0);
     session->finish();
     size_t items = 0;
