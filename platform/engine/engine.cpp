@@ -480,8 +480,9 @@ void Engine::frame(double realDt) {
     assertMainThread();
     if (realDt < 0) realDt = 0;
     time_.unscaledDeltaTime = static_cast<float>(realDt);
-    time_.deltaTime = static_cast<float>(std::min(realDt, 0.333) * time_.timeScale);
-    time_.time += time_.deltaTime;
+    const double gameDt = std::min(realDt, 0.333) * time_.timeScale;
+    time_.deltaTime = static_cast<float>(gameDt);
+    time_.time += gameDt;  // summed in double, so long runs keep whole frames exact
     time_.realtime += realDt;
     ++time_.frameCount;
     clock_->advanceReal(realDt);
@@ -499,7 +500,7 @@ void Engine::frame(double realDt) {
     device_->deliverPending();
 
     // 3. fixed steps
-    fixedAccumulator_ += time_.deltaTime;
+    fixedAccumulator_ += gameDt;
     int steps = 0;
     float frameDt = time_.deltaTime;
     while (fixedAccumulator_ + kTimeEpsilon >= time_.fixedDeltaTime && steps < 3) {
