@@ -184,6 +184,14 @@ void RectTransform::fields(FieldVisitor& f) {
     visitVec2(f, "anchoredPosition", anchoredPosition);
     visitVec2(f, "sizeDelta", sizeDelta);
     visitVec2(f, "pivot", pivot);
+    // Described for reading (where a widget landed on screen); layout decides it, not this field.
+    Rect r = worldRect();
+    f.beginList("worldRect");
+    f.value(nullptr, r.x);
+    f.value(nullptr, r.y);
+    f.value(nullptr, r.w);
+    f.value(nullptr, r.h);
+    f.endList();
 }
 
 // ---- simple widgets -----------------------------------------------------------------------------
