@@ -1,5 +1,6 @@
 #include "game/scenes/levels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -64,11 +65,24 @@ void addCarController(GameObject* root, const Vec3& bodySize, float mass) {
 
 using scenekit::node;
 
-GameObject* LevelKit::ground(const Vec3& size, const Color& c, const std::string& name) {
+GameObject* LevelKit::ground(const Vec3& size, const scenery::Finish& kind, const scenery::Finish& outer,
+                             const std::string& name) {
     GameObject* g = node(engine, level, name, {0, -size.y * 0.5f, 0});
-    scenekit::box(engine, g, size, {}, c);
+    // Drawn as its top face only, in cells of about 8 m: fog is worked out per vertex, and one
+    // big quad would fog the ground at the machine's feet as much as its far corners.
+    const int cells = std::max(1, static_cast<int>(std::max(size.x, size.z) / 8.0f));
+    Mesh top = scenery::surfaceMesh(engine, {0, 0, 0}, {size.x, size.z}, kind, cells);
+    for (Vec3& p : top.positions) p.y += size.y * 0.5f;
+    art::addMesh(engine, g, std::move(top), scenery::finishMaterial(engine, kind), false);
     g->addComponent<BoxCollider>(size);
+    // The land round the site, a little lower so the ground always wins, out to the haze.
+    scenery::surface(engine, scenery(), "Land", {0, -0.08f, 0}, {900, 900}, outer, 18);
     return g;
+}
+
+GameObject* LevelKit::scenery() {
+    if (GameObject* s = level->findChild("Scenery")) return s;
+    return node(engine, level, "Scenery", {});
 }
 
 GameObject* LevelKit::startPoint(const Vec3& pos, float yaw) {
@@ -142,12 +156,66 @@ GameObject* LevelKit::checkpointGroup(const std::string& name) {
     return g;
 }
 
+namespace {
+// Materials of the zone markings: the bay is see-through (its vertex alpha says how much), the
+// arrow is unlit so it reads as a lamp from any side.
+std::shared_ptr<Material> bayMaterial(Engine& e) {
+    return e.module<Assets>().getOrMake<Material>("levels/bay", [] {
+        auto m = std::make_shared<Material>("Standard", "levels/bay");
+        m->setColor(Color(1, 1, 1, 0.98f));
+        return m;
+    });
+}
+
+std::shared_ptr<Material> beaconMaterial(Engine& e, const Color& c) {
+    char name[64];
+    std::snprintf(name, sizeof name, "levels/beacon/%u,%u,%u", toByte(c.r), toByte(c.g), toByte(c.b));
+    return e.module<Assets>().getOrMake<Material>(name, [&] {
+        auto m = std::make_shared<Material>("Unlit", name);
+        m->setColor(Color(c.r, c.g, c.b, 1));
+        return m;
+    });
+}
+}  // namespace
+
 GameObject* LevelKit::zone(GameObject* parent, const std::string& name, const Vec3& pos, const Vec3& size,
                            const Color& c) {
     GameObject* z = node(engine, parent, name, pos);
-    scenekit::box(engine, z, {size.x, 0.04f, size.z}, {0, -size.y * 0.5f + 0.03f, 0}, c);
+    // A bay painted on the ground: a bold border with corner blocks round a faint fill.
+    {
+        const float y = -size.y * 0.5f + 0.03f, line = std::clamp(std::min(size.x, size.z) * 0.07f, 0.1f, 0.22f);
+        const Color edge(std::min(1.0f, c.r * 1.15f), std::min(1.0f, c.g * 1.15f), std::min(1.0f, c.b * 1.15f), 1);
+        Mesh bay;
+        const Quat none;
+        bay.append(Mesh::plane(size.x - 2 * line, size.z - 2 * line), {0, y, 0}, none, Vec3::one(), Color(c.r, c.g, c.b, 0.3f));
+        for (float sz : {-1.0f, 1.0f}) {
+            bay.append(Mesh::box({size.x, 0.02f, line}), {0, y, sz * (size.z - line) * 0.5f}, none, Vec3::one(), edge);
+            bay.append(Mesh::box({line, 0.02f, size.z - 2 * line}), {sz * (size.x - line) * 0.5f, y, 0}, none, Vec3::one(), edge);
+            for (float sx : {-1.0f, 1.0f})
+                bay.append(Mesh::box({line * 2.2f, 0.03f, line * 2.2f}),
+                           {sx * (size.x * 0.5f - line * 1.1f), y + 0.005f, sz * (size.z * 0.5f - line * 1.1f)}, none,
+                           Vec3::one(), Color::white());
+        }
+        z->addComponent<MeshRenderer>(std::make_shared<Mesh>(std::move(bay)), bayMaterial(engine))->castShadows = false;
+    }
     GameObject* marker = node(engine, z, "marker", {0, size.y * 0.5f, 0});
-    scenekit::cylinder(engine, marker, 0.1f, 0.6f, {}, Color(c.r, c.g, c.b, 1));
+    // The arrow turns and bobs above the bay, pointing down at it.
+    GameObject* beacon = node(engine, marker, "beacon", {0, 0.4f, 0});
+    {
+        Mesh arrow;
+        arrow.append(Mesh::box({0.22f, 0.55f, 0.22f}), {0, 0.62f, 0});
+        arrow.append(art::frustum(0.42f, 0.0f, 0.5f, 4), {0, 0.1f, 0}, Quat::euler({180, 0, 0}));
+        auto* r = beacon->addComponent<MeshRenderer>(std::make_shared<Mesh>(std::move(arrow)), beaconMaterial(engine, c));
+        r->castShadows = false;
+        auto clip = std::make_shared<AnimationClip>("hover", true);
+        clip->key("", AnimProperty::Position, 0, {0, 0.4f, 0})
+            .key("", AnimProperty::Position, 0.8f, {0, 0.75f, 0})
+            .key("", AnimProperty::Position, 1.6f, {0, 0.4f, 0});
+        clip->key("", AnimProperty::Euler, 0, {}).key("", AnimProperty::Euler, 0.8f, {0, 180, 0}).key("", AnimProperty::Euler, 1.6f, {0, 360, 0});
+        auto* anim = beacon->addComponent<Animator>();
+        anim->defaultClip = clip->name;
+        anim->addClip(std::move(clip));
+    }
     z->addComponent<BoxCollider>(size, Vec3{}, true);
     return z;
 }
@@ -162,11 +230,12 @@ GameObject* LevelKit::prop(GameObject* parent, const std::string& name, const Ve
 }
 
 std::vector<Ref<GameObject>> LevelKit::pile(GameObject* parent, const std::string& name, const Vec3& pos, int count,
-                                            const Color& c, bool active) {
+                                            Load look, bool active) {
     std::vector<Ref<GameObject>> out;
     for (int i = 0; i < count; ++i) {
         GameObject* o = node(engine, parent, name + "_" + std::to_string(i), pos + Vec3{0.9f * static_cast<float>(i), 0.3f, 0});
-        scenekit::box(engine, o, {0.7f, 0.6f, 0.7f}, {}, c);
+        if (look == Load::Bricks) art::lookBricks(engine, o, {0.7f, 0.6f, 0.7f}, {});
+        else art::lookStones(engine, o, {0.7f, 0.6f, 0.7f}, {});
         o->setActive(active);
         out.emplace_back(o);
     }
@@ -174,6 +243,8 @@ std::vector<Ref<GameObject>> LevelKit::pile(GameObject* parent, const std::strin
 }
 
 std::vector<GameObject*> buildModeContainers(Engine& e, GameObject* parent) {
+    // The levels are lit by day whatever scene came before.
+    art::applyDaylight(e);
     const std::vector<LevelBuilder>* tables[3] = {&roadLevels(), &tunnelLevels(), &houseLevels()};
     std::vector<GameObject*> modes;
     for (int m = 0; m < 3; ++m) {

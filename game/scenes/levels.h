@@ -6,6 +6,8 @@
 // function and a table line. A level function gets a LevelKit: the level's own object (inactive
 // until the controller opens it), the engine and the shared scene handles, and helpers for the
 // pieces every level needs (ground, start point, opening cutscene camera, trigger zones, piles).
+// The dressing of a site (cones, fences, cabins, heaps, trees, hills, a tunnel portal, a half-built
+// house) is drawn by a few combined meshes below the level's `Scenery` object.
 //
 // Rules of use:
 //  - Everything a level owns sits below its level object, so only the open level is live.
@@ -14,12 +16,17 @@
 //    Zone behaviour (CollisionDetector, Driller, RoadPlainer, ...) is attached to the objects the
 //    kit returns, by the work-site code's set-up.
 //  - Objects named after the fields that hold them; no spaces in names.
+//  - Dressing is looks only: no colliders, no tags, no behaviour, so it never blocks a machine nor
+//    counts as a piece or a zone; keep it off the driving lines between start points and zones.
+//    Retexturing a working object (retexture()) changes its renderer only, never its collider.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "game/play/level_handler.h"
+#include "game/scenes/art.h"
 #include "platform/engine/color.h"
 #include "platform/engine/engine.h"
 
@@ -37,13 +44,111 @@ void cylinder(Engine& e, GameObject* obj, float radius, float height, const Vec3
 void addCarController(GameObject* root, const Vec3& bodySize, float mass);
 }  // namespace scenekit
 
+// Site dressing: decorative pieces gathered into one vertex-coloured mesh, so a whole site costs a
+// draw or two. Positions are in the parent's space (the level's, which sits at the origin).
+namespace scenery {
+
+// How a surface is finished: one of the ground pictures, repeating every `tile` metres, tinted.
+struct Finish {
+    art::Ground kind = art::Ground::Gravel;
+    float tile = 2.0f;
+    Color tint = Color::white();
+};
+// The finishes the sites share.
+inline const Finish kGrass{art::Ground::Grass, 1.6f, Color(0.86f, 0.9f, 0.82f, 1)};
+inline const Finish kGravel{art::Ground::Gravel, 1.2f, Color(0.84f, 0.82f, 0.78f, 1)};
+inline const Finish kEarth{art::Ground::Earth, 1.6f, Color::white()};
+inline const Finish kAsphalt{art::Ground::Asphalt, 1.5f, Color::white()};
+inline const Finish kConcrete{art::Ground::Concrete, 3.0f, Color::white()};
+
+class Dressing {
+public:
+    explicit Dressing(Engine& e) : e_(e) {}
+
+    // Any mesh, tinted, at a pose.
+    void add(const Mesh& part, const Vec3& pos, const Color& c, const Vec3& euler = {}, const Vec3& scale = Vec3::one());
+    void box(const Vec3& size, const Vec3& pos, const Color& c, const Vec3& euler = {});
+
+    void cone(const Vec3& p);
+    // Cones every `spacing` metres on the line from `a` to `b`, both ends included.
+    void cones(const Vec3& a, const Vec3& b, float spacing);
+    // A red and white road barrier on two feet, 2 m wide, across the yaw's x axis.
+    void barrier(const Vec3& p, float yaw);
+    // A run of mesh fence panels (about 3.5 m each) on concrete feet from `a` to `b`.
+    void fence(const Vec3& a, const Vec3& b);
+    // A site office container, 6 x 2.5 m, in `c` with windows and a door facing its local -z.
+    void cabin(const Vec3& p, float yaw, const Color& c);
+    void toilet(const Vec3& p, float yaw);
+    // A heap of loose material (sand, gravel, earth) of footprint `size.x` by `size.z`.
+    void heap(const Vec3& p, const Vec3& size, const Color& c);
+    // Concrete pipes lying in a stack along the yaw's x axis.
+    void pipes(const Vec3& p, float yaw);
+    // Timber planks on bearers.
+    void planks(const Vec3& p, float yaw);
+    // A pallet of bricks, 1 m square.
+    void bricks(const Vec3& p, float yaw);
+    // A mast with a bar of four lamps and a generator at its foot.
+    void lightTower(const Vec3& p, float yaw);
+    // A red-rimmed warning sign on a post.
+    void sign(const Vec3& p, float yaw);
+    void mixer(const Vec3& p, float yaw);
+    // Tube scaffolding one bay deep along the line `a`..`b` (on the ground, the building on the
+    // line's left), `lifts` storeys of 2 m with boards and a guard rail on each.
+    void scaffold(const Vec3& a, const Vec3& b, int lifts);
+    // A tower crane: lattice mast of `height`, jib reaching `jib` metres along the yaw's +z with
+    // its trolley and hook, counter-jib and weights behind.
+    void towerCrane(const Vec3& p, float yaw, float height, float jib);
+    // A pine (kind 0) or a round leafy tree (kind 1) of about `scale` x 6 m.
+    void tree(const Vec3& p, float scale, int kind);
+    // Trees scattered in the ring `inner`..`outer` round `centre`, none inside any keep-out box.
+    struct Keep {
+        float x0, z0, x1, z1;
+    };
+    void forest(const Vec3& centre, float inner, float outer, int count, uint32_t seed, const std::vector<Keep>& keep);
+
+    // Road markings on a strip from z0 to z1 between x0 and x1: solid yellow edges, white dashes
+    // down the middle, at height y.
+    void markings(float x0, float x1, float z0, float z1, float y);
+
+    bool empty() const { return mesh_.indices.empty(); }
+    // Puts what was gathered on a new child `name` of `parent` (drawn with the vertex colours).
+    GameObject* build(GameObject* parent, const std::string& name, bool castShadows = false);
+    // The same with a ground picture laid over every face in world units (under the colours).
+    GameObject* build(GameObject* parent, const std::string& name, const Finish& f);
+
+private:
+    Engine& e_;
+    Mesh mesh_;
+};
+
+// The ground picture of `f` under a tint (the shared art material itself when white).
+std::shared_ptr<Material> finishMaterial(Engine& e, const Finish& f);
+// A flat textured surface (no collider) of `size` (x, z) centred at `centre`, its top at centre.y;
+// `cells` per side keep the per-vertex fog right.
+GameObject* surface(Engine& e, GameObject* parent, const std::string& name, const Vec3& centre, Vec2 size,
+                    const Finish& f, int cells = 1);
+// The same surface's mesh, in its own space (drawn with finishMaterial(f)).
+Mesh surfaceMesh(Engine& e, const Vec3& centre, Vec2 size, const Finish& f, int cells = 1);
+// Gives a working object's renderer a textured copy of its box (`size`, centred) with the texture
+// laid in world units; the collider is left as it was.
+void retexture(Engine& e, GameObject* obj, const Vec3& size, const Finish& f);
+// Low hills in a ring round the site, hazy with the distance, in two colours.
+void hills(Engine& e, GameObject* parent, const Color& a, const Color& b, float inner, float outer, int count,
+           uint32_t seed);
+
+}  // namespace scenery
+
 struct LevelKit {
     Engine& engine;
     GameObject* level;    // the level object (child of the mode container)
     LevelHandler* lh;     // its record
 
-    // Ground of the level: a flat static box with its top at y = 0.
-    GameObject* ground(const Vec3& size, const Color& c, const std::string& name = "Ground");
+    // Ground of the level: a flat static box with its top at y = 0, drawn as a textured surface
+    // (the land round it reaches to the horizon in `outer`).
+    GameObject* ground(const Vec3& size, const scenery::Finish& top, const scenery::Finish& outer,
+                       const std::string& name = "Ground");
+    // The level's dressing object (made on first use), a child of the level with no colliders.
+    GameObject* scenery();
     // Where the vehicle spawns (LevelHandler::starting_point).
     GameObject* startPoint(const Vec3& pos, float yaw);
     // The opening cutscene: an inactive object with a camera gliding from `from` to `to` (looking
@@ -55,15 +160,17 @@ struct LevelKit {
     GameObject* closingCutscene(const Vec3& centre, float radius, float height);
     // The first checkpoint group (lh->checkpoint), inactive until the OK press.
     GameObject* checkpointGroup(const std::string& name = "checkpoint");
-    // A trigger zone: box collider (trigger), a flat marker mesh and a child 0 marker post.
+    // A trigger zone: box collider (trigger), a painted bay on the ground (its renderer) and a
+    // child 0 marker holding a bobbing arrow over the bay.
     GameObject* zone(GameObject* parent, const std::string& name, const Vec3& pos, const Vec3& size,
                      const Color& c = Color(0.2f, 0.8f, 0.3f, 0.6f));
     // A static solid prop (box), optionally tagged.
     GameObject* prop(GameObject* parent, const std::string& name, const Vec3& pos, const Vec3& size, const Color& c,
                      const std::string& tag = "Untagged");
     // A pile of `count` loads in a row (e.g. lh->garbagestone); `active` says whether they show.
+    enum class Load { Stones, Bricks };
     std::vector<Ref<GameObject>> pile(GameObject* parent, const std::string& name, const Vec3& pos, int count,
-                                      const Color& c, bool active);
+                                      Load look, bool active);
 };
 
 using LevelBuilder = std::function<void(LevelKit&)>;

@@ -1,22 +1,142 @@
 // Tunnel construction levels (mode 1).
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
+#include "platform/engine/assets.h"
 #include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 
 namespace sw::game {
 namespace {
 
-const Color kRockFloor = Color::bytes(105, 95, 85);
+using scenery::Dressing;
+
 const Color kRock = Color::bytes(120, 108, 96);
 const Color kWetSand = Color::bytes(150, 120, 80);
 const Color kRaised = Color::bytes(90, 90, 95);
 
-// A hillside with the tunnel mouth: floor, two walls and a roof.
-void tunnelSite(LevelKit& k) {
-    k.ground({120, 1, 160}, kRockFloor);
-    k.prop(k.level, "WallLeft", {-8, 4, 20}, {2, 8, 60}, kRock);
-    k.prop(k.level, "WallRight", {8, 4, 20}, {2, 8, 60}, kRock);
-    k.prop(k.level, "Roof", {0, 8.5f, 20}, {18, 1, 60}, kRock);
+// A hull from its eight corners (index bits: 1 = +x, 2 = +y, 4 = +z).
+Mesh hull8(Vec3 c0, Vec3 c1, Vec3 c2, Vec3 c3, Vec3 c4, Vec3 c5, Vec3 c6, Vec3 c7) {
+    const Vec3 c[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
+    return art::hull(c);
+}
+
+// The hill the tunnel is bored into: chunky rock shoulders either side of the portal, a grassy
+// top over the roof, all behind the portal's face so the mouth stays open.
+void mountain(Dressing& d) {
+    const Color rock[3] = {Color::bytes(205, 190, 172), Color::bytes(180, 170, 160), Color::bytes(222, 204, 180)};
+    const Color moss = Color::bytes(128, 176, 92);
+    const float zs[4] = {-10.4f, 8, 30, 62};
+    const float peak[3] = {15, 19, 16};
+    for (int i = 0; i < 3; ++i) {
+        const float z0 = zs[i], z1 = zs[i + 1], h = peak[i];
+        for (float side : {-1.0f, 1.0f}) {
+            // x runs outwards from the wall; mirrored for the left side, which flips the hull.
+            auto X = [&](float x) { return side * x; };
+            const float in = 9, out = 58, ridge = 16;
+            Vec3 a0{X(out), -0.5f, z0 + 4}, a1{X(in), -0.5f, z0}, a2{X(out - 8), 2, z0 + 6}, a3{X(ridge), h, z0 + 1};
+            Vec3 b0{X(out), -0.5f, z1}, b1{X(in), -0.5f, z1}, b2{X(out - 8), 2, z1}, b3{X(ridge), h, z1};
+            if (side < 0) d.add(hull8(a1, a0, a3, a2, b1, b0, b3, b2), {}, rock[i]);
+            else d.add(hull8(a0, a1, a2, a3, b0, b1, b2, b3), {}, rock[(i + 1) % 3]);
+        }
+        // The top over the roof, and moss over it.
+        d.add(hull8({-17, 8.5f, z0}, {17, 8.5f, z0}, {-15, h + 0.5f, z0 + 1}, {15, h + 0.5f, z0 + 1}, {-17, 8.5f, z1},
+                    {17, 8.5f, z1}, {-15, h + 0.5f, z1}, {15, h + 0.5f, z1}),
+              {}, rock[(i + 2) % 3]);
+        d.add(art::taperedBox({30, 0.6f, z1 - z0 - 1}, 3, 1), {0, h + 0.7f, (z0 + z1) * 0.5f + 0.5f}, moss);
+    }
+    // Boulders at the foot of the slopes.
+    const Vec3 boulders[6] = {{-19, 0, -13}, {-24, 0, -11}, {18, 0, -14}, {25, 0, -12}, {-30, 0, -8}, {31, 0, -9}};
+    for (int i = 0; i < 6; ++i)
+        d.add(Mesh::sphere(0.5f, 7, 4), boulders[i], rock[i % 3], {0, 37.0f * i, 0}, {2.4f + 0.3f * i, 1.6f + 0.2f * (i % 3), 2.0f});
+}
+
+// The portal: a concrete headwall round the mouth with hazard stripes under the lintel and wing
+// walls flaring out.
+void portal(Dressing& d) {
+    const Color face = Color::bytes(236, 234, 228);
+    d.box({7, 11, 1}, {-10.5f, 5.5f, -10.5f}, face);
+    d.box({7, 11, 1}, {10.5f, 5.5f, -10.5f}, face);
+    d.box({14, 3, 1}, {0, 9.5f, -10.5f}, face);
+    d.box({29, 0.7f, 1.6f}, {0, 11.35f, -10.6f}, art::shade(face, 0.85f));
+    for (int k = 0; k < 14; ++k)
+        d.box({1.0f, 0.5f, 0.04f}, {-6.5f + 1.0f * static_cast<float>(k), 8.25f, -11.02f}, k % 2 ? art::kRubber : art::kYellow);
+    d.box({4, 1.0f, 0.05f}, {0, 9.6f, -11.03f}, art::kNight);
+    d.box({3.6f, 0.6f, 0.02f}, {0, 9.6f, -11.06f}, art::kYellow);
+    for (float side : {-1.0f, 1.0f}) {
+        d.box({0.8f, 5, 9}, {side * 17.0f, 2.5f, -14.0f}, face, {0, side * -35.0f, 0});
+        d.box({1.0f, 0.4f, 9.2f}, {side * 17.0f, 5.1f, -14.0f}, art::shade(face, 0.85f), {0, side * -35.0f, 0});
+    }
+}
+
+// A hillside with the tunnel mouth: floor, two walls and a roof, the bore lined with concrete and
+// lit along its walls; outside, the approach road and the contractor's yard.
+void tunnelSite(LevelKit& k, Dressing& d) {
+    k.ground({120, 1, 160}, scenery::kGravel, scenery::kGrass);
+    // The bore: lining panels a shade darker than daylight concrete, an asphalt road inside.
+    const scenery::Finish lining{art::Ground::Concrete, 3.0f, Color(0.74f, 0.74f, 0.76f, 1)};
+    for (const char* n : {"WallLeft", "WallRight"}) {
+        GameObject* w = k.prop(k.level, n, {n[4] == 'L' ? -8.0f : 8.0f, 4, 20}, {2, 8, 60}, kRock);
+        scenery::retexture(k.engine, w, {2, 8, 60}, lining);
+    }
+    scenery::retexture(k.engine, k.prop(k.level, "Roof", {0, 8.5f, 20}, {18, 1, 60}, kRock), {18, 1, 60},
+                       {art::Ground::Concrete, 3.0f, Color(0.5f, 0.5f, 0.52f, 1)});
+    GameObject* s = k.scenery();
+    const scenery::Finish road{art::Ground::Asphalt, 1.5f, Color(0.8f, 0.8f, 0.82f, 1)};
+    scenery::surface(k.engine, s, "Bore", {0, 0.012f, 20}, {14, 60}, road, 8);
+    // A raised piece the roller has been over takes the finished road's look.
+    k.lh->normaroadmat = scenery::finishMaterial(k.engine, road);
+    scenery::surface(k.engine, s, "Approach", {0, 0.012f, -40}, {10, 60}, scenery::kAsphalt, 8);
+    d.markings(-5, 5, -70, -10, 0.016f);
+    d.markings(-6.2f, 6.2f, -10, 50, 0.016f);
+    // Walkway kerbs, cable trays and lamps inside.
+    Dressing lamps(k.engine);
+    for (float side : {-1.0f, 1.0f}) {
+        d.box({0.7f, 0.25f, 60}, {side * 6.65f, 0.125f, 20}, Color::bytes(170, 168, 160));
+        d.box({0.25f, 0.12f, 60}, {side * 6.85f, 6.7f, 20}, art::kIron);
+        for (int i = 0; i < 10; ++i) {
+            const float z = -6.0f + 6.0f * static_cast<float>(i);
+            d.box({0.1f, 0.3f, 0.9f}, {side * 6.95f, 6.3f, z}, art::kIron);
+            lamps.box({0.06f, 0.18f, 0.8f}, {side * 6.88f, 6.3f, z}, Color::bytes(255, 244, 200));
+        }
+        // Chevrons at the foot of the walls by the mouth.
+        for (int i = 0; i < 4; ++i)
+            d.box({0.03f, 0.6f, 0.4f}, {side * 6.98f, 0.9f, -9.4f + 0.8f * static_cast<float>(i)},
+                  i % 2 ? art::kRubber : art::kYellow);
+    }
+    lamps.build(s, "Lamps");
+    if (GameObject* l = s->findChild("Lamps"))
+        if (auto* r = l->getComponent<MeshRenderer>()) {
+            auto lit = k.engine.module<Assets>().getOrMake<Material>("levels/lamp", [] {
+                return std::make_shared<Material>("Unlit", "levels/lamp");
+            });
+            r->setSharedMaterial(lit);
+        }
+    // Fans up under the roof, above what the map camera sees.
+    for (float z : {6.0f, 26.0f, 44.0f})
+        for (float side : {-1.0f, 1.0f}) d.add(Mesh::cylinder(0.45f, 1.6f, 10), {side * 4.2f, 7.6f, z}, art::kSteel, {90, 0, 0});
+    // The portal and the hill take their pictures from the ground set: board-marked concrete, and
+    // rock speckle under the stone colours.
+    Dressing face(k.engine), hill(k.engine);
+    portal(face);
+    face.build(s, "Portal", {art::Ground::Concrete, 2.0f, Color::white()});
+    mountain(hill);
+    hill.build(s, "Hill", {art::Ground::Gravel, 2.5f, Color::white()});
+    // The yard by the approach road.
+    for (float x : {-5.6f, 5.6f}) d.cones({x, 0, -56}, {x, 0, -16}, 5);
+    d.cabin({-19, 0, -34}, -90, Color::bytes(226, 226, 220));
+    d.cabin({-19, 0, -26.5f}, -90, Color::bytes(40, 104, 180));
+    d.toilet({-17.5f, 0, -20.5f}, -90);
+    d.lightTower({-10.5f, 0, -17}, 150);
+    d.lightTower({10.5f, 0, -17}, -150);
+    d.heap({21, 0, -30}, {9, 3, 7}, Color::bytes(130, 120, 108));
+    d.heap({17, 0, -42}, {6, 2, 5}, Color::bytes(150, 142, 128));
+    d.pipes({-13, 0, -44}, 90);
+    d.pipes({-16.5f, 0, -44}, 90);
+    d.planks({13, 0, -22}, 90);
+    d.sign({-4.4f, 0, -20}, 0);
+    d.sign({4.4f, 0, -50}, 0);
+    d.forest({0, 0, -10}, 30, 72, 34, 23, {{-7, -80, 7, -10}, {-62, -14, 62, 80}, {-24, -48, 26, -14}});
+    scenery::hills(k.engine, s, Color::bytes(104, 120, 82), Color::bytes(126, 118, 100), 150, 230, 20, 5);
 }
 
 // Level 1: the driller breaks the rock face at the end of the bore.
@@ -29,19 +149,23 @@ void drillRockFace(LevelKit& k) {
     lh.objective = "Drive up to the rock face. Switch on the drill and break the rocks!";
     lh.secondobjective = "";
     lh.max_progressvalue = 4;
-    tunnelSite(k);
+    Dressing d(k.engine);
+    tunnelSite(k, d);
     k.startPoint({0, 0.2f, -10}, 0);
     k.openingCutscene({10, 6, -26}, {4, 4, -16}, {0, 2, 10});
-    k.closingCutscene({0, 2, 10}, 18, 9);
+    // Circling outside the mouth: above the bore the hill would fill the view.
+    k.closingCutscene({0, 3, -6}, 30, 6);
     GameObject* cp = k.checkpointGroup();
     for (int i = 0; i < 4; ++i) {
         GameObject* rock = k.prop(cp, "stones_" + std::to_string(i), {-3.0f + 2.0f * static_cast<float>(i), 1.2f, 12},
                                   {1.6f, 2.4f, 1.2f}, kRock, "stones");
+        scenery::retexture(k.engine, rock, {1.6f, 2.4f, 1.2f}, {art::Ground::Gravel, 1.0f, Color(0.72f, 0.66f, 0.6f, 1)});
         rock->getComponent<BoxCollider>()->setTrigger(true);
         rock->addComponent<Rigidbody>(300.0f, true);  // the drill knocks it loose: kinematic until then
     }
     GameObject* hint = k.zone(cp, "tutorial", {0, 1.5f, 9}, {6, 3, 1}, {1, 0.85f, 0.1f, 0.5f});
     hint->tag = "tutorial";
+    d.build(k.scenery(), "Dressing");
 }
 
 // Level 2: the roller flattens the raised pieces of the tunnel road.
@@ -54,18 +178,24 @@ void rollTunnelRoad(LevelKit& k) {
     lh.objective = "Roll over the raised road pieces. Make the tunnel road flat!";
     lh.secondobjective = "";
     lh.max_progressvalue = 4;
-    tunnelSite(k);
+    Dressing d(k.engine);
+    tunnelSite(k, d);
     k.startPoint({0, 0.2f, -12}, 0);
     k.openingCutscene({-10, 6, -28}, {-4, 4, -18}, {0, 1, 8});
-    k.closingCutscene({0, 1, 8}, 18, 9);
+    k.closingCutscene({0, 3, -6}, 30, 6);
     GameObject* cp = k.checkpointGroup();
     for (int i = 0; i < 4; ++i) {
         const bool raised = i % 2 == 0;
         GameObject* piece = k.prop(cp, (raised ? "plainer_" : "wetsand_") + std::to_string(i),
                                    {0, raised ? 0.15f : 0.02f, 2.0f + 6.0f * static_cast<float>(i)}, {4, 0.3f, 3},
                                    raised ? kRaised : kWetSand, raised ? "plainer" : "wetsand");
+        // Fresh, loose asphalt on the raised pieces, wet sand in the dips.
+        scenery::retexture(k.engine, piece, {4, 0.3f, 3},
+                           raised ? scenery::Finish{art::Ground::Asphalt, 1.0f, Color(1.25f, 1.2f, 1.15f, 1)}
+                                  : scenery::Finish{art::Ground::Earth, 1.0f, Color(0.9f, 0.8f, 0.65f, 1)});
         piece->getComponent<BoxCollider>()->setTrigger(true);
     }
+    d.build(k.scenery(), "Dressing");
 }
 
 }  // namespace

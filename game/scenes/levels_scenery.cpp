@@ -1,0 +1,448 @@
+// Site dressing for the levels: the pieces a work site is recognised by, gathered into combined
+// vertex-coloured meshes, plus textured surfaces and the hills on the horizon.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "game/scenes/art.h"
+#include "game/scenes/levels.h"
+#include "platform/engine/assets.h"
+#include "platform/engine/render.h"
+
+namespace sw::game::scenery {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+const Color kCone = Color::bytes(245, 100, 20);
+const Color kWhite = Color::bytes(240, 240, 236);
+const Color kBarrierRed = Color::bytes(210, 44, 36);
+const Color kGalvanised = Color::bytes(168, 174, 178);
+const Color kWood = Color::bytes(186, 140, 88);
+const Color kPine = Color::bytes(52, 110, 62);
+const Color kLeaf = Color::bytes(84, 148, 64);
+const Color kBark = Color::bytes(104, 72, 46);
+
+// A small deterministic generator, so every build of a site looks the same.
+struct Rng {
+    uint32_t s;
+    float next() {
+        s = s * 1664525u + 1013904223u;
+        return static_cast<float>(s >> 8) / 16777216.0f;
+    }
+    float range(float a, float b) { return a + (b - a) * next(); }
+};
+
+// Parts in an item's own frame (local -z is its front), appended to the dressing at a yaw.
+struct Local {
+    Mesh m;
+    void add(const Mesh& part, const Vec3& pos, const Color& c, const Vec3& euler = {}, const Vec3& scale = Vec3::one()) {
+        m.append(part, pos, Quat::euler(euler), scale, c);
+    }
+    void box(const Vec3& size, const Vec3& pos, const Color& c, const Vec3& euler = {}) { add(Mesh::box(size), pos, c, euler); }
+    // A tube between two points.
+    void tube(const Vec3& a, const Vec3& b, float r, const Color& c) {
+        const Vec3 d = b - a;
+        const float len = d.length();
+        if (len < 1e-4f) return;
+        const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+        // The cylinder runs along y: pitch it over to the direction, then yaw round.
+        const float pitch = std::atan2(flat, d.y) * 180 / kPi;
+        const float yaw = std::atan2(d.x, d.z) * 180 / kPi;
+        add(Mesh::cylinder(r, len, 6), (a + b) * 0.5f, c, {pitch, yaw, 0});
+    }
+};
+
+float yawOf(const Vec3& d) { return std::atan2(d.x, d.z) * 180 / kPi; }
+
+// Texture coordinates from positions, so a texture keeps its size in metres on every face.
+void projectUvs(Mesh& m, const Vec3& origin, float tile, Vec2 matScale) {
+    m.uvs.resize(m.positions.size());
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+        const Vec3 p = m.positions[i] + origin;
+        const Vec3 n = i < m.normals.size() ? m.normals[i] : Vec3{0, 1, 0};
+        const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+        Vec2 uv = ay >= ax && ay >= az ? Vec2{p.x, p.z} : ax >= az ? Vec2{p.z, p.y} : Vec2{p.x, p.y};
+        m.uvs[i] = {uv.x / (tile * matScale.x), uv.y / (tile * matScale.y)};
+    }
+    m.touch();
+}
+
+}  // namespace
+
+// ---- dressing ----------------------------------------------------------------------------------
+
+void Dressing::add(const Mesh& part, const Vec3& pos, const Color& c, const Vec3& euler, const Vec3& scale) {
+    mesh_.append(part, pos, Quat::euler(euler), scale, c);
+}
+
+void Dressing::box(const Vec3& size, const Vec3& pos, const Color& c, const Vec3& euler) {
+    add(Mesh::box(size), pos, c, euler);
+}
+
+void Dressing::cone(const Vec3& p) {
+    Local l;
+    l.box({0.42f, 0.04f, 0.42f}, {0, 0.02f, 0}, art::shade(kCone, 0.7f));
+    l.add(art::frustum(0.17f, 0.03f, 0.7f, 8), {0, 0.39f, 0}, kCone);
+    l.add(art::frustum(0.104f, 0.082f, 0.12f, 8), {0, 0.45f, 0}, kWhite);
+    mesh_.append(l.m, p);
+}
+
+void Dressing::cones(const Vec3& a, const Vec3& b, float spacing) {
+    const float len = (b - a).length();
+    const int n = std::max(1, static_cast<int>(std::round(len / std::max(0.5f, spacing))));
+    for (int i = 0; i <= n; ++i) cone(a + (b - a) * (static_cast<float>(i) / static_cast<float>(n)));
+}
+
+void Dressing::barrier(const Vec3& p, float yaw) {
+    Local l;
+    for (float x : {-0.9f, 0.9f}) {
+        l.box({0.18f, 0.08f, 0.6f}, {x, 0.04f, 0}, art::kRubber);
+        l.box({0.06f, 1.05f, 0.06f}, {x, 0.55f, 0}, kWhite);
+    }
+    for (float y : {0.55f, 0.95f}) {
+        for (int k = 0; k < 8; ++k)
+            l.box({0.25f, 0.2f, 0.05f}, {-0.875f + 0.25f * static_cast<float>(k), y, -0.05f}, k % 2 ? kWhite : kBarrierRed);
+    }
+    l.add(Mesh::cylinder(0.07f, 0.1f, 8), {0.9f, 1.12f, 0}, Color::bytes(255, 170, 30));
+    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+}
+
+void Dressing::fence(const Vec3& a, const Vec3& b) {
+    const Vec3 d = b - a;
+    const float len = d.length();
+    if (len < 0.5f) return;
+    const int panels = std::max(1, static_cast<int>(std::ceil(len / 3.5f)));
+    const float w = len / static_cast<float>(panels);
+    Local l;  // along local +z
+    for (int i = 0; i < panels; ++i) {
+        const float z0 = w * static_cast<float>(i);
+        l.box({0.22f, 0.14f, 0.62f}, {0, 0.07f, z0}, art::kConcrete);
+        l.box({0.05f, 2.0f, 0.05f}, {0, 1.1f, z0}, kGalvanised);
+        l.box({0.04f, 0.04f, w}, {0, 2.08f, z0 + w * 0.5f}, kGalvanised);
+        l.box({0.04f, 0.04f, w}, {0, 0.2f, z0 + w * 0.5f}, kGalvanised);
+        l.box({0.02f, 0.02f, w}, {0, 1.15f, z0 + w * 0.5f}, art::shade(kGalvanised, 0.85f));
+        const int wires = std::max(2, static_cast<int>(w / 0.32f));
+        for (int k = 1; k < wires; ++k)
+            l.box({0.015f, 1.86f, 0.015f}, {0, 1.14f, z0 + w * static_cast<float>(k) / static_cast<float>(wires)},
+                  art::shade(kGalvanised, 0.8f));
+    }
+    l.box({0.22f, 0.14f, 0.62f}, {0, 0.07f, len}, art::kConcrete);
+    l.box({0.05f, 2.0f, 0.05f}, {0, 1.1f, len}, kGalvanised);
+    mesh_.append(l.m, a, Quat::euler({0, yawOf(d), 0}));
+}
+
+void Dressing::cabin(const Vec3& p, float yaw, const Color& c) {
+    Local l;
+    const Color frame = art::shade(c, 0.72f);
+    l.box({6.0f, 2.3f, 2.4f}, {0, 1.35f, 0}, c);
+    l.box({6.1f, 0.16f, 2.5f}, {0, 2.55f, 0}, kWhite);
+    l.box({6.1f, 0.2f, 2.5f}, {0, 0.1f, 0}, frame);
+    for (int i = 0; i < 4; ++i)
+        l.box({0.14f, 2.5f, 0.14f}, {i % 2 ? 3.0f : -3.0f, 1.3f, i < 2 ? 1.2f : -1.2f}, frame);
+    // Ribs on the long walls.
+    for (int k = 0; k < 14; ++k) {
+        const float x = -2.6f + 0.4f * static_cast<float>(k);
+        l.box({0.06f, 2.2f, 2.46f}, {x, 1.35f, 0}, art::shade(c, 0.9f));
+    }
+    for (float x : {-1.9f, 1.5f}) {
+        l.box({1.3f, 0.85f, 0.06f}, {x, 1.55f, -1.24f}, art::kGlass);
+        l.box({1.4f, 0.08f, 0.1f}, {x, 1.1f, -1.25f}, kWhite);
+    }
+    l.box({0.9f, 2.0f, 0.06f}, {-0.2f, 1.2f, -1.24f}, art::kSteel);
+    l.box({1.2f, 0.2f, 0.7f}, {-0.2f, 0.1f, -1.6f}, art::kIron);
+    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+}
+
+void Dressing::toilet(const Vec3& p, float yaw) {
+    Local l;
+    const Color blue = Color::bytes(40, 110, 190);
+    l.box({1.1f, 2.2f, 1.1f}, {0, 1.1f, 0}, blue);
+    l.add(art::taperedBox({1.2f, 0.15f, 1.2f}, 0.1f, 0.1f), {0, 2.27f, 0}, kWhite);
+    l.box({0.8f, 1.8f, 0.05f}, {0, 1.05f, -0.56f}, art::shade(blue, 0.8f));
+    l.box({0.2f, 0.08f, 0.04f}, {0.25f, 1.2f, -0.6f}, Color::bytes(220, 60, 50));
+    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+}
+
+void Dressing::heap(const Vec3& p, const Vec3& s, const Color& c) {
+    // Half spheres, the lower halves under the ground.
+    add(Mesh::sphere(0.5f, 12, 6), p, c, {}, {s.x, s.y * 2, s.z});
+    add(Mesh::sphere(0.5f, 10, 5), p + Vec3{s.x * 0.22f, 0, s.z * 0.18f}, art::shade(c, 0.92f), {0, 30, 0},
+        {s.x * 0.6f, s.y * 2.3f, s.z * 0.55f});
+    add(Mesh::sphere(0.5f, 10, 5), p + Vec3{-s.x * 0.3f, 0, -s.z * 0.2f}, art::shade(c, 1.06f), {0, -20, 0},
+        {s.x * 0.5f, s.y * 1.4f, s.z * 0.5f});
+}
+
+void Dressing::pipes(const Vec3& p, float yaw) {
+    Local l;
+    const Mesh outer = Mesh::cylinder(0.5f, 2.0f, 12), inner = Mesh::cylinder(0.36f, 2.02f, 12);
+    const Vec3 at[5] = {{0, 0.5f, -1.02f}, {0, 0.5f, 0}, {0, 0.5f, 1.02f}, {0, 1.37f, -0.51f}, {0, 1.37f, 0.51f}};
+    for (int i = 0; i < 5; ++i) {
+        l.add(outer, at[i], art::shade(art::kConcrete, 0.92f + 0.04f * static_cast<float>(i % 3)), {0, 0, 90});
+        l.add(inner, at[i], art::shade(art::kConcrete, 0.45f), {0, 0, 90});
+    }
+    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+}
+
+void Dressing::planks(const Vec3& p, float yaw) {
+    Local l;
+    for (float x : {-1.4f, 0.0f, 1.4f}) l.box({0.12f, 0.12f, 1.2f}, {x, 0.06f, 0}, art::shade(kWood, 0.7f));
+    for (int layer = 0; layer < 4; ++layer)
+        for (int k = 0; k < 5; ++k)
+            l.box({3.6f, 0.07f, 0.2f}, {0.05f * static_cast<float>(layer % 2), 0.155f + 0.075f * static_cast<float>(layer),
+                                        -0.44f + 0.22f * static_cast<float>(k)},
+                  art::shade(kWood, 0.9f + 0.05f * static_cast<float>((k + layer) % 3)));
+    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+}
+
+void Dressing::bricks(const Vec3& p, float yaw) {
+    Local l;
+    l.box({1.0f, 0.12f, 1.0f}, {0, 0.06f, 0}, kWood);
+    for (int layer = 0; layer < 4; ++layer)
+        for (int k = 0; k < 2; ++k)
+            l.box({0.94f, 0.15f, 0.46f}, {0, 0.2f + 0.16f * static_cast<float>(layer), k ? 0.24f : -0.24f},
+                  art::shade(art::kBrick, 0.88f + 0.06f * static_cast<float>((layer + k) % 3)));
+    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+}
+
+void Dressing::lightTower(const Vec3& p, float yaw) {
+    Local l;
+    l.add(art::taperedBox({1.4f, 1.0f, 2.2f}, 0.08f, 0.08f), {0, 0.9f, 0}, art::kYellow);
+    for (float x : {-0.75f, 0.75f}) l.add(Mesh::cylinder(0.35f, 0.22f, 10), {x, 0.35f, 0.3f}, art::kRubber, {0, 0, 90});
+    l.box({0.1f, 0.6f, 0.1f}, {0, 0.3f, -1.3f}, art::kIron);
+    l.add(Mesh::cylinder(0.07f, 5.6f, 6), {0, 4.2f, 0.3f}, art::kSteel);
+    l.box({1.8f, 0.1f, 0.1f}, {0, 6.95f, 0.3f}, art::kIron);
+    for (int k = 0; k < 4; ++k) {
+        const float x = -0.66f + 0.44f * static_cast<float>(k);
+        l.box({0.38f, 0.3f, 0.12f}, {x, 7.15f, 0.3f}, art::kIron);
+        l.box({0.32f, 0.24f, 0.02f}, {x, 7.15f, 0.23f}, Color::bytes(255, 248, 210));
+    }
+    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+}
+
+void Dressing::sign(const Vec3& p, float yaw) {
+    auto tri = [](float w, float h, float t) {
+        Vec3 c[8];
+        for (int i = 0; i < 8; ++i) {
+            const float z = i & 4 ? t * 0.5f : -t * 0.5f;
+            c[i] = i & 2 ? Vec3{0, h, z} : Vec3{i & 1 ? w * 0.5f : -w * 0.5f, 0, z};
+        }
+        return art::hull(c);
+    };
+    Local l;
+    l.box({0.06f, 1.4f, 0.06f}, {0, 0.7f, 0.04f}, kGalvanised);
+    l.add(tri(0.9f, 0.8f, 0.04f), {0, 1.2f, 0}, kBarrierRed);
+    l.add(tri(0.66f, 0.58f, 0.02f), {0, 1.28f, -0.025f}, kWhite);
+    l.box({0.07f, 0.24f, 0.02f}, {0, 1.5f, -0.04f}, art::kInk);
+    l.box({0.07f, 0.06f, 0.02f}, {0, 1.34f, -0.04f}, art::kInk);
+    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+}
+
+void Dressing::mixer(const Vec3& p, float yaw) {
+    Local l;
+    l.box({1.2f, 0.1f, 0.8f}, {0, 0.5f, 0}, art::kIron);
+    for (float x : {-0.5f, 0.5f}) l.box({0.08f, 0.5f, 0.08f}, {x, 0.25f, 0.3f}, art::kIron);
+    l.add(Mesh::cylinder(0.25f, 0.12f, 10), {0.62f, 0.25f, -0.2f}, art::kRubber, {0, 0, 90});
+    l.add(art::frustum(0.5f, 0.25f, 0.8f, 12), {0, 1.05f, 0}, art::kOrange, {-35, 0, 0});
+    l.add(art::frustum(0.38f, 0.5f, 0.4f, 12), {0, 0.8f, 0.17f}, art::shade(art::kOrange, 0.85f), {-35, 0, 0});
+    l.box({0.3f, 0.35f, 0.3f}, {0, 0.75f, 0.5f}, art::kIron);
+    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+}
+
+void Dressing::scaffold(const Vec3& a, const Vec3& b, int lifts) {
+    const Vec3 d = b - a;
+    const float len = d.length();
+    if (len < 1.0f || lifts < 1) return;
+    const int bays = std::max(1, static_cast<int>(std::round(len / 2.0f)));
+    const float bw = len / static_cast<float>(bays);
+    const float top = 2.0f * static_cast<float>(lifts) + 1.0f;
+    constexpr float kIn = 0.25f, kOut = 1.45f, kR = 0.035f;
+    Local l;  // along local +z, the bay on +x
+    for (int i = 0; i <= bays; ++i) {
+        const float z = bw * static_cast<float>(i);
+        for (float x : {kIn, kOut}) {
+            l.box({0.16f, 0.03f, 0.16f}, {x, 0.015f, z}, art::kIron);
+            l.tube({x, 0, z}, {x, top, z}, kR, kGalvanised);
+        }
+        for (int k = 1; k <= lifts; ++k) l.tube({kIn, 2.0f * k, z}, {kOut, 2.0f * k, z}, kR, kGalvanised);
+    }
+    for (int k = 1; k <= lifts; ++k) {
+        const float y = 2.0f * static_cast<float>(k);
+        for (float x : {kIn, kOut}) l.tube({x, y, 0}, {x, y, len}, kR, kGalvanised);
+        l.tube({kOut, y + 1.0f, 0}, {kOut, y + 1.0f, len}, kR, kGalvanised);
+        l.box({kOut - kIn - 0.05f, 0.05f, len}, {(kIn + kOut) * 0.5f, y + 0.06f, len * 0.5f}, kWood);
+        l.box({0.03f, 0.15f, len}, {kOut + 0.02f, y + 0.16f, len * 0.5f}, art::kYellow);
+    }
+    // Braces zig-zag up the outer face.
+    for (int i = 0; i < bays; ++i) {
+        const float z0 = bw * static_cast<float>(i), z1 = z0 + bw;
+        const bool up = i % 2 == 0;
+        l.tube({kOut + 0.05f, 0.1f, up ? z0 : z1}, {kOut + 0.05f, std::min(top, 2.0f * lifts), up ? z1 : z0}, kR * 0.8f,
+               art::shade(kGalvanised, 0.85f));
+    }
+    mesh_.append(l.m, a, Quat::euler({0, yawOf(d), 0}));
+}
+
+void Dressing::towerCrane(const Vec3& p, float yaw, float height, float jib) {
+    Local l;
+    constexpr float kW = 1.6f, kR = 0.07f;
+    const Color steel = art::kYellow, brace = art::shade(art::kYellow, 0.85f);
+    l.box({4, 1.0f, 4}, {0, 0.5f, 0}, art::kConcrete);
+    const Vec3 corner[4] = {{-kW / 2, 0, -kW / 2}, {kW / 2, 0, -kW / 2}, {kW / 2, 0, kW / 2}, {-kW / 2, 0, kW / 2}};
+    for (const Vec3& c : corner) l.tube(c + Vec3{0, 1, 0}, c + Vec3{0, height, 0}, kR * 1.4f, steel);
+    // Zig-zag bracing on the four faces of the mast.
+    for (float y = 1; y + kW <= height; y += kW)
+        for (int f = 0; f < 4; ++f) {
+            const Vec3 a = corner[f], b = corner[(f + 1) % 4];
+            l.tube(a + Vec3{0, y, 0}, b + Vec3{0, y + kW, 0}, kR, brace);
+            l.tube(a + Vec3{0, y, 0}, b + Vec3{0, y, 0}, kR, brace);
+        }
+    // Slewing unit, cab, jib, counter-jib with weights, the tower top and its ties.
+    const float top = height;
+    l.box({2.2f, 0.8f, 2.2f}, {0, top + 0.4f, 0}, art::kIron);
+    l.box({1.2f, 1.3f, 1.4f}, {1.5f, top + 0.4f, 0.8f}, art::kYellow);
+    l.box({1.0f, 0.8f, 0.05f}, {1.5f, top + 0.6f, 1.52f}, art::kGlass);
+    const float jy = top + 1.0f;
+    for (float x : {-0.6f, 0.6f}) l.tube({x, jy, 0}, {x, jy, jib}, kR * 1.2f, steel);
+    l.tube({0, jy + 1.2f, 0}, {0, jy + 0.2f, jib}, kR * 1.2f, steel);
+    for (float z = 0; z + 2 <= jib; z += 2) {
+        l.tube({-0.6f, jy, z}, {0, jy + 1.2f - 1.0f * (z + 1) / jib, z + 1}, kR, brace);
+        l.tube({0.6f, jy, z + 2}, {0, jy + 1.2f - 1.0f * (z + 1) / jib, z + 1}, kR, brace);
+        l.tube({-0.6f, jy, z}, {0.6f, jy, z}, kR, brace);
+    }
+    const float back = jib * 0.3f;
+    for (float x : {-0.6f, 0.6f}) l.tube({x, jy, 0}, {x, jy, -back}, kR * 1.2f, steel);
+    l.box({1.6f, 1.6f, 1.8f}, {0, jy - 0.4f, -back + 1.0f}, art::kConcrete);
+    l.tube({0, jy, 0}, {0, jy + 4.0f, 0}, kR * 1.6f, steel);
+    l.tube({0, jy + 4.0f, 0}, {0, jy + 0.3f, jib * 0.7f}, 0.03f, art::kIron);
+    l.tube({0, jy + 4.0f, 0}, {0, jy + 0.3f, -back}, 0.03f, art::kIron);
+    // Trolley and hook part way out.
+    const float hz = jib * 0.62f;
+    l.box({1.0f, 0.3f, 0.8f}, {0, jy - 0.2f, hz}, art::kIron);
+    l.tube({0, jy - 0.3f, hz}, {0, jy - 9.0f, hz}, 0.025f, art::kIron);
+    l.box({0.4f, 0.5f, 0.3f}, {0, jy - 9.25f, hz}, art::kRed);
+    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+}
+
+void Dressing::tree(const Vec3& p, float s, int kind) {
+    Local l;
+    if (kind == 0) {
+        l.add(Mesh::cylinder(0.18f * s, 1.4f * s, 6), {0, 0.7f * s, 0}, kBark);
+        l.add(art::frustum(1.6f * s, 0.25f * s, 2.2f * s, 8), {0, 2.0f * s, 0}, kPine);
+        l.add(art::frustum(1.25f * s, 0.15f * s, 2.0f * s, 8), {0, 3.2f * s, 0}, art::shade(kPine, 1.1f), {0, 22, 0});
+        l.add(art::frustum(0.85f * s, 0.0f, 1.9f * s, 8), {0, 4.4f * s, 0}, art::shade(kPine, 1.2f), {0, 45, 0});
+    } else {
+        l.add(Mesh::cylinder(0.2f * s, 2.2f * s, 6), {0, 1.1f * s, 0}, kBark);
+        l.add(Mesh::sphere(1.5f * s, 8, 5), {0, 3.2f * s, 0}, kLeaf);
+        l.add(Mesh::sphere(1.0f * s, 8, 4), {0.8f * s, 3.9f * s, 0.3f * s}, art::shade(kLeaf, 1.12f));
+        l.add(Mesh::sphere(0.9f * s, 8, 4), {-0.7f * s, 2.7f * s, -0.4f * s}, art::shade(kLeaf, 0.9f));
+    }
+    mesh_.append(l.m, p);
+}
+
+void Dressing::forest(const Vec3& centre, float inner, float outer, int count, uint32_t seed,
+                      const std::vector<Keep>& keep) {
+    Rng r{seed};
+    int placed = 0;
+    for (int tries = 0; placed < count && tries < count * 20; ++tries) {
+        const float a = r.range(0, 2 * kPi);
+        const float d = std::sqrt(r.range(inner * inner, outer * outer));
+        const Vec3 p = centre + Vec3{d * std::cos(a), 0, d * std::sin(a)};
+        const bool blocked = std::any_of(keep.begin(), keep.end(), [&](const Keep& k) {
+            return p.x > k.x0 && p.x < k.x1 && p.z > k.z0 && p.z < k.z1;
+        });
+        if (blocked) continue;
+        tree(p, r.range(0.8f, 1.4f), r.next() < 0.55f ? 0 : 1);
+        ++placed;
+    }
+}
+
+GameObject* Dressing::build(GameObject* parent, const std::string& name, bool castShadows) {
+    GameObject* o = e_.createObject(name, parent);
+    art::addMesh(e_, o, std::move(mesh_), art::detail(e_), castShadows);
+    mesh_ = Mesh{};
+    return o;
+}
+
+GameObject* Dressing::build(GameObject* parent, const std::string& name, const Finish& f) {
+    projectUvs(mesh_, parent ? parent->position() : Vec3{}, f.tile, art::groundMaterial(e_, f.kind)->mainTextureScale());
+    GameObject* o = e_.createObject(name, parent);
+    art::addMesh(e_, o, std::move(mesh_), finishMaterial(e_, f), false);
+    mesh_ = Mesh{};
+    return o;
+}
+
+void Dressing::markings(float x0, float x1, float z0, float z1, float y) {
+    const Color yellow = Color::bytes(236, 196, 48), white = Color::bytes(236, 236, 230);
+    const float len = z1 - z0, mid = (z0 + z1) * 0.5f;
+    box({0.15f, 0.006f, len}, {x0 + 0.3f, y, mid}, yellow);
+    box({0.15f, 0.006f, len}, {x1 - 0.3f, y, mid}, yellow);
+    for (float z = z0 + 1.5f; z + 3 <= z1; z += 6) box({0.14f, 0.006f, 3}, {(x0 + x1) * 0.5f, y, z + 1.5f}, white);
+}
+
+// ---- surfaces and the horizon --------------------------------------------------------------------
+
+std::shared_ptr<Material> finishMaterial(Engine& e, const Finish& f) {
+    auto base = art::groundMaterial(e, f.kind);
+    if (f.tint.r >= 0.999f && f.tint.g >= 0.999f && f.tint.b >= 0.999f) return base;
+    char name[96];
+    std::snprintf(name, sizeof name, "%s/%u,%u,%u", base->name.c_str(), toByte(f.tint.r), toByte(f.tint.g), toByte(f.tint.b));
+    return e.module<Assets>().getOrMake<Material>(name, [&] {
+        auto m = std::make_shared<Material>(*base);
+        m->name = name;
+        m->setColor(Color(f.tint.r, f.tint.g, f.tint.b, 1));
+        return m;
+    });
+}
+
+Mesh surfaceMesh(Engine& e, const Vec3& centre, Vec2 size, const Finish& f, int cells) {
+    const Vec2 scale = art::groundMaterial(e, f.kind)->mainTextureScale();
+    Mesh m = Mesh::plane(size.x, size.y, std::max(1, cells), std::max(1, cells));
+    if (f.kind == art::Ground::AsphaltLanes) {
+        // The lane picture spans the strip's width once; along it the dashes repeat every tile.
+        m.uvs.resize(m.positions.size());
+        for (size_t i = 0; i < m.positions.size(); ++i)
+            m.uvs[i] = {(m.positions[i].x / size.x + 0.5f) / scale.x, (m.positions[i].z + centre.z) / (f.tile * scale.y)};
+    } else {
+        projectUvs(m, centre, f.tile, scale);
+    }
+    return m;
+}
+
+GameObject* surface(Engine& e, GameObject* parent, const std::string& name, const Vec3& centre, Vec2 size,
+                    const Finish& f, int cells) {
+    GameObject* o = e.createObject(name, parent);
+    o->setLocalPosition(centre);
+    art::addMesh(e, o, surfaceMesh(e, centre, size, f, cells), finishMaterial(e, f), false);
+    return o;
+}
+
+void retexture(Engine& e, GameObject* obj, const Vec3& size, const Finish& f) {
+    auto* r = obj ? obj->getComponent<MeshRenderer>() : nullptr;
+    if (!r) return;
+    auto m = std::make_shared<Mesh>(Mesh::box(size));
+    projectUvs(*m, obj->position(), f.tile, art::groundMaterial(e, f.kind)->mainTextureScale());
+    r->mesh = std::move(m);
+    r->setSharedMaterial(finishMaterial(e, f));
+}
+
+void hills(Engine& e, GameObject* parent, const Color& a, const Color& b, float inner, float outer, int count,
+           uint32_t seed) {
+    Rng r{seed};
+    Mesh m;
+    const Mesh dome = Mesh::sphere(0.5f, 12, 6);
+    for (int i = 0; i < count; ++i) {
+        const float ang = 2 * kPi * (static_cast<float>(i) + r.range(-0.3f, 0.3f)) / static_cast<float>(count);
+        const float d = r.range(inner, outer);
+        const float w = r.range(60, 110), h = r.range(14, 34), depth = r.range(40, 70);
+        const float k = r.next();
+        const Color c{a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, 1};
+        const Vec3 p{d * std::cos(ang), -h * 0.2f, d * std::sin(ang)};
+        // Broad side towards the site.
+        m.append(dome, p, Quat::euler({0, 90 - ang * 180 / kPi, 0}), {w, h * 2, depth}, c);
+    }
+    GameObject* o = e.createObject("Hills", parent);
+    art::addMesh(e, o, std::move(m), art::detail(e), false);
+}
+
+}  // namespace sw::game::scenery
