@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/analytics/analytics_logger.h"
@@ -13,6 +14,7 @@
 #include "game/play/game_play_controller.h"
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
+#include "game/scenes/widgets.h"
 #include "game/worksite/vehicle_tools.h"
 #include "platform/driving/camera_rig.h"
 #include "platform/driving/driving_controls.h"
@@ -37,7 +39,6 @@ constexpr Color kPad = Color::bytes(246, 247, 250);
 constexpr Color kCard = Color::bytes(30, 38, 58, 246);
 constexpr Color kCardRim = Color::bytes(92, 112, 152);
 constexpr Color kDim = Color(0.02f, 0.03f, 0.07f, 0.62f);
-constexpr Color kShadow = Color(0, 0, 0, 0.55f);
 constexpr Color kGold = Color::bytes(255, 214, 90);
 
 // Overlay layers: each panel is a canvas of its own so it draws, and takes presses, above the
@@ -390,100 +391,51 @@ private:
 
 // ---- widget builders ------------------------------------------------------------------------------
 
-struct Ui {
-    Engine& e;
+// The HUD's look on the shared widgets: raised faces painted for their size, round pads, dark
+// captions on light faces, shadowed texts over the moving scene.
+struct Ui : widgets::Kit {
     Art& art;
 
-    // A widget at `pos` (anchored position) inside its parent, anchored at `anchor`.
-    GameObject* rect(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size) {
-        GameObject* o = e.createObject(name, parent);
-        auto* rt = o->addComponent<RectTransform>();
-        rt->anchorMin = rt->anchorMax = anchor;
-        rt->pivot = anchor;
-        rt->anchoredPosition = pos;
-        rt->sizeDelta = size;
-        return o;
-    }
-    // A widget filling its parent.
-    GameObject* fill(GameObject* parent, const std::string& name) {
-        GameObject* o = e.createObject(name, parent);
-        auto* rt = o->addComponent<RectTransform>();
-        rt->anchorMin = {0, 0};
-        rt->anchorMax = {1, 1};
-        rt->sizeDelta = {0, 0};
-        return o;
-    }
-    Image* image(GameObject* o, const Color& c) {
-        auto* img = o->addComponent<Image>();
-        img->color = c;
-        return img;
-    }
-    Image* picture(GameObject* o, const std::string& sprite, const Color& tint = Color::white()) {
-        Image* img = image(o, tint);
-        img->sprite = sprite;
-        return img;
-    }
-    // A decoration that lets presses through to what lies below.
-    Image* decor(GameObject* o, const std::string& sprite, const Color& tint = Color::white()) {
-        Image* img = picture(o, sprite, tint);
-        img->raycastTarget = false;
-        return img;
-    }
-    Text* text(GameObject* parent, const std::string& name, const std::string& s, float size, TextAlign align,
-               const Color& c = Color::white()) {
-        GameObject* o = fill(parent, name);
-        auto* t = o->addComponent<Text>();
-        t->text = s;
-        t->fontSize = size;
-        t->alignment = align;
-        t->color = c;
-        return t;
-    }
     // Text with a soft drop shadow, readable over the moving scene; `offset` moves both.
-    Text* shadowed(GameObject* parent, const std::string& name, const std::string& s, float size, TextAlign align,
-                   Vec2 offset = {}, const Color& c = Color::white(), Text** shadowOut = nullptr) {
+    Text* shadowed(GameObject* parent, const std::string& name, const std::string& s, float size, Vec2 offset = {},
+                   const Color& c = Color::white(), Text** shadowOut = nullptr) const {
         const float drop = std::max(2.0f, size * 0.06f);
-        Text* sh = text(parent, name + "_Shadow", s, size, align, kShadow);
-        if (shadowOut) *shadowOut = sh;
-        sh->gameObject().getComponent<RectTransform>()->anchoredPosition = {offset.x + drop, offset.y - drop};
-        Text* t = text(parent, name, s, size, align, c);
-        t->gameObject().getComponent<RectTransform>()->anchoredPosition = offset;
-        return t;
+        return withShadow(parent, name, name + "_Shadow", s, size, c, {drop, -drop}, offset, TextAlign::MiddleCenter,
+                          shadowOut);
     }
-    GameObject* button(GameObject* parent, const std::string& name, const std::string& label, Vec2 anchor, Vec2 pos,
+    // A raised face with a caption on its top.
+    GameObject* button(GameObject* parent, const std::string& name, const std::string& caption, Vec2 anchor, Vec2 pos,
                        Vec2 size, std::function<void()> action, const Color& faceColor = kYellow,
-                       const Color& labelColor = kInk, float fontSize = 44) {
-        GameObject* o = rect(parent, name, anchor, pos, size);
-        picture(o, art.face(size, faceColor, std::min(size.y * 0.32f, 40.0f)));
-        auto* b = o->addComponent<Button>();
-        if (action) b->onClick.push_back(std::move(action));
+                       const Color& labelColor = kInk, float fontSize = 44) const {
+        GameObject* o = widgets::Kit::button(parent, name, anchor, pos, size,
+                                             art.face(size, faceColor, std::min(size.y * 0.32f, 40.0f)), Color::white(),
+                                             std::move(action));
         // The face's lip takes the bottom few percent: the label sits on the raised part.
-        Text* t = text(o, "Label", label, fontSize, TextAlign::MiddleCenter, labelColor);
-        t->gameObject().getComponent<RectTransform>()->anchoredPosition = {0, size.y * 0.035f};
+        label(o, caption, fontSize, labelColor, size.y * 0.035f);
         return o;
     }
-    // A round arrow pad: `press` with the scene's value on press, 0 on release.
-    GameObject* hold(GameObject* parent, const std::string& name, const std::string& glyph, Vec2 anchor, Vec2 pos,
-                     std::function<void(int)> handler, int value, const Color& faceColor = kPad, Vec2 size = {150, 150}) {
-        GameObject* o = rect(parent, name, anchor, pos, size);
-        picture(o, art.face(size, faceColor, size.x * 0.5f));
-        auto* h = o->addComponent<HoldControl>();
+    // A round arrow pad: `handler` with the scene's value on press, 0 on release.
+    GameObject* pad(GameObject* parent, const std::string& name, const std::string& glyph, Vec2 anchor, Vec2 pos,
+                    std::function<void(int)> handler, int value, const Color& faceColor = kPad,
+                    Vec2 size = {150, 150}) const {
+        std::function<void()> press, release;
         if (handler) {
-            h->onPress.push_back([handler, value] { handler(value); });
-            h->onRelease.push_back([handler] { handler(0); });
+            press = [handler, value] { handler(value); };
+            release = [handler] { handler(0); };
         }
-        Text* t = text(o, "Label", glyph, size.y * 0.42f, TextAlign::MiddleCenter, kInk);
-        t->gameObject().getComponent<RectTransform>()->anchoredPosition = {0, size.y * 0.035f};
+        GameObject* o = hold(parent, name, anchor, pos, size, art.face(size, faceColor, size.x * 0.5f), Color::white(),
+                             std::move(press), std::move(release));
+        label(o, glyph, size.y * 0.42f, kInk, size.y * 0.035f);
         return o;
     }
     // A caption on a dark disc between a group of pads, saying what the group moves.
-    void hub(GameObject* parent, const std::string& caption, Vec2 pos) {
+    void hub(GameObject* parent, const std::string& caption, Vec2 pos) const {
         GameObject* o = rect(parent, "Caption_" + caption, {1, 0}, pos + Vec2{-20, 20}, {110, 110});
         decor(o, art.card({110, 110}, Color(0.08f, 0.1f, 0.16f, 0.72f), Color(1, 1, 1, 0.35f), 55));
-        text(o, "Label", caption, caption.size() > 4 ? 24.0f : 28.0f, TextAlign::MiddleCenter);
+        text(o, "Label", caption, caption.size() > 4 ? 24.0f : 28.0f);
     }
     // A full-screen overlay that draws and takes presses above everything of a lower layer.
-    GameObject* overlay(GameObject* parent, const std::string& name, int layer, const Color& dim) {
+    GameObject* overlay(GameObject* parent, const std::string& name, int layer, const Color& dim) const {
         GameObject* o = fill(parent, name);
         o->addComponent<Canvas>()->sortOrder = layer;
         image(o, dim);
@@ -511,17 +463,17 @@ void buildControlPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     const char* up = "\xE2\x96\xB2";
     const char* down = "\xE2\x96\xBC";
     auto arms = [&](GameObject* p, const std::string& caption) {
-        ui.hold(p, "VerticalPressed_1", up, right, {-220, 390}, bindPress(c, &GamePlayController::VerticalPressed), 1);
-        ui.hold(p, "VerticalPressed_-1", down, right, {-220, 60}, bindPress(c, &GamePlayController::VerticalPressed), -1);
+        ui.pad(p, "VerticalPressed_1", up, right, {-220, 390}, bindPress(c, &GamePlayController::VerticalPressed), 1);
+        ui.pad(p, "VerticalPressed_-1", down, right, {-220, 60}, bindPress(c, &GamePlayController::VerticalPressed), -1);
         ui.hub(p, caption, {-220, 225});
     };
     auto turret = [&](GameObject* p) {
-        ui.hold(p, "HorizontalPressed_-1", "\xE2\x97\x80", right, {-390, 225}, bindPress(c, &GamePlayController::HorizontalPressed), -1);
-        ui.hold(p, "HorizontalPressed_1", "\xE2\x96\xB6", right, {-50, 225}, bindPress(c, &GamePlayController::HorizontalPressed), 1);
+        ui.pad(p, "HorizontalPressed_-1", "\xE2\x97\x80", right, {-390, 225}, bindPress(c, &GamePlayController::HorizontalPressed), -1);
+        ui.pad(p, "HorizontalPressed_1", "\xE2\x96\xB6", right, {-50, 225}, bindPress(c, &GamePlayController::HorizontalPressed), 1);
     };
     auto bed = [&](GameObject* p, float x) {
-        ui.hold(p, "MouseYPressed_1", up, right, {x, 390}, bindPress(c, &GamePlayController::MouseYPressed), 1, kYellow);
-        ui.hold(p, "MouseYPressed_-1", down, right, {x, 60}, bindPress(c, &GamePlayController::MouseYPressed), -1, kYellow);
+        ui.pad(p, "MouseYPressed_1", up, right, {x, 390}, bindPress(c, &GamePlayController::MouseYPressed), 1, kYellow);
+        ui.pad(p, "MouseYPressed_-1", down, right, {x, 60}, bindPress(c, &GamePlayController::MouseYPressed), -1, kYellow);
         ui.hub(p, "BED", {x, 225});
     };
     for (int i = 0; i < 10; ++i) {
@@ -574,12 +526,9 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     ui.picture(obj, art.card(objSize, kCard, kCardRim, 36));
     GameObject* header = ui.rect(obj, "Header", {0.5f, 1}, {0, 36}, {520, 96});
     ui.decor(header, art.face({520, 96}, kYellow, 30));
-    ui.text(header, "Label", "YOUR TASK", 44, TextAlign::MiddleCenter, kInk)
-        ->gameObject()
-        .getComponent<RectTransform>()
-        ->anchoredPosition = {0, 4};
+    ui.label(header, "YOUR TASK", 44, kInk, 4);
     obj->setActive(false);
-    Text* objText = ui.text(obj, "objectives", "", 46, TextAlign::UpperLeft);
+    Text* objText = ui.text(obj, "objectives", "", 46, Color::white(), TextAlign::UpperLeft);
     {
         auto* rt = objText->gameObject().getComponent<RectTransform>();
         rt->sizeDelta = {-100, -230};
@@ -604,8 +553,7 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     slider->interactable = false;
     slider->fillRect = Ref<RectTransform>(fillObj->getComponent<RectTransform>());
     Text* barShadow = nullptr;
-    Text* barLabel = ui.shadowed(bar, "ProgressLabel", "PROGRESS  0%", 32, TextAlign::MiddleCenter, {}, Color::white(),
-                                 &barShadow);
+    Text* barLabel = ui.shadowed(bar, "ProgressLabel", "PROGRESS  0%", 32, {}, Color::white(), &barShadow);
     auto* progress = bar->addComponent<ProgressLabel>();
     progress->slider = Ref<Slider>(slider);
     progress->labels = {Ref<Text>(barLabel), Ref<Text>(barShadow)};
@@ -620,7 +568,7 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     GameObject* markerObj = ui.rect(mini, "Marker", {0.5f, 0.5f}, {0, 0}, {52, 52});
     Image* marker = ui.decor(markerObj, art.marker());
     GameObject* north = ui.rect(mini, "North", {0.5f, 1}, {0, -16}, {60, 44});
-    ui.text(north, "Label", "N", 32, TextAlign::MiddleCenter, kYellow);
+    ui.text(north, "Label", "N", 32, kYellow);
     // The map camera lives under the display, so it draws only while the display shows.
     GameObject* mapCamObj = e.createObject("MinimapCamera", mini);
     auto* mapCam = mapCamObj->addComponent<Camera>();
@@ -645,9 +593,9 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     // The drill hint: a yellow callout pointing down at the drill button.
     GameObject* hint = ui.rect(canvas, "tutorial_img", {1, 0}, {-600, 240}, {220, 120});
     ui.picture(hint, art.face({220, 120}, kYellow, 36));
-    ui.text(hint, "Label", "DRILL!", 46, TextAlign::MiddleCenter, kInk)->gameObject().getComponent<RectTransform>()->anchoredPosition = {0, 4};
+    ui.label(hint, "DRILL!", 46, kInk, 4);
     GameObject* pointer = ui.rect(hint, "Pointer", {0.5f, 0}, {0, -44}, {80, 50});
-    ui.text(pointer, "Label", "\xE2\x96\xBC", 48, TextAlign::MiddleCenter, kYellow);
+    ui.text(pointer, "Label", "\xE2\x96\xBC", 48, kYellow);
     hint->addComponent<Pulse>()->amount = 0.1f;
     hint->setActive(false);
     gpc.tutorial_img = Ref<GameObject>(hint);
@@ -657,7 +605,7 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     GameObject* pauseCard = ui.rect(pause, "Card", {0.5f, 0.5f}, {0, 0}, {640, 640});
     ui.picture(pauseCard, art.card({640, 640}, kCard, kCardRim, 44));
     GameObject* pauseTitle = ui.rect(pause, "TitleBox", {0.5f, 0.5f}, {0, 225}, {600, 110});
-    ui.shadowed(pauseTitle, "Title", "PAUSED", 84, TextAlign::MiddleCenter, {}, kYellow);
+    ui.shadowed(pauseTitle, "Title", "PAUSED", 84, {}, kYellow);
     ui.button(pause, "Game_Resume", "\xE2\x96\xB6  RESUME", {0.5f, 0.5f}, {0, 80}, {460, 120},
               bindCall(c, &GamePlayController::Game_Resume), kGo, Color::white());
     ui.button(pause, "Game_Restart", "\xE2\x86\xBB  RESTART", {0.5f, 0.5f}, {0, -60}, {460, 120},
@@ -670,8 +618,8 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     // Job-done panel: the title between two lines that fill outwards from the middle, then the
     // badge (a gold rosette behind a green seal) above it.
     GameObject* job = ui.overlay(canvas, "jobDone_panel", kResultsLayer, Color(0.02f, 0.03f, 0.07f, 0.5f));
-    ui.shadowed(job, "Title", "JOB DONE!", 120, TextAlign::MiddleCenter, {0, 10}, kYellow);
-    ui.shadowed(job, "Subtitle", "Great work on the site!", 46, TextAlign::MiddleCenter, {0, -190});
+    ui.shadowed(job, "Title", "JOB DONE!", 120, {0, 10}, kYellow);
+    ui.shadowed(job, "Subtitle", "Great work on the site!", 46, {0, -190});
     const Vec2 lineSize{780, 18};
     GameObject* left = ui.rect(job, "innerleft_line", {0.5f, 0.5f}, {-410, -110}, lineSize);
     Image* leftImg = ui.picture(left, art.face(lineSize, kYellow, 9));
@@ -701,7 +649,7 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     ui.picture(card, art.card(cardSize, kCard, kCardRim, 48));
     GameObject* ribbon = ui.rect(results, "Ribbon", {0.5f, 0.5f}, {0, 350}, {800, 136});
     ui.picture(ribbon, art.face({800, 136}, kYellow, 40));
-    ui.text(ribbon, "Title", "LEVEL COMPLETE", 72, TextAlign::MiddleCenter, kInk)
+    ui.text(ribbon, "Title", "LEVEL COMPLETE", 72, kInk)
         ->gameObject()
         .getComponent<RectTransform>()
         ->anchoredPosition = {0, 5};
@@ -718,12 +666,12 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
         reveal->stars.emplace_back(lit);
     }
     GameObject* rewardCaption = ui.rect(results, "RewardCaption", {0.5f, 0.5f}, {0, -20}, {500, 56});
-    ui.text(rewardCaption, "Label", "REWARD", 38, TextAlign::MiddleCenter, Color::bytes(170, 186, 220));
+    ui.text(rewardCaption, "Label", "REWARD", 38, Color::bytes(170, 186, 220));
     GameObject* coinBox = ui.rect(results, "Coins", {0.5f, 0.5f}, {0, -120}, {560, 130});
     ui.picture(coinBox, art.card({560, 130}, Color(0.04f, 0.05f, 0.09f, 0.9f), Color(1, 1, 1, 0.18f), 65));
     GameObject* coinIcon = ui.rect(coinBox, "CoinIcon", {0, 0.5f}, {18, 0}, {104, 104});
     ui.decor(coinIcon, art.coin());
-    Text* coins = ui.text(coinBox, "coinstext", "0 0 0 0 ", 76, TextAlign::MiddleCenter, kGold);
+    Text* coins = ui.text(coinBox, "coinstext", "0 0 0 0 ", 76, kGold);
     {
         auto* rt = coins->gameObject().getComponent<RectTransform>();
         rt->sizeDelta = {-130, 0};
@@ -750,7 +698,7 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
               bindCall(c, &GamePlayController::ResetVehicle), kPad, kInk, 42);
 
     GameObject* loading = ui.overlay(canvas, "loadingscreen", kLoadingLayer, Color(0.05f, 0.06f, 0.09f, 1));
-    ui.shadowed(loading, "Label", "LOADING...", 72, TextAlign::MiddleCenter, {}, kYellow);
+    ui.shadowed(loading, "Label", "LOADING...", 72, {}, kYellow);
     loading->setActive(false);
     gpc.loadingscreen = Ref<GameObject>(loading);
 }
@@ -781,7 +729,7 @@ void buildGamePlayScene(Engine& e) {
     GameObject* canvas = e.createObject("Canvas");
     canvas->addComponent<Canvas>();
     Art art{e, canvas->addComponent<HudPictures>()};
-    Ui ui{e, art};
+    Ui ui{{e}, art};
     buildControlPanels(ui, canvas, *gpc);
     buildPanels(ui, canvas, *gpc);
     e.createObject("EventSystem")->addComponent<EventSystem>();
@@ -799,14 +747,11 @@ void buildGamePlayScene(Engine& e) {
     driving->addComponent<DrivingControls>();
     // Steering pads round and light, the pedals coloured as a driver expects them.
     const Vec2 pedalSize{190, 190};
-    ui.hold(driving, "left", "\xE2\x97\x80", {0, 0}, {40, 60}, nullptr, 0, kPad, pedalSize);
-    ui.hold(driving, "right", "\xE2\x96\xB6", {0, 0}, {260, 60}, nullptr, 0, kPad, pedalSize);
-    auto pedal = [&](const char* name, const char* label, Vec2 pos, const Color& faceColor) {
-        GameObject* o = ui.rect(driving, name, {0, 0}, pos, pedalSize);
-        ui.picture(o, art.face(pedalSize, faceColor, 44));
-        o->addComponent<HoldControl>();
-        ui.text(o, "Label", label, 46, TextAlign::MiddleCenter)->gameObject().getComponent<RectTransform>()->anchoredPosition =
-            {0, 6};
+    ui.pad(driving, "left", "\xE2\x97\x80", {0, 0}, {40, 60}, nullptr, 0, kPad, pedalSize);
+    ui.pad(driving, "right", "\xE2\x96\xB6", {0, 0}, {260, 60}, nullptr, 0, kPad, pedalSize);
+    auto pedal = [&](const char* name, const char* caption, Vec2 pos, const Color& faceColor) {
+        GameObject* o = ui.hold(driving, name, {0, 0}, pos, pedalSize, art.face(pedalSize, faceColor, 44), Color::white());
+        ui.label(o, caption, 46, Color::white(), 6);
     };
     pedal("brake", "BRAKE", {40, 290}, kStop);
     pedal("gas", "GAS", {260, 290}, kGo);

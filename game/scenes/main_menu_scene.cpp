@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "game/analytics/analytics_logger.h"
 #include "game/audio/sound_board_setup.h"
@@ -13,6 +14,7 @@
 #include "game/menu/main_menu_handler.h"
 #include "game/menu/spinner.h"
 #include "game/scenes/art.h"
+#include "game/scenes/widgets.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
@@ -26,84 +28,30 @@ const Color kButton = Color::bytes(245, 176, 20);
 const Color kDark = Color::bytes(30, 30, 30);
 const std::string kModeNames[3] = {"ROAD", "TUNNEL", "HOUSE"};
 
-struct Kit {
-    Engine& e;
-
-    GameObject* rect(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size) {
-        GameObject* o = e.createObject(name, parent);
-        auto* rt = o->addComponent<RectTransform>();
-        rt->anchorMin = rt->anchorMax = anchor;
-        rt->pivot = anchor;
-        rt->anchoredPosition = pos;
-        rt->sizeDelta = size;
-        return o;
-    }
-    GameObject* centred(GameObject* parent, const std::string& name, Vec2 pos, Vec2 size) {
-        return rect(parent, name, {0.5f, 0.5f}, pos, size);
-    }
-    GameObject* fill(GameObject* parent, const std::string& name) {
-        GameObject* o = e.createObject(name, parent);
-        auto* rt = o->addComponent<RectTransform>();
-        rt->anchorMin = {0, 0};
-        rt->anchorMax = {1, 1};
-        rt->sizeDelta = {0, 0};
-        return o;
-    }
-    Image* image(GameObject* o, const Color& c, bool raycast = true) {
-        auto* img = o->addComponent<Image>();
-        img->color = c;
-        img->raycastTarget = raycast;
-        return img;
-    }
-    Text* text(GameObject* parent, const std::string& name, const std::string& s, float size,
-               const Color& c = Color::white(), TextAlign align = TextAlign::MiddleCenter) {
-        GameObject* o = fill(parent, name);
-        auto* t = o->addComponent<Text>();
-        t->text = s;
-        t->fontSize = size;
-        t->color = c;
-        t->alignment = align;
-        return t;
-    }
-    GameObject* button(GameObject* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
-                       std::function<void()> action, const Color& c = kButton, Vec2 anchor = {0.5f, 0.5f}) {
-        GameObject* o = rect(parent, name, anchor, pos, size);
-        image(o, c)->sprite = art::buttonSprite(e, size);
-        auto* b = o->addComponent<Button>();
-        if (action) b->onClick.push_back(std::move(action));
-        if (!label.empty()) {
-            Text* t = text(o, "Label", label, 40, kDark);
-            t->gameObject().getComponent<RectTransform>()->anchoredPosition = {0, size.y * 0.03f};  // above the lip
-        }
-        return o;
-    }
-    GameObject* panel(GameObject* parent, const std::string& name, const Color& c = kVeil) {
-        GameObject* o = fill(parent, name);
-        image(o, c);
+// The menu's look on the shared widgets: raised yellow buttons with dark captions, rounded cards,
+// the building-site backdrop behind full-screen pages.
+struct Kit : widgets::Kit {
+    GameObject* button(GameObject* parent, const std::string& name, const std::string& caption, Vec2 pos, Vec2 size,
+                       std::function<void()> action, const Color& c = kButton, Vec2 anchor = {0.5f, 0.5f}) const {
+        GameObject* o = widgets::Kit::button(parent, name, anchor, pos, size, art::buttonSprite(e, size), c,
+                                             std::move(action));
+        if (!caption.empty()) label(o, caption, 40, kDark, size.y * 0.03f);  // above the lip
         return o;
     }
     // A full-screen panel showing the building-site backdrop, dimmed by `light`.
-    GameObject* backdrop(GameObject* parent, const std::string& name, float light) {
-        GameObject* o = fill(parent, name);
-        image(o, Color(light, light, light, 1))->sprite = art::backdropSprite(e);
-        return o;
+    GameObject* backdrop(GameObject* parent, const std::string& name, float light) const {
+        return panel(parent, name, Color(light, light, light, 1), art::backdropSprite(e));
     }
     // A rounded card behind a group of widgets (drawn, never hit).
-    Image* card(GameObject* o, const Color& c, Vec2 size) {
-        Image* img = image(o, c, false);
-        img->sprite = art::panelSprite(e, size);
-        return img;
-    }
+    Image* card(GameObject* o, const Color& c, Vec2 size) const { return decor(o, art::panelSprite(e, size), c); }
     // A title with a drop shadow.
-    void title(GameObject* parent, const std::string& s, float size, const Color& c) {
-        Text* shadow = text(parent, "Shadow", s, size, Color(0, 0, 0, 0.55f));
-        shadow->gameObject().getComponent<RectTransform>()->anchoredPosition = {size * 0.05f, -size * 0.06f};
-        text(parent, "Text", s, size, c);
+    void title(GameObject* parent, const std::string& s, float size, const Color& c) const {
+        withShadow(parent, "Text", "Shadow", s, size, c, {size * 0.05f, -size * 0.06f});
     }
     // A coin before a figure.
-    void coinIcon(GameObject* parent, Vec2 pos, float size) {
+    void coinIcon(GameObject* parent, Vec2 pos, float size) const {
         GameObject* o = rect(parent, "CoinIcon", {0, 0.5f}, pos, {size, size});
-        image(o, Color::white(), false)->sprite = art::coinSprite(e);
+        decor(o, art::coinSprite(e));
     }
 };
 
@@ -376,7 +324,7 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     m.loadingfillerimg = Ref<Image>(barImg);
 
     // Avatar and name entry.
-    GameObject* avatars = k.panel(canvas, "avatarPanel");
+    GameObject* avatars = k.panel(canvas, "avatarPanel", kVeil);
     GameObject* at = k.rect(avatars, "Title", {0.5f, 1}, {0, -60}, {1200, 100});
     k.title(at, "CHOOSE YOUR AVATAR AND NAME", 58, Color::white());
     for (int i = 0; i < 6; ++i) {
@@ -407,7 +355,7 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     m.avatarPanel = Ref<GameObject>(avatars);
 
     // Profile.
-    GameObject* profile = k.panel(canvas, "profile_panel");
+    GameObject* profile = k.panel(canvas, "profile_panel", kVeil);
     GameObject* pic = k.centred(profile, "profileuserDp", {-500, 150}, {260, 260});
     k.image(pic, Color::white(), false)->sprite = art::avatarSprite(k.e, 0);
     m.profileuserDp = Ref<GameObject>(pic);
@@ -432,7 +380,7 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     m.profile_panel = Ref<GameObject>(profile);
 
     // Daily bonus panel: seven coin entries in day order.
-    GameObject* bonus = k.panel(canvas, "dailyBonusUIObject");
+    GameObject* bonus = k.panel(canvas, "dailyBonusUIObject", kVeil);
     GameObject* bt = k.rect(bonus, "Title", {0.5f, 1}, {0, -60}, {1200, 100});
     k.title(bt, "DAILY BONUS", 72, kButton);
     Ref<DailyBonus> dbr(&db);
@@ -534,7 +482,7 @@ void buildMainMenuScene(Engine& e) {
 
     GameObject* canvas = e.createObject("Canvas");
     canvas->addComponent<Canvas>();
-    Kit k{e};
+    Kit k{{e}};
     buildMainPanels(k, canvas, *m, h, *db);
     buildLevelPage(k, canvas, *m, h);
     buildGarageUi(k, canvas, *m, h);
