@@ -76,7 +76,14 @@ GameObject* LevelKit::ground(const Vec3& size, const scenery::Finish& kind, cons
     art::addMesh(engine, g, std::move(top), scenery::finishMaterial(engine, kind), false);
     g->addComponent<BoxCollider>(size);
     // The land round the site, a little lower so the ground always wins, out to the haze.
-    scenery::surface(engine, scenery(), "Land", {0, -0.08f, 0}, {900, 900}, outer, 18);
+    // Four strips framing the ground rather than one sheet under it: no pixel is drawn twice.
+    constexpr float kReach = 450;
+    const float hx = size.x * 0.5f, hz = size.z * 0.5f;
+    GameObject* land = node(engine, scenery(), "Land", {});
+    for (float side : {-1.0f, 1.0f}) {
+        scenery::surface(engine, land, "Strip", {0, -0.02f, side * (hz + kReach) * 0.5f}, {2 * kReach, kReach - hz}, outer, 12);
+        scenery::surface(engine, land, "Strip", {side * (hx + kReach) * 0.5f, -0.02f, 0}, {kReach - hx, size.z}, outer, 8);
+    }
     return g;
 }
 

@@ -22,6 +22,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -110,15 +111,19 @@ public:
     // down the middle, at height y.
     void markings(float x0, float x1, float z0, float z1, float y);
 
-    bool empty() const { return mesh_.indices.empty(); }
-    // Puts what was gathered on a new child `name` of `parent` (drawn with the vertex colours).
+    // Puts what was gathered on a new child `name` of `parent` (drawn with the vertex colours), one
+    // renderer per 30 m patch on children of it.
     GameObject* build(GameObject* parent, const std::string& name, bool castShadows = false);
     // The same with a ground picture laid over every face in world units (under the colours).
     GameObject* build(GameObject* parent, const std::string& name, const Finish& f);
 
 private:
+    Mesh& cell(std::map<std::pair<int, int>, Mesh>& cells, const Vec3& p);
+    GameObject* build(GameObject* parent, const std::string& name, const Finish* f, bool castShadows);
+
     Engine& e_;
-    Mesh mesh_;
+    std::map<std::pair<int, int>, Mesh> cells_;  // by patch of the ground
+    std::map<std::pair<int, int>, Mesh> veils_;  // see-through parts (fence mesh)
 };
 
 // The ground picture of `f` under a tint (the shared art material itself when white).

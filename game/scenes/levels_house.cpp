@@ -46,11 +46,10 @@ void column(Dressing& d, float x, float z, float h) {
 // A building lot with the house's foundation slab, the house going up on it and the builder's
 // yard round it, fenced off from the fields.
 void houseSite(LevelKit& k, Dressing& d) {
-    k.ground({120, 1, 120}, scenery::kEarth, scenery::kGrass);
+    k.ground({120, 1, 120}, {art::Ground::Gravel, 1.2f, Color(0.9f, 0.8f, 0.68f, 1)}, scenery::kGrass);
     scenery::retexture(k.engine, k.prop(k.level, "Foundation", {0, 0.15f, 20}, {12, 0.3f, 10}, kConcrete), {12, 0.3f, 10},
                        {art::Ground::Concrete, 2.0f, Color::white()});
     GameObject* s = k.scenery();
-    scenery::surface(k.engine, s, "Yard", {0, 0.01f, 8}, {44, 44}, scenery::kGravel, 6);
     // The house: back and side walls, the back one with a window, columns at the corners.
     brickWall(d, -5.6f, 0.6f, 24.8f, 8, 8, false);
     brickWall(d, 2.6f, 5.6f, 24.8f, 8, 6, false);
@@ -86,7 +85,7 @@ void houseSite(LevelKit& k, Dressing& d) {
     d.lightTower({-16, 0, -10}, 135);
     d.towerCrane({-16, 0, 38}, 135, 22, 26);
     d.forest({0, 0, 12}, 44, 78, 44, 31, {{-36, -25, 36, 48}});
-    scenery::hills(k.engine, s, Color::bytes(92, 140, 70), Color::bytes(128, 152, 86), 150, 230, 22, 17);
+    scenery::hills(k.engine, s, Color::bytes(92, 140, 70), Color::bytes(128, 152, 86), 170, 240, 12, 17);
 }
 
 // Level 1: the fork lifter carries the brick stacks to the foundation.
@@ -154,6 +153,8 @@ void craneStones(LevelKit& k) {
     for (int i = 0; i < 3; ++i) {
         GameObject* stone = k.prop(cp, "stones_" + std::to_string(i), {0, 0.5f, 3.0f + 3.0f * static_cast<float>(i)},
                                    {1.0f, 1.0f, 1.0f}, kStone, "stones");
+        // Dressed sandstone blocks, so they stand out against the lot.
+        scenery::retexture(k.engine, stone, {1.0f, 1.0f, 1.0f}, {art::Ground::Concrete, 1.0f, Color(0.98f, 0.84f, 0.62f, 1)});
         stone->addComponent<Rigidbody>(200.0f, false);
     }
     d.build(k.scenery(), "Dressing");

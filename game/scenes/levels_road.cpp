@@ -30,7 +30,7 @@ void roadSite(LevelKit& k, Dressing& d) {
     // Trees and hills, clear of the road, the parked cars and the work area.
     d.forest({0, 0, 0}, 34, 76, 46, 7,
              {{-8, -90, 8, 90}, {-35, 34, -25, 46}, {25, 34, 35, 46}, {2, -4, 40, 30}});
-    scenery::hills(k.engine, s, Color::bytes(92, 140, 70), Color::bytes(120, 150, 84), 150, 230, 22, 11);
+    scenery::hills(k.engine, s, Color::bytes(92, 140, 70), Color::bytes(120, 150, 84), 170, 240, 12, 11);
 }
 
 // The pick-up and drop zones of a carry task: the pick-up zone opens the drop zone, the drop zone

@@ -40,7 +40,8 @@ struct Local {
         m.append(part, pos, Quat::euler(euler), scale, c);
     }
     void box(const Vec3& size, const Vec3& pos, const Color& c, const Vec3& euler = {}) { add(Mesh::box(size), pos, c, euler); }
-    // A tube between two points.
+    // A tube between two points: square in section, which reads the same at a site's distances
+    // for half the triangles of a round one.
     void tube(const Vec3& a, const Vec3& b, float r, const Color& c) {
         const Vec3 d = b - a;
         const float len = d.length();
@@ -49,7 +50,7 @@ struct Local {
         // The cylinder runs along y: pitch it over to the direction, then yaw round.
         const float pitch = std::atan2(flat, d.y) * 180 / kPi;
         const float yaw = std::atan2(d.x, d.z) * 180 / kPi;
-        add(Mesh::cylinder(r, len, 6), (a + b) * 0.5f, c, {pitch, yaw, 0});
+        add(Mesh::box({r * 1.8f, len, r * 1.8f}), (a + b) * 0.5f, c, {pitch, yaw, 0});
     }
 };
 
@@ -73,7 +74,7 @@ void projectUvs(Mesh& m, const Vec3& origin, float tile, Vec2 matScale) {
 // ---- dressing ----------------------------------------------------------------------------------
 
 void Dressing::add(const Mesh& part, const Vec3& pos, const Color& c, const Vec3& euler, const Vec3& scale) {
-    mesh_.append(part, pos, Quat::euler(euler), scale, c);
+    cell(cells_, pos).append(part, pos, Quat::euler(euler), scale, c);
 }
 
 void Dressing::box(const Vec3& size, const Vec3& pos, const Color& c, const Vec3& euler) {
@@ -85,7 +86,7 @@ void Dressing::cone(const Vec3& p) {
     l.box({0.42f, 0.04f, 0.42f}, {0, 0.02f, 0}, art::shade(kCone, 0.7f));
     l.add(art::frustum(0.17f, 0.03f, 0.7f, 8), {0, 0.39f, 0}, kCone);
     l.add(art::frustum(0.104f, 0.082f, 0.12f, 8), {0, 0.45f, 0}, kWhite);
-    mesh_.append(l.m, p);
+    cell(cells_, p).append(l.m, p);
 }
 
 void Dressing::cones(const Vec3& a, const Vec3& b, float spacing) {
@@ -105,31 +106,34 @@ void Dressing::barrier(const Vec3& p, float yaw) {
             l.box({0.25f, 0.2f, 0.05f}, {-0.875f + 0.25f * static_cast<float>(k), y, -0.05f}, k % 2 ? kWhite : kBarrierRed);
     }
     l.add(Mesh::cylinder(0.07f, 0.1f, 8), {0.9f, 1.12f, 0}, Color::bytes(255, 170, 30));
-    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+    cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
 }
 
 void Dressing::fence(const Vec3& a, const Vec3& b) {
     const Vec3 d = b - a;
     const float len = d.length();
     if (len < 0.5f) return;
+    if (len > 15.0f) {  // long runs in pieces, so each piece is culled on its own
+        const int n = static_cast<int>(std::ceil(len / 14.0f));
+        for (int i = 0; i < n; ++i)
+            fence(a + d * (static_cast<float>(i) / static_cast<float>(n)), a + d * (static_cast<float>(i + 1) / static_cast<float>(n)));
+        return;
+    }
     const int panels = std::max(1, static_cast<int>(std::ceil(len / 3.5f)));
     const float w = len / static_cast<float>(panels);
-    Local l;  // along local +z
+    Local l, veil;  // along local +z
     for (int i = 0; i < panels; ++i) {
         const float z0 = w * static_cast<float>(i);
         l.box({0.22f, 0.14f, 0.62f}, {0, 0.07f, z0}, art::kConcrete);
         l.box({0.05f, 2.0f, 0.05f}, {0, 1.1f, z0}, kGalvanised);
         l.box({0.04f, 0.04f, w}, {0, 2.08f, z0 + w * 0.5f}, kGalvanised);
         l.box({0.04f, 0.04f, w}, {0, 0.2f, z0 + w * 0.5f}, kGalvanised);
-        l.box({0.02f, 0.02f, w}, {0, 1.15f, z0 + w * 0.5f}, art::shade(kGalvanised, 0.85f));
-        const int wires = std::max(2, static_cast<int>(w / 0.32f));
-        for (int k = 1; k < wires; ++k)
-            l.box({0.015f, 1.86f, 0.015f}, {0, 1.14f, z0 + w * static_cast<float>(k) / static_cast<float>(wires)},
-                  art::shade(kGalvanised, 0.8f));
+        veil.box({0.02f, 1.84f, w - 0.06f}, {0, 1.14f, z0 + w * 0.5f}, Color::white());
     }
     l.box({0.22f, 0.14f, 0.62f}, {0, 0.07f, len}, art::kConcrete);
     l.box({0.05f, 2.0f, 0.05f}, {0, 1.1f, len}, kGalvanised);
-    mesh_.append(l.m, a, Quat::euler({0, yawOf(d), 0}));
+    cell(cells_, a).append(l.m, a, Quat::euler({0, yawOf(d), 0}));
+    cell(veils_, a).append(veil.m, a, Quat::euler({0, yawOf(d), 0}));
 }
 
 void Dressing::cabin(const Vec3& p, float yaw, const Color& c) {
@@ -151,7 +155,7 @@ void Dressing::cabin(const Vec3& p, float yaw, const Color& c) {
     }
     l.box({0.9f, 2.0f, 0.06f}, {-0.2f, 1.2f, -1.24f}, art::kSteel);
     l.box({1.2f, 0.2f, 0.7f}, {-0.2f, 0.1f, -1.6f}, art::kIron);
-    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+    cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
 }
 
 void Dressing::toilet(const Vec3& p, float yaw) {
@@ -161,7 +165,7 @@ void Dressing::toilet(const Vec3& p, float yaw) {
     l.add(art::taperedBox({1.2f, 0.15f, 1.2f}, 0.1f, 0.1f), {0, 2.27f, 0}, kWhite);
     l.box({0.8f, 1.8f, 0.05f}, {0, 1.05f, -0.56f}, art::shade(blue, 0.8f));
     l.box({0.2f, 0.08f, 0.04f}, {0.25f, 1.2f, -0.6f}, Color::bytes(220, 60, 50));
-    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+    cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
 }
 
 void Dressing::heap(const Vec3& p, const Vec3& s, const Color& c) {
@@ -181,7 +185,7 @@ void Dressing::pipes(const Vec3& p, float yaw) {
         l.add(outer, at[i], art::shade(art::kConcrete, 0.92f + 0.04f * static_cast<float>(i % 3)), {0, 0, 90});
         l.add(inner, at[i], art::shade(art::kConcrete, 0.45f), {0, 0, 90});
     }
-    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+    cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
 }
 
 void Dressing::planks(const Vec3& p, float yaw) {
@@ -192,7 +196,7 @@ void Dressing::planks(const Vec3& p, float yaw) {
             l.box({3.6f, 0.07f, 0.2f}, {0.05f * static_cast<float>(layer % 2), 0.155f + 0.075f * static_cast<float>(layer),
                                         -0.44f + 0.22f * static_cast<float>(k)},
                   art::shade(kWood, 0.9f + 0.05f * static_cast<float>((k + layer) % 3)));
-    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+    cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
 }
 
 void Dressing::bricks(const Vec3& p, float yaw) {
@@ -202,7 +206,7 @@ void Dressing::bricks(const Vec3& p, float yaw) {
         for (int k = 0; k < 2; ++k)
             l.box({0.94f, 0.15f, 0.46f}, {0, 0.2f + 0.16f * static_cast<float>(layer), k ? 0.24f : -0.24f},
                   art::shade(art::kBrick, 0.88f + 0.06f * static_cast<float>((layer + k) % 3)));
-    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+    cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
 }
 
 void Dressing::lightTower(const Vec3& p, float yaw) {
@@ -217,7 +221,7 @@ void Dressing::lightTower(const Vec3& p, float yaw) {
         l.box({0.38f, 0.3f, 0.12f}, {x, 7.15f, 0.3f}, art::kIron);
         l.box({0.32f, 0.24f, 0.02f}, {x, 7.15f, 0.23f}, Color::bytes(255, 248, 210));
     }
-    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+    cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
 }
 
 void Dressing::sign(const Vec3& p, float yaw) {
@@ -235,7 +239,7 @@ void Dressing::sign(const Vec3& p, float yaw) {
     l.add(tri(0.66f, 0.58f, 0.02f), {0, 1.28f, -0.025f}, kWhite);
     l.box({0.07f, 0.24f, 0.02f}, {0, 1.5f, -0.04f}, art::kInk);
     l.box({0.07f, 0.06f, 0.02f}, {0, 1.34f, -0.04f}, art::kInk);
-    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+    cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
 }
 
 void Dressing::mixer(const Vec3& p, float yaw) {
@@ -246,7 +250,7 @@ void Dressing::mixer(const Vec3& p, float yaw) {
     l.add(art::frustum(0.5f, 0.25f, 0.8f, 12), {0, 1.05f, 0}, art::kOrange, {-35, 0, 0});
     l.add(art::frustum(0.38f, 0.5f, 0.4f, 12), {0, 0.8f, 0.17f}, art::shade(art::kOrange, 0.85f), {-35, 0, 0});
     l.box({0.3f, 0.35f, 0.3f}, {0, 0.75f, 0.5f}, art::kIron);
-    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+    cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
 }
 
 void Dressing::scaffold(const Vec3& a, const Vec3& b, int lifts) {
@@ -280,7 +284,7 @@ void Dressing::scaffold(const Vec3& a, const Vec3& b, int lifts) {
         l.tube({kOut + 0.05f, 0.1f, up ? z0 : z1}, {kOut + 0.05f, std::min(top, 2.0f * lifts), up ? z1 : z0}, kR * 0.8f,
                art::shade(kGalvanised, 0.85f));
     }
-    mesh_.append(l.m, a, Quat::euler({0, yawOf(d), 0}));
+    cell(cells_, a).append(l.m, a, Quat::euler({0, yawOf(d), 0}));
 }
 
 void Dressing::towerCrane(const Vec3& p, float yaw, float height, float jib) {
@@ -321,7 +325,7 @@ void Dressing::towerCrane(const Vec3& p, float yaw, float height, float jib) {
     l.box({1.0f, 0.3f, 0.8f}, {0, jy - 0.2f, hz}, art::kIron);
     l.tube({0, jy - 0.3f, hz}, {0, jy - 9.0f, hz}, 0.025f, art::kIron);
     l.box({0.4f, 0.5f, 0.3f}, {0, jy - 9.25f, hz}, art::kRed);
-    mesh_.append(l.m, p, Quat::euler({0, yaw, 0}));
+    cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
 }
 
 void Dressing::tree(const Vec3& p, float s, int kind) {
@@ -333,11 +337,11 @@ void Dressing::tree(const Vec3& p, float s, int kind) {
         l.add(art::frustum(0.85f * s, 0.0f, 1.9f * s, 8), {0, 4.4f * s, 0}, art::shade(kPine, 1.2f), {0, 45, 0});
     } else {
         l.add(Mesh::cylinder(0.2f * s, 2.2f * s, 6), {0, 1.1f * s, 0}, kBark);
-        l.add(Mesh::sphere(1.5f * s, 8, 5), {0, 3.2f * s, 0}, kLeaf);
-        l.add(Mesh::sphere(1.0f * s, 8, 4), {0.8f * s, 3.9f * s, 0.3f * s}, art::shade(kLeaf, 1.12f));
-        l.add(Mesh::sphere(0.9f * s, 8, 4), {-0.7f * s, 2.7f * s, -0.4f * s}, art::shade(kLeaf, 0.9f));
+        l.add(Mesh::sphere(1.5f * s, 7, 4), {0, 3.2f * s, 0}, kLeaf);
+        l.add(Mesh::sphere(1.0f * s, 6, 4), {0.8f * s, 3.9f * s, 0.3f * s}, art::shade(kLeaf, 1.12f));
+        l.add(Mesh::sphere(0.9f * s, 6, 4), {-0.7f * s, 2.7f * s, -0.4f * s}, art::shade(kLeaf, 0.9f));
     }
-    mesh_.append(l.m, p);
+    cell(cells_, p).append(l.m, p);
 }
 
 void Dressing::forest(const Vec3& centre, float inner, float outer, int count, uint32_t seed,
@@ -357,18 +361,40 @@ void Dressing::forest(const Vec3& centre, float inner, float outer, int count, u
     }
 }
 
+Mesh& Dressing::cell(std::map<std::pair<int, int>, Mesh>& cells, const Vec3& p) {
+    constexpr float kCell = 30.0f;
+    return cells[{static_cast<int>(std::floor(p.x / kCell)), static_cast<int>(std::floor(p.z / kCell))}];
+}
+
 GameObject* Dressing::build(GameObject* parent, const std::string& name, bool castShadows) {
-    GameObject* o = e_.createObject(name, parent);
-    art::addMesh(e_, o, std::move(mesh_), art::detail(e_), castShadows);
-    mesh_ = Mesh{};
-    return o;
+    return build(parent, name, nullptr, castShadows);
 }
 
 GameObject* Dressing::build(GameObject* parent, const std::string& name, const Finish& f) {
-    projectUvs(mesh_, parent ? parent->position() : Vec3{}, f.tile, art::groundMaterial(e_, f.kind)->mainTextureScale());
+    const Vec3 origin = parent ? parent->position() : Vec3{};
+    const Vec2 scale = art::groundMaterial(e_, f.kind)->mainTextureScale();
+    for (auto& [key, m] : cells_) projectUvs(m, origin, f.tile, scale);
+    return build(parent, name, &f, false);
+}
+
+GameObject* Dressing::build(GameObject* parent, const std::string& name, const Finish* f, bool castShadows) {
+    // One renderer per patch of the site: the cameras (the minimap's above all) skip the patches
+    // out of their view.
     GameObject* o = e_.createObject(name, parent);
-    art::addMesh(e_, o, std::move(mesh_), finishMaterial(e_, f), false);
-    mesh_ = Mesh{};
+    auto mat = f ? finishMaterial(e_, *f) : art::detail(e_);
+    int i = 0;
+    for (auto& [key, m] : cells_)
+        if (!m.indices.empty()) art::addMesh(e_, e_.createObject(name + "_" + std::to_string(i++), o), std::move(m), mat, castShadows);
+    cells_.clear();
+    // Fence mesh: one see-through sheet per panel in place of its wires.
+    auto veil = e_.module<Assets>().getOrMake<Material>("levels/fence_mesh", [] {
+        auto m = std::make_shared<Material>("Standard", "levels/fence_mesh");
+        m->setColor(Color(0.72f, 0.75f, 0.78f, 0.42f));
+        return m;
+    });
+    for (auto& [key, m] : veils_)
+        if (!m.indices.empty()) art::addMesh(e_, e_.createObject(name + "_" + std::to_string(i++), o), std::move(m), veil, false);
+    veils_.clear();
     return o;
 }
 
@@ -429,20 +455,23 @@ void retexture(Engine& e, GameObject* obj, const Vec3& size, const Finish& f) {
 void hills(Engine& e, GameObject* parent, const Color& a, const Color& b, float inner, float outer, int count,
            uint32_t seed) {
     Rng r{seed};
-    Mesh m;
+    Mesh quarter[4];
     const Mesh dome = Mesh::sphere(0.5f, 12, 6);
     for (int i = 0; i < count; ++i) {
         const float ang = 2 * kPi * (static_cast<float>(i) + r.range(-0.3f, 0.3f)) / static_cast<float>(count);
         const float d = r.range(inner, outer);
-        const float w = r.range(60, 110), h = r.range(14, 34), depth = r.range(40, 70);
+        const float w = r.range(90, 140), h = r.range(16, 36), depth = r.range(40, 60);
         const float k = r.next();
         const Color c{a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, 1};
         const Vec3 p{d * std::cos(ang), -h * 0.2f, d * std::sin(ang)};
         // Broad side towards the site.
+        Mesh& m = quarter[std::clamp(static_cast<int>(4 * i / std::max(1, count)), 0, 3)];
         m.append(dome, p, Quat::euler({0, 90 - ang * 180 / kPi, 0}), {w, h * 2, depth}, c);
     }
+    // A renderer per quarter of the ring, so the ones behind the camera are skipped.
     GameObject* o = e.createObject("Hills", parent);
-    art::addMesh(e, o, std::move(m), art::detail(e), false);
+    for (int q = 0; q < 4; ++q)
+        art::addMesh(e, e.createObject("Hills_" + std::to_string(q), o), std::move(quarter[q]), art::detail(e), false);
 }
 
 }  // namespace sw::game::scenery

@@ -103,14 +103,13 @@ void tunnelSite(LevelKit& k, Dressing& d) {
             d.box({0.03f, 0.6f, 0.4f}, {side * 6.98f, 0.9f, -9.4f + 0.8f * static_cast<float>(i)},
                   i % 2 ? art::kRubber : art::kYellow);
     }
-    lamps.build(s, "Lamps");
-    if (GameObject* l = s->findChild("Lamps"))
-        if (auto* r = l->getComponent<MeshRenderer>()) {
-            auto lit = k.engine.module<Assets>().getOrMake<Material>("levels/lamp", [] {
-                return std::make_shared<Material>("Unlit", "levels/lamp");
-            });
-            r->setSharedMaterial(lit);
-        }
+    // The lamps glow: unlit, so their colour shows as it is.
+    GameObject* lampsObj = lamps.build(s, "Lamps");
+    auto lit = k.engine.module<Assets>().getOrMake<Material>("levels/lamp", [] {
+        return std::make_shared<Material>("Unlit", "levels/lamp");
+    });
+    for (int i = 0; i < lampsObj->childCount(); ++i)
+        if (auto* r = lampsObj->child(i)->getComponent<MeshRenderer>()) r->setSharedMaterial(lit);
     // Fans up under the roof, above what the map camera sees.
     for (float z : {6.0f, 26.0f, 44.0f})
         for (float side : {-1.0f, 1.0f}) d.add(Mesh::cylinder(0.45f, 1.6f, 10), {side * 4.2f, 7.6f, z}, art::kSteel, {90, 0, 0});
@@ -136,7 +135,7 @@ void tunnelSite(LevelKit& k, Dressing& d) {
     d.sign({-4.4f, 0, -20}, 0);
     d.sign({4.4f, 0, -50}, 0);
     d.forest({0, 0, -10}, 30, 72, 34, 23, {{-7, -80, 7, -10}, {-62, -14, 62, 80}, {-24, -48, 26, -14}});
-    scenery::hills(k.engine, s, Color::bytes(104, 120, 82), Color::bytes(126, 118, 100), 150, 230, 20, 5);
+    scenery::hills(k.engine, s, Color::bytes(104, 120, 82), Color::bytes(126, 118, 100), 170, 240, 12, 5);
 }
 
 // Level 1: the driller breaks the rock face at the end of the bore.
