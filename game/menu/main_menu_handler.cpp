@@ -402,7 +402,7 @@ void MainMenuHandler::EnableVehicle(int index) {
     for (int j = 0; j < stage->childCount(); ++j) {
         const bool front = j == index;
         stage->child(j)->setActive(front);
-        if (GameObject* spec = at(vehiclespecs, j)) spec->setActive(front);
+        if (GameObject* sheet = at(vehiclespecs, j)) sheet->setActive(front);
         if (front) CheckColorChangeShaders();
         if (GameObject* paint = at(customizationpanel, j)) paint->setActive(front);
     }

@@ -213,11 +213,11 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
     for (int v = 0; v < kGarageVehicles; ++v) {
         k.button(sel, "EnableVehicle_" + std::to_string(v), kVehicleNames[v], {-750.0f + 300.0f * v, -40},
                  {280, 90}, call(h, &MainMenuHandler::EnableVehicle, v), Color::bytes(200, 200, 205), {0.5f, 1});
-        GameObject* spec = k.rect(sel, "vehiclespecs_" + std::to_string(v), {0, 0.5f}, {40, 60}, {420, 300});
-        k.card(spec, Color(0.1f, 0.12f, 0.18f, 0.82f), {420, 300});
-        k.text(spec, "Text", kVehicleSpecs[v], 36);
-        spec->setActive(v == front);
-        m.vehiclespecs.emplace_back(spec);
+        GameObject* sheet = k.rect(sel, "vehiclespecs_" + std::to_string(v), {0, 0.5f}, {40, 60}, {420, 300});
+        k.card(sheet, Color(0.1f, 0.12f, 0.18f, 0.82f), {420, 300});
+        k.text(sheet, "Text", kVehicleSpecs[v], 36);
+        sheet->setActive(v == front);
+        m.vehiclespecs.emplace_back(sheet);
 
         GameObject* paint = k.rect(sel, "customizationpanel_" + std::to_string(v), {0.5f, 0}, {0, 40},
                                    {180.0f * kGarageColours[v], 160});

@@ -9,7 +9,7 @@
 //
 // Set-up the code relies on: three level lists of nine buttons (children 0 play control, 2 open
 // marker, 3 done marker, 5 lock overlay holding the video-unlock control of levels 1 and up), all
-// locked; per vehicle a spec panel and a paint panel of 4 to 6 colour buttons whose child 0 is the
+// locked; per vehicle a specification panel and a paint panel of 4 to 6 colour buttons whose child 0 is the
 // video badge (colours 3 and up start locked); six avatars; a 16-code-point name field; seven
 // daily-bonus coin entries. The garage shows the vehicle GameConstants::selectedVehicle names.
 #pragma once

@@ -284,7 +284,7 @@ void Store::deleteAll() {
 const std::string& Store::path() const { return impl_->path; }
 
 std::string defaultDataDir() {
-    // The base directory spec ignores relative values of XDG_DATA_HOME.
+    // Relative values of XDG_DATA_HOME are to be ignored, as the desktop base-directory rules say.
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && xdg[0] == '/') return std::string(xdg) + "/siteworks";
     const char* home = std::getenv("HOME");

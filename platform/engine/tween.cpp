@@ -682,12 +682,13 @@ Tween Tweens::shakeLocalPosition(Component* owner, GameObject* obj, float durati
 }
 
 // ---- queries and kills ----------------------------------------------------------------------
-int Tweens::killTweensOf(Entity* target, bool complete) {
-    if (!target) return 0;
-    RefBase key(target);
+// Kills every live tween whose owner (byOwner) or target names `entity`.
+int Tweens::killMatching(const Entity* entity, bool byOwner, bool complete) {
+    if (!entity) return 0;
+    RefBase key(entity);
     std::vector<uint64_t> ids;
     for (auto& r : recs_)
-        if (!r->dead && r->target.sameTarget(key)) ids.push_back(r->id);
+        if (!r->dead && (byOwner ? r->owner.sameTarget(key) : r->target.sameTarget(key))) ids.push_back(r->id);
     int n = 0;
     ++busy_;
     for (uint64_t id : ids)
@@ -697,19 +698,10 @@ int Tweens::killTweensOf(Entity* target, bool complete) {
     return n;
 }
 
+int Tweens::killTweensOf(Entity* target, bool complete) { return killMatching(target, false, complete); }
+
 int Tweens::killTweensOwnedBy(Component* owner, bool complete) {
-    if (!owner) return 0;
-    RefBase key(owner);
-    std::vector<uint64_t> ids;
-    for (auto& r : recs_)
-        if (!r->dead && r->owner.sameTarget(key)) ids.push_back(r->id);
-    int n = 0;
-    ++busy_;
-    for (uint64_t id : ids)
-        if (Rec* r = find(id)) { kill(*r, complete); ++n; }
-    --busy_;
-    compact();
-    return n;
+    return killMatching(owner, true, complete);
 }
 
 bool Tweens::isTweening(Entity* target) const {

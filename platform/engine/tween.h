@@ -256,6 +256,7 @@ private:
     void markDead(Rec& r);
     void compact();
     void kill(Rec& r, bool complete);
+    int killMatching(const Entity* entity, bool byOwner, bool complete);
     void advance(Rec& r, double t, bool toEnd);
     bool advanceSequence(Rec& s, double active, bool toEnd);
     void playLoop(Rec& s, int loop, double pos, double length);
