@@ -37,7 +37,7 @@ void GamePlayController::LevelComplete(float time) {
         if (auto* car = v->getComponent<CarController>()) car->setEngineOn(false);
 
     Store& store = engine().store();
-    const int m = store.getInt(GameConstants::modeId, 1);
+    const int m = GameConstants::storedModeId(store);
     const int played = store.getInt(GameConstants::levelNoKey(m), 0);
     const int unlocked = store.getInt(GameConstants::unlockedCountKey(m), 0);
     if (played == unlocked) store.setInt(GameConstants::unlockedCountKey(m), GameConstants::saturatingAdd(unlocked, 1));
