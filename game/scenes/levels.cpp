@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/driving/car_controller.h"
+#include "platform/driving/vehicle_tuning.h"
 #include "platform/engine/animator.h"
 #include "game/core/game_constants.h"
 #include "platform/engine/assets.h"
@@ -58,9 +59,13 @@ void addCarController(GameObject* root, const Vec3& bodySize, float mass) {
     const float z = bodySize.z * 0.35f;
     car->wheelPositions = {{-x, 0.8f, z}, {x, 0.8f, z}, {-x, 0.8f, -z}, {x, 0.8f, -z}};
     car->wheelRadius = 0.45f;
-    car->maxEngineForce = mass * 4.0f;
-    car->maxBrakeForce = mass * 0.06f;
-    car->maxSpeed = 25.0f;
+    if (const VehicleTuning* t = vehicleTuning(root->name)) {
+        apply(*t, *car);
+        return;
+    }
+    car->maxEngineForce = mass * 2.5f;
+    car->maxBrakeForce = mass * 3.0f;
+    car->maxSpeed = 15.0f;
 }
 
 }  // namespace scenekit

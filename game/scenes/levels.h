@@ -45,7 +45,8 @@ GameObject* node(Engine& e, GameObject* parent, const std::string& name, const V
 void box(Engine& e, GameObject* obj, const Vec3& size, const Vec3& offset, const Color& c);
 void cylinder(Engine& e, GameObject* obj, float radius, float height, const Vec3& offset, const Color& c);
 // The car controller of the driving package on a vehicle root that already has its rigid body:
-// four wheels at the corners of a chassis of `bodySize`, forces scaled to the mass.
+// four wheels at the corners of a chassis of `bodySize`, driving as the tuning of its kind (the
+// root's name) says; a kind without a tuning keeps `mass` and forces scaled to it.
 void addCarController(GameObject* root, const Vec3& bodySize, float mass);
 }  // namespace scenekit
 
