@@ -163,6 +163,12 @@ GameObject* LevelKit::closingCutscene(const Vec3& centre, float radius, float he
     return cs;
 }
 
+GameObject* LevelKit::shot(const std::string& name, const Vec3& from, const Vec3& lookAt) {
+    auto clip = std::make_shared<AnimationClip>("still", false);
+    clip->key("", AnimProperty::Position, 0, from).key("", AnimProperty::Euler, 0, aimAt(from, lookAt));
+    return cutsceneCamera(engine, level, name, clip, from, aimAt(from, lookAt));
+}
+
 GameObject* LevelKit::checkpointGroup(const std::string& name) {
     GameObject* g = node(engine, level, name, {});
     g->setActive(false);
