@@ -448,7 +448,8 @@ void Player::act(GamePlayController& gpc) {
         if (!plan.lower.empty() && plan.doneOnProgress) in.arrows.push_back(plan.lower);
     } else if (goal.volume.coversFlat(toolPoint(*goal.tool), plan.arriveMargin)) {
         stop(*vehicle, in);
-        fitHeight(plan, goal, in);
+        if (plan.carryHigh) in.arrows.push_back(plan.lower);  // the hook goes all the way down
+        else fitHeight(plan, goal, in);
         working_ = Ref<GameObject>(goal.target);
     } else {
         drive(*vehicle, goal, in);

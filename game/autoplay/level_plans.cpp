@@ -68,6 +68,7 @@ LevelPlan planFor(const GameObject& vehicle, bool tipSpots) {
             p.lower = "VerticalPressed_1";
         }
         p.carryHigh = crane;
+        if (crane) p.arriveMargin = -0.15f;  // the wall's top is narrow
         return p;
     }
     if (tipSpots && any(vehicle, [](const GameObject& o) { return o.tag == "garbage"; })) {

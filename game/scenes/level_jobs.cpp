@@ -122,7 +122,7 @@ struct Stages {
 
 int workOf(const Stage& s, bool last) {
     switch (s.work) {
-    case Work::Carry: return s.load == Load::Bricks && !last ? 2 : s.loads;
+    case Work::Carry: return s.loads;
     case Work::Crane: return s.loads;
     case Work::Tip: return static_cast<int>(s.bays.size());
     case Work::Park: return last ? 1 : 0;
@@ -217,16 +217,27 @@ void hangStone() {
 void crane(LevelKit& k, const Stage& s, GameObject* g) {
     LevelHandler& lh = *k.lh;
     GameObject* zones = node(k.engine, g, "crane", {});
-    // The pallet and the wall are solid, so the crane's body never reaches the zones over them.
-    scenery::retexture(k.engine, k.prop(g, "pallet", {s.pick.x, kPalletTop * 0.5f, s.pick.z}, {2.6f, kPalletTop, 2.6f},
-                                        Color::bytes(150, 120, 80)),
-                       {2.6f, kPalletTop, 2.6f}, {art::Ground::Gravel, 1.0f, Color(0.8f, 0.65f, 0.45f, 1)});
-    GameObject* wall = k.prop(g, "crane_zone", {s.drop.x, kWallTop * 0.5f, s.drop.z}, {6, kWallTop, 1.2f},
-                              Color::bytes(190, 190, 185));
-    scenery::retexture(k.engine, wall, {6, kWallTop, 1.2f}, {art::Ground::Concrete, 1.0f, Color(0.98f, 0.84f, 0.62f, 1)});
+    // The pallet and the wall are solid and reach well past the zones over them, so the crane's
+    // body stops short of those zones; the pallet's solid top lies under a fresh stone's foot.
+    const Vec3 pallet{2.8f, kPalletTop, 2.8f}, wallSize{6, kWallTop, 1.6f};
+    // The pallet stands inside a timber crib: solid rails a machine cannot climb, open in the
+    // middle where the hook lowers a stone and lifts it out over them.
+    GameObject* base = node(k.engine, g, "pallet", {s.pick.x, kPalletTop * 0.5f, s.pick.z});
+    art::addMesh(k.engine, base, Mesh::box(pallet), scenery::finishMaterial(k.engine, {art::Ground::Gravel, 1.0f, Color(0.8f, 0.65f, 0.45f, 1)}), true);
+    constexpr float kRail = 0.9f;
+    for (int side = 0; side < 4; ++side) {
+        const float sx = side == 0 ? -1.0f : side == 1 ? 1.0f : 0.0f, sz = side == 2 ? -1.0f : side == 3 ? 1.0f : 0.0f;
+        const Vec3 size = sx != 0 ? Vec3{0.2f, kRail, pallet.z + 0.4f} : Vec3{pallet.x + 0.4f, kRail, 0.2f};
+        k.prop(g, "crib_" + std::to_string(side),
+               {s.pick.x + sx * (pallet.x * 0.5f + 0.1f), kRail * 0.5f, s.pick.z + sz * (pallet.z * 0.5f + 0.1f)}, size,
+               Color::bytes(140, 100, 60));
+    }
+    GameObject* wall = k.prop(g, "crane_zone", {s.drop.x, kWallTop * 0.5f, s.drop.z}, wallSize, Color::bytes(190, 190, 185));
+    scenery::retexture(k.engine, wall, wallSize, {art::Ground::Concrete, 1.0f, Color(0.98f, 0.84f, 0.62f, 1)});
     wall->addComponent<CollisionDetector>();
-    GameObject* pick = liftedZone(k, zones, "pickup_zone", s.pick, {2.4f, 2.4f}, kPalletTop + 0.1f, 0.85f, kPick);
-    GameObject* drop = liftedZone(k, zones, "drop_zone", s.drop, {5.6f, 1.2f}, kWallTop + 0.05f, 0.6f, kDrop);
+    // Only the lowered hook reaches down into the zone; no machine's body is that tall.
+    GameObject* pick = liftedZone(k, zones, "pickup_zone", s.pick, {1.8f, 1.8f}, 1.3f, 0.4f, kPick);
+    GameObject* drop = liftedZone(k, zones, "drop_zone", s.drop, {5.0f, 0.9f}, kWallTop + 0.05f, 0.6f, kDrop);
     lh.total_garbage_collection = s.loads;
     lh.garbage_collider = Ref<BoxCollider>(pick->getComponent<BoxCollider>());
     lh.dumper_collider = Ref<BoxCollider>(drop->getComponent<BoxCollider>());
