@@ -21,32 +21,35 @@ void hold(PlayFixture& f, GameObject* control) {
     ASSERT_TRUE(f.e.module<Ui>().press(control, &finger, &why)) << control->name << ": " << why;
 }
 
-TEST(LevelJobs, HoldingTheGasWithOrWithoutOneSteeringControlCompletesNoLevel) {
+// Holds the gas (and a steering control) on each level of `mode` for 120 s of game time.
+void gasOnly(int mode) {
     const char* steering[] = {nullptr, "left", "right"};
-    for (int mode = 0; mode < 3; ++mode) {
-        for (int level = 0; level < 9; ++level) {
-            for (const char* steer : steering) {
-                SCOPED_TRACE(std::to_string(mode) + "/" + std::to_string(level) + " " + (steer ? steer : "gas"));
-                PlayFixture f;
-                f.load(mode, level);
-                ASSERT_NE(f.gpc, nullptr);
-                ASSERT_EQ(f.gpc->current_level, level);
-                f.pastCutscene();
-                f.typeOut();
-                ASSERT_TRUE(f.okShown());
-                ASSERT_TRUE(f.e.module<Ui>().click(f.gpc->ok_dialogue_btn.get()));
-                f.run(0.2);
-                GameObject* dc = f.gpc->driving_controls.get();
-                if (dc->activeInHierarchy()) {
-                    hold(f, dc->findChild("gas"));
-                    if (steer) hold(f, dc->findChild(steer));
-                }
-                f.run(120);
-                EXPECT_FALSE(f.gpc->levelcompletecheck);
+    for (int level = 0; level < 9; ++level) {
+        for (const char* steer : steering) {
+            SCOPED_TRACE(std::to_string(mode) + "/" + std::to_string(level) + " " + (steer ? steer : "gas"));
+            PlayFixture f;
+            f.load(mode, level);
+            ASSERT_NE(f.gpc, nullptr);
+            ASSERT_EQ(f.gpc->current_level, level);
+            f.pastCutscene();
+            f.typeOut();
+            ASSERT_TRUE(f.okShown());
+            ASSERT_TRUE(f.e.module<Ui>().click(f.gpc->ok_dialogue_btn.get()));
+            f.run(0.2);
+            GameObject* dc = f.gpc->driving_controls.get();
+            if (dc->activeInHierarchy()) {
+                hold(f, dc->findChild("gas"));
+                if (steer) hold(f, dc->findChild(steer));
             }
+            f.run(120);
+            EXPECT_FALSE(f.gpc->levelcompletecheck);
         }
     }
 }
+
+TEST(LevelJobs, GasAloneOrWithOneSteeringControlCompletesNoRoadLevel) { gasOnly(0); }
+TEST(LevelJobs, GasAloneOrWithOneSteeringControlCompletesNoTunnelLevel) { gasOnly(1); }
+TEST(LevelJobs, GasAloneOrWithOneSteeringControlCompletesNoHouseLevel) { gasOnly(2); }
 
 TEST(LevelJobs, EachPlanCountsItsWorkOnTheBar) {
     using namespace job;
