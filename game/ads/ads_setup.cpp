@@ -54,6 +54,7 @@ GameObject* buildAdsManager(Engine& e, const AdsUnitModel& units) {
     // The countdown covers the game as the ad will; only its own button takes a press.
     GameObject* panelObj = k.panel(canvas, "RewardPanel", Color(0.03f, 0.04f, 0.07f, 0.94f));
     auto* panel = panelObj->addComponent<RewardedInterPanel>();
+    ads->RewardPanel = panel;
     GameObject* card = k.centred(panelObj, "Card", {0, 0}, {1100, 620});
     k.picture(card, art::panelSprite(e, {1100, 620}), art::kNight);
     GameObject* offer = k.centred(card, "RewardMsg", {0, 170}, {1000, 140});
