@@ -295,6 +295,7 @@ struct Store::Impl {
     std::string problem;
     std::string fallbackProblem;
     uint64_t problems = 0;
+    uint64_t commits = 0;
     SteadyClock::time_point lastAttempt{};
     mutable std::mutex mutex;
 
@@ -440,6 +441,7 @@ struct Store::Impl {
         kept.clear();
         deleteAllKept = false;
         problem.clear();
+        ++commits;
         return {};
     }
 };
@@ -589,6 +591,11 @@ std::string Store::saveProblem() const {
 uint64_t Store::problemCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->problems;
+}
+
+uint64_t Store::commits() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->commits;
 }
 
 bool Store::readOnly() const {

@@ -69,6 +69,8 @@ public:
     std::string saveProblem() const;
     uint64_t problemCount() const;
     bool readOnly() const;
+    // Commits that reached the disk so far (each one synced): an action's cost in commits.
+    uint64_t commits() const;
 
     // Groups writes into one commit. Nested scopes join the outermost one; the commit happens at
     // commit() of the outermost scope or when it ends.

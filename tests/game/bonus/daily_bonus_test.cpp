@@ -98,8 +98,10 @@ TEST(DailyBonus, ClaimPaysOnTheCoinsAsTheyAreNowAndAdvancesTheStreak) {
     f.run(1.2);
     ASSERT_TRUE(offered(f));
     f.store().setInt("Coin", 700);  // earned since the menu read its coins
+    const uint64_t commits = f.store().commits();
     ASSERT_TRUE(f.e.module<Ui>().click(f.obj("GiveBonus_0")));
     f.run(0.05);
+    EXPECT_EQ(f.store().commits(), commits + 1) << "coins, next index and claim time are one commit";
     EXPECT_EQ(f.store().getInt("Coin", 0), 700 + kDailyBonusAmounts[0]);
     EXPECT_EQ(f.store().getInt("DAILY_BONUS_NUMBER_", -1), 1);
     EXPECT_EQ(f.store().getInt("DAILY_BONUS_DONT_SHOW_AGAIN", -1), 0);
@@ -119,7 +121,9 @@ TEST(DailyBonus, ClaimingTheLastEntryEndsTheStreak) {
     f.open();
     f.run(2);
     ASSERT_EQ(f.bonus()->offered(), 6);
+    const uint64_t commits = f.store().commits();
     f.bonus()->GiveBonus(6);
+    EXPECT_EQ(f.store().commits(), commits + 1);
     EXPECT_FALSE(f.store().has("DAILY_BONUS_LAST_TIME_"));
     EXPECT_EQ(f.store().getInt("DAILY_BONUS_NUMBER_", -1), 6);
     EXPECT_EQ(f.store().getInt("DAILY_BONUS_DONT_SHOW_AGAIN", -1), 0);
