@@ -8,6 +8,7 @@
 #include "game/audio/sound_board_setup.h"
 #include "game/bonus/time_management.h"
 #include "game/core/consent.h"
+#include "game/core/save_notice.h"
 #include "game/core/scene_flow.h"
 #include "game/scenes/art.h"
 #include "game/scenes/widgets.h"
@@ -29,6 +30,7 @@ void buildFirstScene(Engine& e) {
     buildSoundBoard(e);
     buildAnalyticsLogger(e);
     buildTimeManagement(e);
+    buildSaveNotice(e);
 
     art::applyDaylight(e);
     GameObject* canvas = e.createObject("Canvas");

@@ -717,7 +717,7 @@ void Engine::endOfFrame() {
                          timedRemovals_.end());
     flushRemovals();
     // Settings a write could not store are tried again (at most once a second, inside the store).
-    store_->retryKept();
+    store_->retryKept(time_.realtime);
     if (asyncLoad_ && --asyncLoad_->framesLeft <= 0 && pendingLoad_.empty()) {
         auto op = asyncLoad_;
         asyncLoad_.reset();

@@ -28,7 +28,7 @@ constexpr int kWriteWaitMs = 4;
 // Opening waits longer: it happens once, before the first frame.
 constexpr int kOpenWaitMs = 200;
 constexpr auto kOpenRetryFor = std::chrono::seconds(3);
-constexpr auto kRetryEvery = std::chrono::seconds(1);
+constexpr double kRetryEverySeconds = 1.0;
 
 // Our own codes: the file opened but failed its check, or holds a table we did not make.
 constexpr int kQuickCheckFailed = -1;
@@ -296,7 +296,7 @@ struct Store::Impl {
     std::string fallbackProblem;
     uint64_t problems = 0;
     uint64_t commits = 0;
-    SteadyClock::time_point lastAttempt{};
+    double lastRetry = -1e300;
     mutable std::mutex mutex;
 
     ~Impl() {
@@ -403,7 +403,6 @@ struct Store::Impl {
     }
 
     StoreResult flushLocked() {
-        lastAttempt = SteadyClock::now();
         if (kept.empty() && !deleteAllKept) return {};
         reopenIfWritable();
         if (inMemoryOnly) return failed(0, "no usable data folder");
@@ -571,10 +570,11 @@ StoreResult Store::flush() {
     return impl_->flushLocked();
 }
 
-void Store::retryKept() {
+void Store::retryKept(double now) {
     std::lock_guard lock(impl_->mutex);
     if (impl_->depth > 0 || (impl_->kept.empty() && !impl_->deleteAllKept)) return;
-    if (SteadyClock::now() - impl_->lastAttempt < kRetryEvery) return;
+    if (now - impl_->lastRetry < kRetryEverySeconds) return;
+    impl_->lastRetry = now;
     impl_->flushLocked();
 }
 

@@ -3,7 +3,7 @@
 // Rules:
 //  - Every write reports whether it reached the disk. A write that could not be stored is kept in
 //    memory (reads see it) and written with everything else kept at the next write or at the next
-//    retry (retryKept(), which the engine calls once a frame and which tries at most once a second).
+//    retry (retryKept(), which the engine calls once a frame and which tries once a second).
 //    No write waits longer than a few milliseconds for a lock held elsewhere.
 //  - Writes made while a Transaction is open are kept and committed together, as one synced commit,
 //    when the outermost Transaction commits or ends: an action's writes land all or not at all.
@@ -63,8 +63,9 @@ public:
 
     // Writes what is kept now (ok when nothing is kept).
     StoreResult flush();
-    // flush() when something is kept and the last attempt is at least a second old.
-    void retryKept();
+    // flush() when something is kept and the last retry is at least a second old on the caller's
+    // clock (the engine passes its real time, so runs stay deterministic).
+    void retryKept(double nowSeconds);
     bool hasKept() const;
     std::string saveProblem() const;
     uint64_t problemCount() const;
