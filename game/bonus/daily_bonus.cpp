@@ -134,8 +134,11 @@ void DailyBonus::GiveBonus(int bonusID) {
     if (SoundManager_Script* s = SoundManager_Script::instance.get()) s->CelebrationOfModeFunction();
     GameConstants::SetDailyBonusDontShowAgain(0);
     GameConstants::SetDailyBonusLastTime(GameConstants::nowDateValue(engine().clock()));
-    if (bonusID + 1 < static_cast<int>(dailyBonuses.size())) GameConstants::SetDailyBonusNumber(bonusID + 1);
-    else store.deleteKey(GameConstants::DAILY_BONUS_LAST_TIME);
+    // After the last entry the streak starts again at entry 0 on the next day. The claim time is
+    // kept: without it no later launch could tell that a day has passed, and no bonus would ever
+    // be offered again.
+    const bool last = bonusID + 1 >= static_cast<int>(dailyBonuses.size());
+    GameConstants::SetDailyBonusNumber(last ? 0 : bonusID + 1);
     save.commit();
     if (GameObject* panel = dailyBonusUIObject.get()) panel->setActive(false);
     stopRoutine(particles_);

@@ -39,7 +39,7 @@ void GamePlayController::LevelComplete(float time) {
     Store& store = engine().store();
     // The unlock and the pay are one commit: a kill between them must not unlock without paying.
     Store::Transaction save(store);
-    const int m = store.getInt(GameConstants::modeId, 1);
+    const int m = GameConstants::storedModeId(store);
     const int played = store.getInt(GameConstants::levelNoKey(m), 0);
     const int unlocked = store.getInt(GameConstants::unlockedCountKey(m), 0);
     if (played == unlocked) store.setInt(GameConstants::unlockedCountKey(m), GameConstants::saturatingAdd(unlocked, 1));
