@@ -9,6 +9,7 @@
 #include "game/audio/sound_board_setup.h"
 #include "game/bonus/time_management.h"
 #include "game/core/consent.h"
+#include "game/core/save_notice.h"
 #include "game/core/scene_flow.h"
 #include "game/scenes/art.h"
 #include "game/scenes/widgets.h"
@@ -30,6 +31,7 @@ void buildFirstScene(Engine& e) {
     buildSoundBoard(e);
     buildAnalyticsLogger(e);
     buildTimeManagement(e);
+    buildSaveNotice(e);
     // The gate hands its answer to the ad facade, so the facade must be there first.
     buildAdsManager(e);
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/desktop/glsl.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
@@ -111,7 +112,7 @@ bool loadGl(const std::function<void*(const char*)>& proc, std::string* why) {
     return ok;
 }
 
-// ---- shaders (kept within GLSL ES 3.00 features: a phone build swaps the version line) -------
+// ---- shaders (bodies only, within GLSL ES 3.00: glslHeader() supplies version and precision) ----
 
 // Lighting is worked out per vertex: the meshes are low-poly and flat-shaded anyway, and a
 // software rasteriser spends its time per pixel. Modes: 0 lit, 1 unlit, 2 matcap with emission,
@@ -175,7 +176,6 @@ void main() {
 )";
 
 const char* kMeshFs = R"(
-precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vAdd;
@@ -213,7 +213,6 @@ void main() {
 )";
 
 const char* kSkyFs = R"(
-precision mediump float;
 in vec3 vDir;
 uniform float uRotation;
 uniform vec3 uZenith;
@@ -259,7 +258,6 @@ void main() {
 )";
 
 const char* kUiFs = R"(
-precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
@@ -267,9 +265,19 @@ out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTex, vUv); }
 )";
 
+}  // namespace
+
+const std::vector<GlslProgram>& glslPrograms() {
+    static const std::vector<GlslProgram> programs = {
+        {"mesh", kMeshVs, kMeshFs}, {"sky", kSkyVs, kSkyFs}, {"ui", kUiVs, kUiFs}};
+    return programs;
+}
+
+namespace {
+
 GLuint compile(GLenum kind, const char* body, std::string* why) {
     GLuint s = glCreateShader(kind);
-    const char* parts[2] = {"#version 330 core\n", body};
+    const char* parts[2] = {glslHeader(glslBuildTarget()), body};
     glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
