@@ -34,6 +34,10 @@
 #include "platform/engine/color.h"
 #include "platform/engine/engine.h"
 
+namespace sw {
+class Store;
+}
+
 namespace sw::game {
 
 namespace scenekit {
@@ -224,7 +228,16 @@ const std::vector<LevelBuilder>& roadLevels();
 const std::vector<LevelBuilder>& tunnelLevels();
 const std::vector<LevelBuilder>& houseLevels();
 
-// Builds the three mode containers under `parent`; returns them in mode order.
+// The level "Game_Play" will play: the stored mode (checked as every reader checks it) and the
+// stored level of that mode, an index past the mode's levels falling back as the controller does.
+struct LevelChoice {
+    int mode = 1;
+    int level = 1;
+};
+LevelChoice storedLevelChoice(const Store& store, const std::vector<int>& levelsPerMode);
+
+// Builds the three mode containers under `parent` with one child per level of each table;
+// only the stored choice is built, the others are empty level records. Returns them in mode order.
 std::vector<GameObject*> buildModeContainers(Engine& e, GameObject* parent);
 
 }  // namespace sw::game
