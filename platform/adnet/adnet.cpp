@@ -8,6 +8,7 @@
 
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
+#include "platform/engine/threads.h"
 #include "platform/engine/ui.h"
 
 namespace sw {
@@ -31,6 +32,14 @@ struct AnswerQueue {
 
     bool frontDue() const { return !pending.empty() && pending.begin()->first.first <= now + kTimeSlack; }
 };
+
+// Under the queue's lock: posts every answer now due, in order.
+void handDue(AnswerQueue& q, Engine& eng) {
+    while (q.frontDue()) {
+        auto node = q.pending.extract(q.pending.begin());
+        eng.post(std::move(node.mapped()));
+    }
+}
 
 enum class Kind { Init, LoadDone, Loaded, FailedToLoad, Opened, Closed, FailedToShow, Impression, Paid, Reward };
 
@@ -99,15 +108,13 @@ public:
         adapters = {{"SimulatedNetwork", AdapterStatus::kReady, "Ready"},
                     {"SimulatedPartnerNetwork", AdapterStatus::kReady, "Ready"}};
         queue->now = e.time().realtime;
+        if (!kThreadsAvailable) return;  // run() hands the answers over itself
         worker = std::thread([q = queue, &eng = engine] {
             std::unique_lock lock(q->mutex);
             for (;;) {
                 q->wake.wait(lock, [&] { return q->stop || q->frontDue(); });
                 if (q->stop) return;
-                while (q->frontDue()) {
-                    auto node = q->pending.extract(q->pending.begin());
-                    eng.post(std::move(node.mapped()));
-                }
+                handDue(*q, eng);
                 q->handed.notify_all();
             }
         });
@@ -708,6 +715,10 @@ void AdNetwork::run(Phase phase, const Time& time) {
     std::unique_lock lock(q.mutex);
     q.now = time.realtime;
     if (!q.frontDue()) return;
+    if (!core_->worker.joinable()) {
+        handDue(q, core_->engine);
+        return;
+    }
     // Wait for the worker to post what is due, so the answers are drained in this very frame.
     q.wake.notify_all();
     q.handed.wait(lock, [&] { return q.stop || !q.frontDue(); });
