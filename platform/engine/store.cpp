@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/engine/file_sync.h"
 #include "platform/engine/log.h"
 
 namespace sw {
@@ -178,6 +179,7 @@ struct Store::Impl {
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_DONE) Log::error(std::string("store: ") + what + " failed (" + sqlite3_errmsg(o.db) + ")");
         finish(st);
+        if (rc == SQLITE_DONE) filesCommitted();
     }
 };
 
