@@ -31,8 +31,8 @@ public:
     float distance = 9.5f;      // m from the point looked at, chase view, zoom 1
     float elevation = 22.0f;    // degrees above the horizontal, chase view
     float lookHeight = 1.6f;    // m above the vehicle's origin: the point looked at
-    float workElevation = 30.0f;
-    float workSide = 40.0f;     // degrees round to the vehicle's right in the work view
+    float workElevation = 25.0f;
+    float workSide = 70.0f;     // degrees round to the vehicle's right in the work view
     float workLinger = 1.5f;    // s the work view stays after the last showWork()
     float viewEase = 3.0f;      // 1/s: between the chase and the work view, and back from an orbit
     float orbitReturnAfter = 2.0f;  // s

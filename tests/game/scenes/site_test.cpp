@@ -1,6 +1,7 @@
 // The work sites: solid dressing stops a machine at full gas and loose props give way to it; on
 // the real "Game_Play" levels full gas from the start in eight directions keeps every machine on
-// its site and above the ground, and one that is lost anyway is put back at its start.
+// its site, above the ground and out of solid things (its camera too), and one that is lost anyway
+// is put back at its start.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -144,19 +145,24 @@ TEST(Sites, FullGasInEightDirectionsStaysOnTheSiteAndAboveTheGround) {
                 v->getComponent<Rigidbody>()->resetVelocities();
                 in.keyDown("up");
                 float lowest = 1e9f, furthest = -1e9f;
-                int inside = 0;
+                int inside = 0, cameraInside = 0;
                 for (int s = 0; s < 60 * 60; ++s) {
                     f.e.frame();
                     const Vec3 p = v->position();
                     lowest = std::min(lowest, p.y);
                     furthest = std::max({furthest, std::fabs(p.x) - half.x, std::fabs(p.z) - half.z});
-                    if (s % 10 == 0) inside = std::max(inside, insideSomethingSolid(f.e, *v));
+                    if (s % 10 == 0) {
+                        inside = std::max(inside, insideSomethingSolid(f.e, *v));
+                        const Vec3 c = f.gpc->playerCamera()->gameObject().position();
+                        cameraInside += f.e.module<Physics>().overlapSphere(c, 0.05f, false).empty() ? 0 : 1;
+                    }
                 }
                 in.keyUp("up");
                 f.run(0.2);
                 EXPECT_GT(lowest, -1.0f);
                 EXPECT_LT(furthest, 0.0f);
-                EXPECT_EQ(inside, 0) << "the chassis' centre went inside a solid collider";
+                EXPECT_EQ(inside, 0) << "something solid got inside the chassis";
+                EXPECT_EQ(cameraInside, 0) << "the player camera went inside a collider";
             }
             EXPECT_EQ(Log::count("site guard", false), 0) << "the banks should hold every machine";
         }

@@ -1,6 +1,7 @@
 // Working a machine on the real "Game_Play" levels: on every level with an arm, ▲ raises and ▼
-// lowers the working part on screen, the camera then shows the part, and the player camera is
-// never inside a collider; the excavator's boom and stick follow its bucket.
+// lowers the working part on screen, the camera then shows the part (in the picture, nothing solid
+// in front of it) and the player camera is never inside a collider; the excavator's boom and
+// stick follow its bucket.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +29,25 @@ bool inView(const Camera& cam, const Vec3& p) {
 }
 
 bool insideACollider(Engine& e, const Vec3& p) { return !e.module<Physics>().overlapSphere(p, 0.05f, false).empty(); }
+
+// The middle of what is drawn for a part (on it or the first child drawn), in the world.
+Vec3 drawnMiddle(GameObject* part) {
+    GameObject* o = part;
+    if (!o->getComponent<MeshRenderer>())
+        for (int i = 0; i < part->childCount(); ++i)
+            if (part->child(i)->getComponent<MeshRenderer>()) o = part->child(i);
+    auto* r = o->getComponent<MeshRenderer>();
+    if (!r || !r->mesh) return part->position();
+    const Bounds b = r->mesh->bounds();
+    return o->position() + o->rotation().rotate((b.min + b.max) * 0.5f);
+}
+
+// In the picture and not behind anything solid (the machine's own body included).
+bool shows(Engine& e, const Camera& cam, const Vec3& p) {
+    const Vec3 from = cam.gameObject().position();
+    const float d = (p - from).length();
+    return inView(cam, p) && !e.module<Physics>().raycast(from, p - from, std::max(0.0f, d - 0.3f));
+}
 
 TEST(WorkView, ArrowsRaiseAndLowerThePartOnScreenAndTheCameraShowsIt) {
     int levelsWithArms = 0;
@@ -60,11 +80,11 @@ TEST(WorkView, ArrowsRaiseAndLowerThePartOnScreenAndTheCameraShowsIt) {
             const float rest = height();
             hold(-1, 3.0);  // ▼ all the way
             const float low = height();
-            EXPECT_TRUE(inView(*cam, part->position())) << "down: the camera shows the part";
+            EXPECT_TRUE(shows(f.e, *cam, drawnMiddle(part))) << "down: the camera shows the part";
             EXPECT_FALSE(insideACollider(f.e, cam->gameObject().position()));
             hold(1, 4.0);  // ▲ all the way
             const float high = height();
-            EXPECT_TRUE(inView(*cam, part->position())) << "up: the camera shows the part";
+            EXPECT_TRUE(shows(f.e, *cam, drawnMiddle(part))) << "up: the camera shows the part";
             EXPECT_FALSE(insideACollider(f.e, cam->gameObject().position()));
             EXPECT_GT(high, low + 0.5f) << "▲ raises, ▼ lowers";
             EXPECT_GE(high, rest - 0.1f);
