@@ -10,10 +10,15 @@ Quat Quat::axisAngle(const Vec3& axis, float degrees) {
 }
 
 Quat Quat::euler(const Vec3& d) {
-    Quat qy = axisAngle({0, 1, 0}, d.y);
-    Quat qx = axisAngle({1, 0, 0}, d.x);
-    Quat qz = axisAngle({0, 0, 1}, d.z);
-    return (qy * qx * qz).normalized();
+    // yaw * pitch * roll multiplied out: one sine and cosine per half angle, no products of
+    // quaternions; animated objects set this every frame.
+    const float h = kDeg2Rad * 0.5f;
+    const float sx = std::sin(d.x * h), cx = std::cos(d.x * h);
+    const float sy = std::sin(d.y * h), cy = std::cos(d.y * h);
+    const float sz = std::sin(d.z * h), cz = std::cos(d.z * h);
+    return Quat{cy * sx * cz + sy * cx * sz, sy * cx * cz - cy * sx * sz, cy * cx * sz - sy * sx * cz,
+                cy * cx * cz + sy * sx * sz}
+        .normalized();
 }
 
 Vec3 Quat::toEuler() const {
@@ -73,6 +78,7 @@ float angleBetween(const Quat& a, const Quat& b) {
 }
 
 float wrap360(float d) {
+    if (d >= 0.0f && d < 360.0f) return d;
     float r = std::fmod(d, 360.0f);
     if (r < 0) r += 360.0f;
     if (r >= 360.0f) r -= 360.0f;  // -1e-8 + 360 rounds to 360 in float
