@@ -12,10 +12,17 @@ Quat Quat::axisAngle(const Vec3& axis, float degrees) {
 Quat Quat::euler(const Vec3& d) {
     // yaw * pitch * roll multiplied out: one sine and cosine per half angle, no products of
     // quaternions; animated objects set this every frame.
+    // Most turns are about one axis: a zero angle costs no sine (sin 0 and cos 0 are exact).
     const float h = kDeg2Rad * 0.5f;
-    const float sx = std::sin(d.x * h), cx = std::cos(d.x * h);
-    const float sy = std::sin(d.y * h), cy = std::cos(d.y * h);
-    const float sz = std::sin(d.z * h), cz = std::cos(d.z * h);
+    auto half = [h](float deg, float& s, float& c) {
+        if (deg == 0.0f) { s = 0.0f; c = 1.0f; return; }
+        s = std::sin(deg * h);
+        c = std::cos(deg * h);
+    };
+    float sx, cx, sy, cy, sz, cz;
+    half(d.x, sx, cx);
+    half(d.y, sy, cy);
+    half(d.z, sz, cz);
     return Quat{cy * sx * cz + sy * cx * sz, sy * cx * cz - cy * sx * sz, cy * cx * sz - sy * sx * cz,
                 cy * cx * cz + sy * sx * sz}
         .normalized();

@@ -665,10 +665,13 @@ void Physics::run(Phase p, const Time& t) {
         b->obj->setWorldPoseFromPhysics(sv(obj.getOrigin()), sq(obj.getRotation()));
     }
     // Triggers are judged where everything stands after the step.
-    // Only the simulated bodies moved in the step: the rest stand where the sync last put them.
+    // Only the simulated bodies moved in the step; the sync puts what they carry. The broadphase
+    // pairs a moved proxy at once, so a full pass (which would refresh every resting object's
+    // bounds and churn its tree) is not needed; pairs that came apart are dropped at the next
+    // step's pass, and trigger contact is judged exactly below.
     I.syncFromObjects();
-    I.world.updateAabbs();
-    I.world.computeOverlappingPairs();
+    for (auto& b : I.bodies)
+        if (!b->kinematic() && b->inWorld) I.updateAabb(b->body.get());
     std::vector<Event> events = I.detect();
     for (const Event& ev : events) {
         I.deliver(ev, true);
