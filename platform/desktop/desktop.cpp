@@ -467,6 +467,26 @@ bool desktopVideoAvailable(std::string* why) {
     return true;
 }
 
+bool parseWindowSize(const std::string& text, int& width, int& height) {
+    size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size() || text.size() > 11) return false;
+    auto number = [&](size_t from, size_t to, int& out) {
+        int v = 0;
+        for (size_t i = from; i < to; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            v = v * 10 + (text[i] - '0');
+        }
+        out = v;
+        return true;
+    };
+    int w = 0, h = 0;
+    if (!number(0, x, w) || !number(x + 1, text.size(), h)) return false;
+    if (w < 320 || h < 180 || w > 16384 || h > 16384) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 DesktopSession::DesktopSession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 DesktopSession::~DesktopSession() = default;
 
