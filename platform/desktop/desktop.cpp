@@ -399,10 +399,8 @@ void DesktopSession::Impl::syncDevice() {
     Device& d = engine->device();
     if (d.fullScreen() != fullscreen) setFullscreen(d.fullScreen());
     if (liveBackend()) {
-        static constexpr float kQualityScale[3] = {0.75f, 0.9f, 1.0f};
-        float q = kQualityScale[std::clamp(d.qualityLevel(), 0, 2)];
         float res = d.displayHeight() > 0 ? static_cast<float>(d.screenHeight()) / static_cast<float>(d.displayHeight()) : 1.0f;
-        backend->setRenderScale(std::clamp(res, 0.25f, 1.0f) * q);
+        backend->setCosts(renderCostsFor(d.qualityLevel()), res);
     }
 }
 

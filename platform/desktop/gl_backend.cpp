@@ -438,7 +438,18 @@ struct GlBackend::Impl {
     int fbW = 0, fbH = 0;
     bool haveFrame = false;
     float renderScale = 1.0f;
+    RenderCosts costs;
+    float resolutionFraction = 1.0f;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
+    // Cameras that draw into a part of the screen (the minimap) draw into a picture of their own,
+    // redrawn every costs.viewportCameraEvery frames and copied into place every frame.
+    struct ViewTarget {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int w = 0, h = 0;
+        int64_t drawnAt = -1000;
+    };
+    std::unordered_map<const Camera*, ViewTarget> viewTargets;
+    std::unordered_map<const Texture*, std::pair<uint64_t, bool>> opaqueTextures;  // revision, every alpha 255
     std::unordered_map<const Texture*, GpuTexture> textures;
     GpuMesh blob;
     ImGuiContext* imgui = nullptr;
@@ -459,8 +470,12 @@ struct GlBackend::Impl {
     void prune();
     bool ensureFramebuffer(int w, int h);
     void drawScene(Engine& e, const FrameList& list);
+    bool drawIntoTarget(ViewTarget& t, int w, int h);
+    void freeTarget(ViewTarget& t);
+    int uiCover(Engine& e);
+    bool opaqueImage(const Ui& ui, const Drawable& d, Engine& e);
     void drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh);
-    void drawUi(Engine& e);
+    void drawUi(Engine& e, int firstDrawable);
     void drawImage(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
     void drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
     void renderDrawData(ImDrawData* dd);
@@ -475,6 +490,7 @@ struct GlBackend::Impl {
 
 GlBackend::Impl::~Impl() {
     for (auto& [k, g] : meshes) freeMesh(g);
+    for (auto& [k, t] : viewTargets) freeTarget(t);
     freeMesh(blob);
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
     GLuint texs[3] = {white, black, fontTex};
@@ -711,6 +727,15 @@ const GpuMesh* GlBackend::Impl::mesh(const DrawItem& item) {
 }
 
 void GlBackend::Impl::prune() {
+    for (auto it = viewTargets.begin(); it != viewTargets.end();) {
+        if (frames - it->second.drawnAt > 300) {
+            freeTarget(it->second);
+            it = viewTargets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    opaqueTextures.clear();
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second.owner.expired()) {
             freeMesh(it->second);
@@ -777,8 +802,59 @@ void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
         int vw = static_cast<int>(std::lround(x1 * static_cast<float>(fbW))) - vx;
         int vh = static_cast<int>(std::lround(y1 * static_cast<float>(fbH))) - vy;
         if (vw <= 0 || vh <= 0) continue;
-        drawCamera(e, list, cv, vx, vy, vw, vh);
+        bool part = !(cv.camera->viewport == ViewportRect{}) && cv.camera->clear != CameraClear::DepthOnly;
+        if (!part) {
+            drawCamera(e, list, cv, vx, vy, vw, vh);
+            continue;
+        }
+        ViewTarget& t = viewTargets[cv.camera];
+        bool stale = t.w != vw || t.h != vh || frames - t.drawnAt >= std::max(1, costs.viewportCameraEvery);
+        if (stale && drawIntoTarget(t, vw, vh)) {
+            drawCamera(e, list, cv, 0, 0, vw, vh);
+            t.drawnAt = frames;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        if (!t.fbo) continue;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+        glBlitFramebuffer(0, 0, vw, vh, vx, vy, vx + vw, vy + vh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     }
+}
+
+// Binds the camera's own picture, (re)made at w x h; false when the driver refuses it.
+bool GlBackend::Impl::drawIntoTarget(ViewTarget& t, int w, int h) {
+    if (!t.fbo || t.w != w || t.h != h) {
+        if (!t.fbo) {
+            glGenFramebuffers(1, &t.fbo);
+            glGenTextures(1, &t.color);
+            glGenRenderbuffers(1, &t.depth);
+        }
+        glBindTexture(GL_TEXTURE_2D, t.color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        t.w = w;
+        t.h = h;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::error("desktop: camera picture incomplete at " + std::to_string(w) + "x" + std::to_string(h));
+            freeTarget(t);
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    return true;
+}
+
+void GlBackend::Impl::freeTarget(ViewTarget& t) {
+    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.color) glDeleteTextures(1, &t.color);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    t = ViewTarget{};
 }
 
 void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh) {
@@ -919,10 +995,12 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
         Vec3 d = c - cv.position;
         float dist = len3(d);
         if (dist - r > cam.farClipPlane) continue;
+        if (item.renderer && item.renderer->farDetail && costs.detailDistance > 0 && dist - r > costs.detailDistance)
+            continue;
         bool transparent = item.material->color().a < 0.99f;
         (transparent ? blended : opaque).push_back({&item, g, dist});
         // Bodies get a soft blob under them: cheap, and it grounds the machines.
-        if (item.renderer && item.renderer->castShadows && !transparent) {
+        if (costs.blobShadows && item.renderer && item.renderer->castShadows && !transparent) {
             if (const Rigidbody* rb = item.renderer->gameObject().getComponentInParent<Rigidbody>()) {
                 Blob& b = blobs[&rb->gameObject()];
                 for (int k = 0; k < 8; ++k) {
@@ -1133,14 +1211,64 @@ void GlBackend::Impl::drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable&
     }
 }
 
-void GlBackend::Impl::drawUi(Engine& e) {
+// An image that hides the whole screen behind it: axis-aligned over every pixel, whole (no fill
+// cut, no clip), fully opaque in its colour, its tint and its picture.
+bool GlBackend::Impl::opaqueImage(const Ui& ui, const Drawable& d, Engine& e) {
+    if (!d.image || d.disabled || d.clipped || d.color.a < 0.999f) return false;
+    const Image& img = *d.image;
+    if (img.fillMethod != FillMethod::None && img.fillAmount() < 1.0f) return false;
+    auto corners = d.layout.corners();
+    ImVec2 mn(FLT_MAX, FLT_MAX), mx(-FLT_MAX, -FLT_MAX);
+    ImVec2 fb[4];
+    for (int i = 0; i < 4; ++i) {
+        fb[i] = toFb(ui, corners[static_cast<size_t>(i)]);
+        mn.x = std::min(mn.x, fb[i].x), mn.y = std::min(mn.y, fb[i].y);
+        mx.x = std::max(mx.x, fb[i].x), mx.y = std::max(mx.y, fb[i].y);
+    }
+    for (const ImVec2& p : fb) {  // every corner on the box: not turned
+        bool onX = std::fabs(p.x - mn.x) < 0.5f || std::fabs(p.x - mx.x) < 0.5f;
+        bool onY = std::fabs(p.y - mn.y) < 0.5f || std::fabs(p.y - mx.y) < 0.5f;
+        if (!onX || !onY) return false;
+    }
+    if (mn.x > 0.5f || mn.y > 0.5f || mx.x < static_cast<float>(fbW) - 0.5f || mx.y < static_cast<float>(fbH) - 0.5f)
+        return false;
+    if (img.sprite.empty()) return true;
+    Assets* assets = e.moduleIfPresent<Assets>();
+    auto t = assets ? assets->get<Texture>(img.sprite) : nullptr;
+    if (!t) return true;  // drawn plain
+    auto& known = opaqueTextures[t.get()];
+    if (known.first != t->revision()) {
+        const auto& px = t->pixels();
+        bool all = true;
+        for (size_t i = 3; i < px.size() && all; i += 4) all = px[i] == 255;
+        known = {t->revision(), all};
+    }
+    return known.second;
+}
+
+// The index (in drawing order) of the last drawable that hides the whole screen, or -1: nothing
+// under it, the scene included, needs drawing.
+int GlBackend::Impl::uiCover(Engine& e) {
+    Ui* ui = e.moduleIfPresent<Ui>();
+    if (!ui) return -1;
+    int i = 0, cover = -1;
+    ui->forEachDrawable([&](const Drawable& d) {
+        if (opaqueImage(*ui, d, e)) cover = i;
+        ++i;
+    });
+    return cover;
+}
+
+void GlBackend::Impl::drawUi(Engine& e, int firstDrawable) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(fbW), static_cast<float>(fbH));
     io.DeltaTime = std::max(1e-4f, e.time().unscaledDeltaTime);
     ImGui::NewFrame();
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     if (Ui* ui = e.moduleIfPresent<Ui>()) {
+        int index = 0;
         ui->forEachDrawable([&](const Drawable& d) {
+            if (index++ < firstDrawable) return;
             bool clip = d.clipped;
             if (clip) {
                 ImVec2 a = toFb(*ui, {d.clip.x, d.clip.yMax()}), b = toFb(*ui, {d.clip.xMax(), d.clip.y});
@@ -1231,13 +1359,21 @@ void GlBackend::renderFrame(Engine& engine) {
     int dw = 0, dh = 0;
     m.host.drawableSize(dw, dh);
     if (dw <= 0 || dh <= 0) return;  // minimised
+    m.renderScale = renderScaleFor(m.costs, dh, m.resolutionFraction);
     int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(dw) * m.renderScale)));
     int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(dh) * m.renderScale)));
     if (!m.ensureFramebuffer(w, h)) return;
     glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
     FrameList list = engine.module<Rendering>().gather();
-    m.drawScene(engine, list);
-    m.drawUi(engine);
+    int cover = m.uiCover(engine);
+    if (cover < 0) {
+        m.drawScene(engine, list);
+    } else {
+        glViewport(0, 0, w, h);
+        glDisable(GL_SCISSOR_TEST);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    m.drawUi(engine, std::max(cover, 0));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, w, h, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, w == dw && h == dh ? GL_NEAREST : GL_LINEAR);
@@ -1282,7 +1418,10 @@ bool GlBackend::screenshot(const std::string& path, std::string* why) {
     return true;
 }
 
-void GlBackend::setRenderScale(float s) { impl_->renderScale = std::clamp(s, 0.25f, 2.0f); }
+void GlBackend::setCosts(const RenderCosts& costs, float resolutionFraction) {
+    impl_->costs = costs;
+    impl_->resolutionFraction = resolutionFraction;
+}
 float GlBackend::renderScale() const { return impl_->renderScale; }
 void GlBackend::setHelp(bool visible, std::string text) {
     impl_->helpVisible = visible;
