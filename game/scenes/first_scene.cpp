@@ -9,6 +9,7 @@
 #include "game/bonus/time_management.h"
 #include "game/core/consent.h"
 #include "game/core/scene_flow.h"
+#include "game/performance/device_adjusters.h"
 #include "game/scenes/art.h"
 #include "game/scenes/widgets.h"
 #include "platform/engine/ui.h"
@@ -29,6 +30,7 @@ void buildFirstScene(Engine& e) {
     buildSoundBoard(e);
     buildAnalyticsLogger(e);
     buildTimeManagement(e);
+    e.createObject("LowMemory")->addComponent<LowMemory>();  // survives: one handler for the run
 
     art::applyDaylight(e);
     GameObject* canvas = e.createObject("Canvas");
