@@ -171,11 +171,12 @@ struct LevelKit {
     // `height` over the level's levelend_cutscenetime, so the finished site shows behind the
     // results panels.
     GameObject* closingCutscene(const Vec3& centre, float radius, float height);
-    // What the closing cutscene shows of the finished work (a child of lh->LevelEndCutScene, so it
-    // appears with it): a fresh strip of asphalt with its lines, or the cleared and lit bore of a
-    // tunnel. Call after closingCutscene.
+    // What the closing cutscene shows of the finished road (a child of lh->LevelEndCutScene, so it
+    // appears with it): a fresh strip of asphalt with its lines. Call after closingCutscene.
     GameObject* finishedRoad(const Vec3& centre, Vec2 size);
-    GameObject* clearedBore(const Vec3& portal, float length, float width, float height);
+    // The closing cutscene of a tunnel: in through the mouth at `portal` and down the bore towards
+    // `face`, over the level's levelend_cutscenetime.
+    GameObject* tunnelClosingCutscene(const Vec3& portal, const Vec3& face);
     // Ambient traffic (levels_motion.cpp): `cars` cars spread along the closed loop `path` (world
     // points, smoothed), driving at `speed` m/s and stopping for any vehicle in front of them.
     // Keep the loop off the driving lines the level's work needs: the cars are solid.

@@ -86,6 +86,19 @@ GameObject* LevelKit::closingCutscene(const Vec3& centre, float radius, float he
     return cs;
 }
 
+GameObject* LevelKit::tunnelClosingCutscene(const Vec3& portal, const Vec3& face) {
+    const float len = lh->levelend_cutscenetime > 0 ? lh->levelend_cutscenetime : 1.0f;
+    const float glide = shotSeconds(len, 2);
+    const Vec3 eye{0, 3.5f, 0}, low{0, 2.0f, 0};
+    const Vec3 in = face - portal;
+    const Vec3 mouth = portal + eye;
+    GameObject* cs = cutscene("LevelEndCutScene",
+                              {{portal + Vec3{-10, 6, -22}, portal + low, portal + Vec3{-3, 4, -9}, portal + low + in * 0.3f, glide},
+                               {mouth + in * 0.05f, face + low, mouth + in * 0.55f, face + low + in * 0.2f, glide}});
+    lh->LevelEndCutScene = Ref<GameObject>(cs);
+    return cs;
+}
+
 GameObject* LevelKit::finishedRoad(const Vec3& centre, Vec2 size) {
     GameObject* parent = lh->LevelEndCutScene ? lh->LevelEndCutScene.get() : level;
     GameObject* done = node(engine, parent, "FinishedWork", {});
@@ -99,23 +112,6 @@ GameObject* LevelKit::finishedRoad(const Vec3& centre, Vec2 size) {
     for (float side : {-1.0f, 1.0f})  // a row of cones packed up at the side
         d.cone({centre.x + side * (size.x * 0.5f + 0.6f), centre.y, centre.z - size.y * 0.5f + 0.5f});
     d.build(done, "Lines");
-    return done;
-}
-
-GameObject* LevelKit::clearedBore(const Vec3& portal, float length, float width, float height) {
-    GameObject* parent = lh->LevelEndCutScene ? lh->LevelEndCutScene.get() : level;
-    GameObject* done = node(engine, parent, "FinishedWork", {});
-    const Vec3 mid{portal.x, portal.y, portal.z + length * 0.5f};
-    scenery::surface(engine, done, "Asphalt", {mid.x, portal.y + 0.03f, mid.z}, {width - 1.0f, length},
-                     scenery::kAsphalt, 8);
-    scenery::Dressing d(engine);
-    d.markings(mid.x - width * 0.5f + 0.5f, mid.x + width * 0.5f - 0.5f, portal.z, portal.z + length, portal.y + 0.036f);
-    // Lamps lit along both walls, so the cleared bore reads from the mouth.
-    const Color glow = Color::bytes(255, 236, 170);
-    for (float z = portal.z + 4; z < portal.z + length; z += 8)
-        for (float side : {-1.0f, 1.0f})
-            d.box({0.25f, 0.25f, 1.6f}, {mid.x + side * (width * 0.5f - 0.5f), portal.y + height - 1.2f, z}, glow);
-    d.build(done, "Lamps");
     return done;
 }
 

@@ -87,6 +87,7 @@ void excavatorCarry(LevelKit& k) {
     k.startPoint({10, 0.2f, 2}, 0);
     k.openingCutscene({30, 14, -10}, {18, 8, -4}, {12, 0, 10});
     k.closingCutscene({12, 0, 10}, 18, 9);
+    k.finishedRoad({12, 0, 10}, {16, 16});
     GameObject* cp = k.checkpointGroup();
     GameObject* pick = k.zone(cp, "pickup_zone", {10, 1, 12}, {3, 2, 3});
     GameObject* drop = k.zone(cp, "drop_zone", {16, 1, 10}, {3, 2, 3}, {0.9f, 0.6f, 0.1f, 0.6f});
@@ -133,7 +134,8 @@ void dumperParking(LevelKit& k) {
     d.sign({-4.6f, 0, -46}, 0);
     k.startPoint({0, 0.2f, -40}, 0);
     k.openingCutscene({-14, 12, -56}, {-8, 7, -46}, {0, 0, -40});
-    k.closingCutscene({0, 0, -40}, 18, 9);
+    k.closingCutscene({6, 0, 4}, 22, 10);
+    k.finishedRoad({10.5f, 0, 4}, {4, 28});
     GameObject* cp = k.checkpointGroup();
     k.zone(cp, "parking_zone", {0, 1.5f, 30}, {4, 3, 7})->addComponent<CollisionDetector>();  // the dumper's "body" parks
     d.build(k.scenery(), "Dressing");
