@@ -425,19 +425,16 @@ Json Driver::cmdPref(Args& a) {
         j.set("value", store.has(key));
         return j;
     }
-    if (op == "delete" && a.size() == 3) {
-        store.deleteKey(key);
-        return j;
-    }
+    // A write the store could not make is kept by the game, but not acknowledged.
+    auto written = [&](const StoreResult& r) { return r.ok ? j : fail("not saved: " + r.error); };
+    if (op == "delete" && a.size() == 3) return written(store.deleteKey(key));
     if (op == "set-int" && a.size() == 4) {
         int64_t n = 0;
         if (!parseInt64(a[3], INT32_MIN, INT32_MAX, n)) return fail("bad integer (32-bit)");
-        store.setInt(key, static_cast<int32_t>(n));
-        return j;
+        return written(store.setInt(key, static_cast<int32_t>(n)));
     }
     if (op == "set-string" && a.size() >= 3) {
-        store.setString(key, std::string(a.restFrom(3)));
-        return j;
+        return written(store.setString(key, std::string(a.restFrom(3))));
     }
     return fail(kUsage);
 }

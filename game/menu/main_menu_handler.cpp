@@ -572,6 +572,8 @@ void MainMenuHandler::AvatarNameField() {
 
 void MainMenuHandler::UserDPShow() {
     clickSound();
+    // The name and the chosen flag land together.
+    Store::Transaction save(store());
     if (avatarnameField) AvatarNameField();
     setActive(selectedAvatarPanel, false);
     if (Image* img = selectedAvatar.get()) img->gameObject().setActive(false);

@@ -128,8 +128,8 @@ void GamePlayController::awake() {
             sb->gp_Sound_Resume();
         }
         Store& store = e.store();
-        modeindex = store.getInt(GameConstants::modeId, 1);
-        const int m = store.getInt(GameConstants::modeId, 1);
+        modeindex = GameConstants::storedModeId(store);
+        const int m = modeindex;
         current_level = store.getInt(GameConstants::compositeKey(GameConstants::levelNo, m), 1);
     }
     // Checked before the start event, so that the event names the level that is played.

@@ -65,7 +65,7 @@ void GamePlayController::Game_Next() {
         modeindex >= 0 && modeindex < static_cast<int>(Modes.size()) ? Modes[modeindex].get() : nullptr;
     const bool nextExists = !container || current_level + 1 < container->childCount();
     if (current_level <= kLastLevelBeforeMenu && nextExists) {
-        const int m = store.getInt(GameConstants::modeId, 1);
+        const int m = GameConstants::storedModeId(store);
         store.setInt(GameConstants::levelNoKey(m), current_level + 1);
         engine().loadScene("Game_Play");
     } else {

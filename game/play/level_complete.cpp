@@ -37,7 +37,9 @@ void GamePlayController::LevelComplete(float time) {
         if (auto* car = v->getComponent<CarController>()) car->setEngineOn(false);
 
     Store& store = engine().store();
-    const int m = store.getInt(GameConstants::modeId, 1);
+    // The unlock and the pay are one commit: a kill between them must not unlock without paying.
+    Store::Transaction save(store);
+    const int m = GameConstants::storedModeId(store);
     const int played = store.getInt(GameConstants::levelNoKey(m), 0);
     const int unlocked = store.getInt(GameConstants::unlockedCountKey(m), 0);
     if (played == unlocked) store.setInt(GameConstants::unlockedCountKey(m), GameConstants::saturatingAdd(unlocked, 1));
@@ -48,6 +50,7 @@ void GamePlayController::LevelComplete(float time) {
 
     const std::string coinKey(StoredKeys::Coin);
     store.setInt(coinKey, GameConstants::saturatingAdd(store.getInt(coinKey, StoredDefaults::Coin), kLevelReward));
+    save.commit();
 
     startRoutine(UpdateCoinsCounterWithSpaces(kCoinCountStartDelay));
     startRoutine(LevelCompleteIEnum(time));

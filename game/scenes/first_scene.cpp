@@ -8,6 +8,7 @@
 #include "game/audio/sound_board_setup.h"
 #include "game/bonus/time_management.h"
 #include "game/core/consent.h"
+#include "game/core/save_notice.h"
 #include "game/core/scene_flow.h"
 #include "game/performance/device_adjusters.h"
 #include "game/scenes/art.h"
@@ -31,6 +32,7 @@ void buildFirstScene(Engine& e) {
     buildAnalyticsLogger(e);
     buildTimeManagement(e);
     e.createObject("LowMemory")->addComponent<LowMemory>();  // survives: one handler for the run
+    buildSaveNotice(e);
 
     art::applyDaylight(e);
     GameObject* canvas = e.createObject("Canvas");

@@ -6,10 +6,13 @@
 #include <memory>
 
 #include "platform/driving/car_controller.h"
+#include "platform/driving/vehicle_tuning.h"
 #include "platform/engine/animator.h"
+#include "game/core/game_constants.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
+#include "platform/engine/store.h"
 
 namespace sw::game {
 
@@ -56,9 +59,13 @@ void addCarController(GameObject* root, const Vec3& bodySize, float mass) {
     const float z = bodySize.z * 0.35f;
     car->wheelPositions = {{-x, 0.8f, z}, {x, 0.8f, z}, {-x, 0.8f, -z}, {x, 0.8f, -z}};
     car->wheelRadius = 0.45f;
-    car->maxEngineForce = mass * 4.0f;
-    car->maxBrakeForce = mass * 0.06f;
-    car->maxSpeed = 25.0f;
+    if (const VehicleTuning* t = vehicleTuning(root->name)) {
+        apply(*t, *car);
+        return;
+    }
+    car->maxEngineForce = mass * 2.5f;
+    car->maxBrakeForce = mass * 3.0f;
+    car->maxSpeed = 15.0f;
 }
 
 }  // namespace scenekit
@@ -191,10 +198,25 @@ std::vector<Ref<GameObject>> LevelKit::pile(GameObject* parent, const std::strin
     return out;
 }
 
+LevelChoice storedLevelChoice(const Store& store, const std::vector<int>& levelsPerMode) {
+    LevelChoice c;
+    c.mode = GameConstants::storedModeId(store, false);  // the controller reports it
+    const int levels = c.mode < static_cast<int>(levelsPerMode.size()) ? levelsPerMode[c.mode] : 0;
+    c.level = store.getInt(GameConstants::levelNoKey(c.mode), 1);
+    // The same fallback the controller takes for an index its container cannot serve.
+    if (c.level < 0 || c.level >= levels) c.level = levels > 1 ? 1 : 0;
+    return c;
+}
+
 std::vector<GameObject*> buildModeContainers(Engine& e, GameObject* parent) {
     // The levels are lit by day whatever scene came before.
     art::applyDaylight(e);
     const std::vector<LevelBuilder>* tables[3] = {&roadLevels(), &tunnelLevels(), &houseLevels()};
+    std::vector<int> counts;
+    for (auto* t : tables) counts.push_back(static_cast<int>(t->size()));
+    // Only the level that will be played is built; the others keep their place in the container
+    // (child l is level l) as empty records.
+    const LevelChoice chosen = storedLevelChoice(e.store(), counts);
     std::vector<GameObject*> modes;
     for (int m = 0; m < 3; ++m) {
         GameObject* container = node(e, parent, "Modes_" + std::to_string(m), {});
@@ -203,7 +225,7 @@ std::vector<GameObject*> buildModeContainers(Engine& e, GameObject* parent) {
             GameObject* level = node(e, container, "Level_" + std::to_string(l), {});
             level->setActive(false);
             LevelKit kit{e, level, level->addComponent<LevelHandler>()};
-            table[l](kit);
+            if (m == chosen.mode && static_cast<int>(l) == chosen.level) table[l](kit);
         }
         modes.push_back(container);
     }

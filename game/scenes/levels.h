@@ -31,6 +31,10 @@
 #include "platform/engine/color.h"
 #include "platform/engine/engine.h"
 
+namespace sw {
+class Store;
+}
+
 namespace sw::game {
 
 namespace scenekit {
@@ -41,7 +45,8 @@ GameObject* node(Engine& e, GameObject* parent, const std::string& name, const V
 void box(Engine& e, GameObject* obj, const Vec3& size, const Vec3& offset, const Color& c);
 void cylinder(Engine& e, GameObject* obj, float radius, float height, const Vec3& offset, const Color& c);
 // The car controller of the driving package on a vehicle root that already has its rigid body:
-// four wheels at the corners of a chassis of `bodySize`, forces scaled to the mass.
+// four wheels at the corners of a chassis of `bodySize`, driving as the tuning of its kind (the
+// root's name) says; a kind without a tuning keeps `mass` and forces scaled to it.
 void addCarController(GameObject* root, const Vec3& bodySize, float mass);
 }  // namespace scenekit
 
@@ -203,7 +208,16 @@ const std::vector<LevelBuilder>& roadLevels();
 const std::vector<LevelBuilder>& tunnelLevels();
 const std::vector<LevelBuilder>& houseLevels();
 
-// Builds the three mode containers under `parent`; returns them in mode order.
+// The level "Game_Play" will play: the stored mode (checked as every reader checks it) and the
+// stored level of that mode, an index past the mode's levels falling back as the controller does.
+struct LevelChoice {
+    int mode = 1;
+    int level = 1;
+};
+LevelChoice storedLevelChoice(const Store& store, const std::vector<int>& levelsPerMode);
+
+// Builds the three mode containers under `parent` with one child per level of each table;
+// only the stored choice is built, the others are empty level records. Returns them in mode order.
 std::vector<GameObject*> buildModeContainers(Engine& e, GameObject* parent);
 
 }  // namespace sw::game

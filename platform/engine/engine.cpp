@@ -753,6 +753,8 @@ void Engine::endOfFrame() {
                                         [](auto& t) { return t->due < 0 || (!t->object && !t->component); }),
                          timedRemovals_.end());
     flushRemovals();
+    // Settings a write could not store are tried again (at most once a second, inside the store).
+    store_->retryKept(time_.realtime);
     if (asyncLoad_ && --asyncLoad_->framesLeft <= 0 && pendingLoad_.empty()) {
         auto op = asyncLoad_;
         asyncLoad_.reset();

@@ -160,7 +160,9 @@ TEST(Profile, FirstStartThenBadge) {
     EXPECT_EQ(f.obj("selectedAvatar")->getComponent<Image>()->sprite, "avatar_2");
     // The confirm stores the field's text as it is, whether or not editing ended.
     f.m->avatarnameField->setTextWithoutNotify("Ada\x01 Lovelace of Many Bridges");
+    const uint64_t commits = f.store().commits();
     f.m->UserDPShow();
+    EXPECT_EQ(f.store().commits(), commits + 1) << "the name and the chosen flag are one commit";
     const std::string want = "Ada Lovelace of ";  // control byte dropped, 16 code points
     EXPECT_EQ(f.store().getString("name", "?"), want);
     EXPECT_EQ(f.store().getInt("Avatar", 0), 1);
