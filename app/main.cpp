@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "siteworks: %s\n", error.c_str());
         std::fprintf(stderr,
                      "usage: siteworks [--drive] [--fullscreen] [--screenshot-after SECONDS FILE] [--data-dir DIR] "
-                     "[--seed N]\n       siteworks --headless --drive [--data-dir DIR] [--seed N] "
-                     "[--clock YYYY-MM-DDTHH:MM:SS] [--tz NAME]\n       siteworks --headless --autoplay [--mode M] "
+                     "[--seed N] [--ads-test]\n       siteworks --headless --drive [--data-dir DIR] [--seed N] "
+                     "[--clock YYYY-MM-DDTHH:MM:SS] [--tz NAME] [--ads-test]\n       siteworks --headless --autoplay [--mode M] "
                      "[--level L] [--data-dir DIR] [--seed N]\n");
         return 2;
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "game/ads/ads_setup.h"
 #include "game/analytics/analytics_logger.h"
 #include "game/audio/sound_board_setup.h"
 #include "game/bonus/time_management.h"
@@ -33,6 +34,8 @@ void buildFirstScene(Engine& e) {
     buildTimeManagement(e);
     e.createObject("LowMemory")->addComponent<LowMemory>();  // survives: one handler for the run
     buildSaveNotice(e);
+    // The gate hands its answer to the ad facade, so the facade must be there first.
+    buildAdsManager(e);
 
     art::applyDaylight(e);
     GameObject* canvas = e.createObject("Canvas");
