@@ -392,12 +392,14 @@ void DesktopSession::Impl::pump(int64_t forFrame) {
     updateHolds();
 }
 
-// The game's own settings reach the window: full screen, the resolution setter and the quality
-// level (both act on the render scale).
+// The game's own settings reach the window: the resolution setter and the quality level (both act
+// on the render scale). Full screen does not: a phone game asks for it on entering play and drops it
+// with every resolution step, but on the desktop the window mode is the player's (F11, Alt+Enter,
+// --fullscreen), so the game's flag is put back to what the window is.
 void DesktopSession::Impl::syncDevice() {
     if (!engine) return;
     Device& d = engine->device();
-    if (d.fullScreen() != fullscreen) setFullscreen(d.fullScreen());
+    if (d.fullScreen() != fullscreen) d.setFullScreen(fullscreen);
     if (liveBackend()) {
         static constexpr float kQualityScale[3] = {0.75f, 0.9f, 1.0f};
         float q = kQualityScale[std::clamp(d.qualityLevel(), 0, 2)];
