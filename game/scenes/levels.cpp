@@ -82,6 +82,12 @@ GameObject* LevelKit::ground(const Vec3& size, const scenery::Finish& kind, cons
     for (Vec3& p : top.positions) p.y += size.y * 0.5f;
     art::addMesh(engine, g, std::move(top), scenery::finishMaterial(engine, kind), false);
     g->addComponent<BoxCollider>(size);
+    // Banks round the edge keep the machines on the site; the guard catches one that gets out.
+    scenery::banks(engine, scenery(), {size.x, size.z}, outer);
+    GameObject* guard = node(engine, level, "SiteGuard", {});
+    auto* sg = guard->addComponent<scenery::SiteGuard>();
+    sg->halfX = size.x * 0.5f + 2;
+    sg->halfZ = size.z * 0.5f + 2;
     // The land round the site, a little lower so the ground always wins, out to the haze.
     // Four strips framing the ground rather than one sheet under it: no pixel is drawn twice.
     constexpr float kReach = 450;

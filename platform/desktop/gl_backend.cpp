@@ -91,13 +91,14 @@ namespace {
     X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)                          \
     X(glReadPixels, PFNGLREADPIXELSPROC)                                    \
     X(glDrawElements, PFNGLDRAWELEMENTSPROC)                                \
-    X(glDrawElementsBaseVertex, PFNGLDRAWELEMENTSBASEVERTEXPROC)            \
     X(glDrawArrays, PFNGLDRAWARRAYSPROC)                                    \
     X(glFinish, PFNGLFINISHPROC)
 
 #define X(name, type) type name = nullptr;
 SW_GL_FUNCS
 #undef X
+// Not in OpenGL ES 3.0 (WebGL2): without it ImGui is asked for 16-bit lists with no vertex offset.
+PFNGLDRAWELEMENTSBASEVERTEXPROC glDrawElementsBaseVertex = nullptr;
 
 bool loadGl(const std::function<void*(const char*)>& proc, std::string* why) {
     bool ok = true;
@@ -109,6 +110,7 @@ bool loadGl(const std::function<void*(const char*)>& proc, std::string* why) {
     }
     SW_GL_FUNCS
 #undef X
+    glDrawElementsBaseVertex = reinterpret_cast<PFNGLDRAWELEMENTSBASEVERTEXPROC>(proc("glDrawElementsBaseVertex"));
     return ok;
 }
 
@@ -516,7 +518,7 @@ bool GlBackend::Impl::init(std::string* why) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    if (glDrawElementsBaseVertex) io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     io.DisplaySize = ImVec2(1280, 720);
     static const ImWchar kRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20A0, 0x20CF,
                                       0x2190, 0x21FF, 0x25A0, 0x25FF, 0x2600, 0x26FF, 0};
@@ -1107,10 +1109,13 @@ void GlBackend::Impl::renderDrawData(ImDrawData* dd) {
             glScissor(static_cast<GLint>(x0), static_cast<GLint>(B - y1), static_cast<GLsizei>(x1 - x0),
                       static_cast<GLsizei>(y1 - y0));
             glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.TextureId)));
-            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
-                                     sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                                     reinterpret_cast<void*>(static_cast<intptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx))),
-                                     static_cast<GLint>(cmd.VtxOffset));
+            const GLenum idx = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+            void* first = reinterpret_cast<void*>(static_cast<intptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx)));
+            if (cmd.VtxOffset == 0)
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), idx, first);
+            else
+                glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), idx, first,
+                                         static_cast<GLint>(cmd.VtxOffset));
         }
     }
     glBindVertexArray(0);
