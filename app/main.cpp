@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
     if (!parsed || !sw::parseOptions(args, opts, error)) {
         std::fprintf(stderr, "siteworks: %s\n", error.c_str());
         std::fprintf(stderr,
-                     "usage: siteworks [--drive] [--window WIDTHxHEIGHT] [--fullscreen] [--screenshot-after SECONDS FILE] [--data-dir DIR] "
-                     "[--seed N]\n       siteworks --headless --drive [--data-dir DIR] [--seed N] "
-                     "[--clock YYYY-MM-DDTHH:MM:SS] [--tz NAME]\n       siteworks --headless --autoplay [--mode M] "
+                     "usage: siteworks [--drive] [--window WIDTHxHEIGHT] [--fullscreen] [--screenshot-after SECONDS FILE] "
+                     "[--data-dir DIR] [--seed N] [--ads-test]\n       siteworks --headless --drive [--data-dir DIR] [--seed N] "
+                     "[--clock YYYY-MM-DDTHH:MM:SS] [--tz NAME] [--ads-test]\n       siteworks --headless --autoplay [--mode M] "
                      "[--level L] [--data-dir DIR] [--seed N]\n");
         return 2;
     }

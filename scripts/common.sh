@@ -18,6 +18,7 @@ SW_PACKAGES=(
   libgl1-mesa-dri libgl-dev libegl-dev
   libimgui-dev libbullet-dev libsqlite3-dev libstb-dev
   fonts-dejavu-core xvfb xauth tzdata
+  glslang-tools
 )
 
 sw_nproc() {

@@ -53,6 +53,7 @@ Routine DailyBonus::StartTheProcess(float time) {
 }
 
 void DailyBonus::ResetDailyBonus() {
+    Store::Transaction save(engine().store());
     GameConstants::SetDailyBonusNumber(0);
     engine().store().deleteKey(GameConstants::DAILY_BONUS_LAST_TIME);
     startRoutine(StartTheProcess(1.0f));
@@ -112,6 +113,9 @@ void DailyBonus::GiveBonus(int bonusID) {
     }
     const Bonus& bonus = dailyBonuses[bonusID];
     Store& store = engine().store();
+    // Coins, the next index and the claim time are one commit: a kill between them must not leave
+    // a paid bonus claimable again.
+    Store::Transaction save(store);
     const std::string coinKey(StoredKeys::Coin);
     if (bonus.bonusType == BonusType::Coins) {
         const int32_t before = store.getInt(coinKey, StoredDefaults::Coin);
@@ -130,8 +134,12 @@ void DailyBonus::GiveBonus(int bonusID) {
     if (SoundManager_Script* s = SoundManager_Script::instance.get()) s->CelebrationOfModeFunction();
     GameConstants::SetDailyBonusDontShowAgain(0);
     GameConstants::SetDailyBonusLastTime(GameConstants::nowDateValue(engine().clock()));
-    if (bonusID + 1 < static_cast<int>(dailyBonuses.size())) GameConstants::SetDailyBonusNumber(bonusID + 1);
-    else store.deleteKey(GameConstants::DAILY_BONUS_LAST_TIME);
+    // After the last entry the streak starts again at entry 0 on the next day. The claim time is
+    // kept: without it no later launch could tell that a day has passed, and no bonus would ever
+    // be offered again.
+    const bool last = bonusID + 1 >= static_cast<int>(dailyBonuses.size());
+    GameConstants::SetDailyBonusNumber(last ? 0 : bonusID + 1);
+    save.commit();
     if (GameObject* panel = dailyBonusUIObject.get()) panel->setActive(false);
     stopRoutine(particles_);
     particles_ = startRoutine(DelayedCPCard());

@@ -17,12 +17,15 @@ int minutes(int64_t t) { return static_cast<int>((t / kTicksPerMinute) % 60); }
 int seconds(int64_t t) { return static_cast<int>((t / kTicksPerSecond) % 60); }
 
 std::string countdownText(int64_t t) {
-    auto d2 = [](int v) {
-        std::string s = std::to_string(std::abs(v));
+    // Time that is up shows as nothing left, never as a negative field; hours count on past 24
+    // so a wait longer than a day (a claim time ahead of the clock) is not shown shorter than it is.
+    if (t < 0) t = 0;
+    auto d2 = [](int64_t v) {
+        std::string s = std::to_string(v);
         if (s.size() < 2) s.insert(0, "0");
-        return v < 0 ? "-" + s : s;
+        return s;
     };
-    return d2(hours(t)) + ":" + d2(minutes(t)) + ":" + d2(seconds(t));
+    return d2(t / kTicksPerHour) + ":" + d2(minutes(t)) + ":" + d2(seconds(t));
 }
 }  // namespace TimeSpan
 

@@ -23,7 +23,8 @@ int64_t days(int64_t ticks);
 int hours(int64_t ticks);    // -23..23
 int minutes(int64_t ticks);  // -59..59
 int seconds(int64_t ticks);  // -59..59
-// "hh:mm:ss", each part at least two digits ("d2"); a negative part keeps its sign.
+// "hh:mm:ss", each part at least two digits ("d2"); hours run past 24 rather than dropping whole
+// days, and a span that is up (negative) shows as 00:00:00.
 std::string countdownText(int64_t ticks);
 }  // namespace TimeSpan
 

@@ -99,6 +99,14 @@ std::optional<int64_t> GameConstants::dateValueToLocalTicks(std::string_view tex
     return local;
 }
 
+int GameConstants::storedModeId(const Store& store, bool report) {
+    constexpr int kDefault = 1;
+    const int m = store.getInt(modeId, kDefault);
+    if (m >= 0 && m < kModeCount) return m;
+    if (report) Log::error("stored mode " + std::to_string(m) + " is not 0, 1 or 2; read as " + std::to_string(kDefault));
+    return kDefault;
+}
+
 int32_t GameConstants::saturatingAdd(int64_t a, int64_t b) {
     constexpr int64_t hi = std::numeric_limits<int32_t>::max();
     constexpr int64_t lo = std::numeric_limits<int32_t>::min();

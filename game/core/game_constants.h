@@ -109,6 +109,14 @@ public:
     // A date value read back as local ticks, using the clock's offset for that instant.
     static std::optional<int64_t> dateValueToLocalTicks(std::string_view text, Clock& clock);
 
+    // --- the stored choice of mode ------------------------------------------------------------
+    // "modeId" as every reader takes it: 0 road, 1 tunnel, 2 house; missing or anything else
+    // reads as 1 (with one error line for a stored value out of range), so the level started, the
+    // level unlocked and the level stored by Next all name the same mode.
+    static constexpr int kModeCount = 3;
+    // `report` false reads without the error line (for a second look at the same value).
+    static int storedModeId(const Store& store, bool report = true);
+
     // --- counts --------------------------------------------------------------------------------
     // a + b in 64 bits, clamped to the 32-bit range.
     static int32_t saturatingAdd(int64_t a, int64_t b);

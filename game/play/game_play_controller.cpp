@@ -128,8 +128,8 @@ void GamePlayController::awake() {
             sb->gp_Sound_Resume();
         }
         Store& store = e.store();
-        modeindex = store.getInt(GameConstants::modeId, 1);
-        const int m = store.getInt(GameConstants::modeId, 1);
+        modeindex = GameConstants::storedModeId(store);
+        const int m = modeindex;
         current_level = store.getInt(GameConstants::compositeKey(GameConstants::levelNo, m), 1);
     }
     // Checked before the start event, so that the event names the level that is played.
@@ -472,11 +472,6 @@ void GamePlayController::DrillOn() {
 // LevelComplete and the results sequence: level_complete.cpp; the level commands: level_commands.cpp.
 
 // ---- helpers ------------------------------------------------------------------------------------
-
-// Banner placements go through the ad facade once the game has one; until then there is nothing
-// to show or hide.
-void GamePlayController::hideBanner() {}
-void GamePlayController::showBanner() {}
 
 GameObject* GamePlayController::SpawnVehicle(int index) {
     GameObject* tmpl = (index >= 0 && index < static_cast<int>(Vehicles.size())) ? Vehicles[index].get() : nullptr;

@@ -6,10 +6,13 @@
 #include <memory>
 
 #include "platform/driving/car_controller.h"
+#include "platform/driving/vehicle_tuning.h"
 #include "platform/engine/animator.h"
+#include "game/core/game_constants.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
+#include "platform/engine/store.h"
 
 namespace sw::game {
 
@@ -56,9 +59,13 @@ void addCarController(GameObject* root, const Vec3& bodySize, float mass) {
     const float z = bodySize.z * 0.35f;
     car->wheelPositions = {{-x, 0.8f, z}, {x, 0.8f, z}, {-x, 0.8f, -z}, {x, 0.8f, -z}};
     car->wheelRadius = 0.45f;
-    car->maxEngineForce = mass * 4.0f;
-    car->maxBrakeForce = mass * 0.06f;
-    car->maxSpeed = 25.0f;
+    if (const VehicleTuning* t = vehicleTuning(root->name)) {
+        apply(*t, *car);
+        return;
+    }
+    car->maxEngineForce = mass * 2.5f;
+    car->maxBrakeForce = mass * 3.0f;
+    car->maxSpeed = 15.0f;
 }
 
 }  // namespace scenekit
@@ -75,6 +82,12 @@ GameObject* LevelKit::ground(const Vec3& size, const scenery::Finish& kind, cons
     for (Vec3& p : top.positions) p.y += size.y * 0.5f;
     art::addMesh(engine, g, std::move(top), scenery::finishMaterial(engine, kind), false);
     g->addComponent<BoxCollider>(size);
+    // Banks round the edge keep the machines on the site; the guard catches one that gets out.
+    scenery::banks(engine, scenery(), {size.x, size.z}, outer);
+    GameObject* guard = node(engine, level, "SiteGuard", {});
+    auto* sg = guard->addComponent<scenery::SiteGuard>();
+    sg->halfX = size.x * 0.5f + 2;
+    sg->halfZ = size.z * 0.5f + 2;
     // The land round the site, a little lower so the ground always wins, out to the haze.
     // Four strips framing the ground rather than one sheet under it: no pixel is drawn twice.
     constexpr float kReach = 450;
@@ -96,64 +109,6 @@ GameObject* LevelKit::startPoint(const Vec3& pos, float yaw) {
     GameObject* s = node(engine, level, "starting_point", pos, {0, yaw, 0});
     lh->starting_point = Ref<GameObject>(s);
     return s;
-}
-
-namespace {
-// Euler angles (degrees) that point a camera at `p` towards `lookAt`.
-Vec3 aimAt(const Vec3& p, const Vec3& lookAt) {
-    const Vec3 d = lookAt - p;
-    const float flat = std::sqrt(d.x * d.x + d.z * d.z);
-    return Vec3{-std::atan2(d.y, flat) * kRad2Deg, std::atan2(d.x, d.z) * kRad2Deg, 0};
-}
-
-// An inactive cutscene object holding a camera that plays `clip` on real time while active.
-GameObject* cutsceneCamera(Engine& e, GameObject* level, const std::string& name,
-                           std::shared_ptr<AnimationClip> clip, const Vec3& start, const Vec3& startEuler) {
-    GameObject* cs = node(e, level, name, {});
-    cs->setActive(false);
-    GameObject* camObj = node(e, cs, "CutsceneCamera", start, startEuler);
-    auto* cam = camObj->addComponent<Camera>();
-    cam->depth = 1;
-    cam->farClipPlane = 400;
-    auto* anim = camObj->addComponent<Animator>();
-    anim->defaultClip = clip->name;
-    anim->addClip(std::move(clip));
-    anim->unscaledTime = true;  // cutscene lengths are real time
-    return cs;
-}
-}  // namespace
-
-GameObject* LevelKit::openingCutscene(const Vec3& from, const Vec3& to, const Vec3& lookAt) {
-    auto clip = std::make_shared<AnimationClip>("glide", false);
-    const float len = lh->cutscene_time > 0 ? lh->cutscene_time : 1.0f;
-    clip->key("", AnimProperty::Position, 0, from).key("", AnimProperty::Position, len, to);
-    clip->key("", AnimProperty::Euler, 0, aimAt(from, lookAt)).key("", AnimProperty::Euler, len, aimAt(to, lookAt));
-    GameObject* cs = cutsceneCamera(engine, level, "cutscene", clip, from, aimAt(from, lookAt));
-    lh->cutscene = Ref<GameObject>(cs);
-    return cs;
-}
-
-GameObject* LevelKit::closingCutscene(const Vec3& centre, float radius, float height) {
-    auto clip = std::make_shared<AnimationClip>("orbit", false);
-    const float len = lh->levelend_cutscenetime > 0 ? lh->levelend_cutscenetime : 1.0f;
-    constexpr int kSteps = 8;  // a quarter turn, keyed finely enough that the glide stays round
-    Vec3 first;
-    float lastYaw = 0;
-    for (int i = 0; i <= kSteps; ++i) {
-        const float a = (-135.0f + 90.0f * static_cast<float>(i) / kSteps) * kDeg2Rad;
-        const Vec3 p{centre.x + radius * std::cos(a), centre.y + height, centre.z + radius * std::sin(a)};
-        Vec3 aim = aimAt(p, centre);
-        // Keep the yaw continuous so the interpolation never swings the long way round.
-        while (i > 0 && aim.y - lastYaw > 180.0f) aim.y -= 360.0f;
-        while (i > 0 && aim.y - lastYaw < -180.0f) aim.y += 360.0f;
-        lastYaw = aim.y;
-        const float t = len * static_cast<float>(i) / kSteps;
-        clip->key("", AnimProperty::Position, t, p).key("", AnimProperty::Euler, t, aim);
-        if (i == 0) first = p;
-    }
-    GameObject* cs = cutsceneCamera(engine, level, "LevelEndCutScene", clip, first, aimAt(first, centre));
-    lh->LevelEndCutScene = Ref<GameObject>(cs);
-    return cs;
 }
 
 GameObject* LevelKit::checkpointGroup(const std::string& name) {
@@ -249,10 +204,25 @@ std::vector<Ref<GameObject>> LevelKit::pile(GameObject* parent, const std::strin
     return out;
 }
 
+LevelChoice storedLevelChoice(const Store& store, const std::vector<int>& levelsPerMode) {
+    LevelChoice c;
+    c.mode = GameConstants::storedModeId(store, false);  // the controller reports it
+    const int levels = c.mode < static_cast<int>(levelsPerMode.size()) ? levelsPerMode[c.mode] : 0;
+    c.level = store.getInt(GameConstants::levelNoKey(c.mode), 1);
+    // The same fallback the controller takes for an index its container cannot serve.
+    if (c.level < 0 || c.level >= levels) c.level = levels > 1 ? 1 : 0;
+    return c;
+}
+
 std::vector<GameObject*> buildModeContainers(Engine& e, GameObject* parent) {
     // The levels are lit by day whatever scene came before.
     art::applyDaylight(e);
     const std::vector<LevelBuilder>* tables[3] = {&roadLevels(), &tunnelLevels(), &houseLevels()};
+    std::vector<int> counts;
+    for (auto* t : tables) counts.push_back(static_cast<int>(t->size()));
+    // Only the level that will be played is built; the others keep their place in the container
+    // (child l is level l) as empty records.
+    const LevelChoice chosen = storedLevelChoice(e.store(), counts);
     std::vector<GameObject*> modes;
     for (int m = 0; m < 3; ++m) {
         GameObject* container = node(e, parent, "Modes_" + std::to_string(m), {});
@@ -261,7 +231,7 @@ std::vector<GameObject*> buildModeContainers(Engine& e, GameObject* parent) {
             GameObject* level = node(e, container, "Level_" + std::to_string(l), {});
             level->setActive(false);
             LevelKit kit{e, level, level->addComponent<LevelHandler>()};
-            table[l](kit);
+            if (m == chosen.mode && static_cast<int>(l) == chosen.level) table[l](kit);
         }
         modes.push_back(container);
     }

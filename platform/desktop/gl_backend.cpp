@@ -11,6 +11,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/desktop/glsl.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
@@ -90,13 +91,14 @@ namespace {
     X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)                          \
     X(glReadPixels, PFNGLREADPIXELSPROC)                                    \
     X(glDrawElements, PFNGLDRAWELEMENTSPROC)                                \
-    X(glDrawElementsBaseVertex, PFNGLDRAWELEMENTSBASEVERTEXPROC)            \
     X(glDrawArrays, PFNGLDRAWARRAYSPROC)                                    \
     X(glFinish, PFNGLFINISHPROC)
 
 #define X(name, type) type name = nullptr;
 SW_GL_FUNCS
 #undef X
+// Not in OpenGL ES 3.0 (WebGL2): without it ImGui is asked for 16-bit lists with no vertex offset.
+PFNGLDRAWELEMENTSBASEVERTEXPROC glDrawElementsBaseVertex = nullptr;
 
 bool loadGl(const std::function<void*(const char*)>& proc, std::string* why) {
     bool ok = true;
@@ -108,10 +110,11 @@ bool loadGl(const std::function<void*(const char*)>& proc, std::string* why) {
     }
     SW_GL_FUNCS
 #undef X
+    glDrawElementsBaseVertex = reinterpret_cast<PFNGLDRAWELEMENTSBASEVERTEXPROC>(proc("glDrawElementsBaseVertex"));
     return ok;
 }
 
-// ---- shaders (kept within GLSL ES 3.00 features: a phone build swaps the version line) -------
+// ---- shaders (bodies only, within GLSL ES 3.00: glslHeader() supplies version and precision) ----
 
 // One program per material kind, built from one source with MODE defined: 0 lit, 1 unlit,
 // 2 matcap with emission, 3 blob shadow. Lighting and fog are worked out per vertex (the meshes
@@ -186,7 +189,6 @@ void main() {
 )";
 
 const char* kMeshFs = R"(
-precision mediump float;
 in vec2 vUv;
 in vec4 vMul;
 in vec3 vAdd;
@@ -255,7 +257,6 @@ void main() {
 
 // With a sky texture the dome's colours tint it (the texture is read by direction, per pixel).
 const char* kSkyFs = R"(
-precision mediump float;
 in vec3 vColor;
 in vec2 vUv;
 uniform int uHasTex;
@@ -283,7 +284,6 @@ void main() {
 )";
 
 const char* kUiFs = R"(
-precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
@@ -291,9 +291,27 @@ out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTex, vUv); }
 )";
 
+}  // namespace
+
+// The mesh source is listed once per material kind, with the MODE line in front, so the ES check
+// sees every program the renderer actually links.
+const std::vector<GlslProgram>& glslPrograms() {
+    static const std::string meshVs[4] = {std::string("#define MODE 0\n") + kMeshVs, std::string("#define MODE 1\n") + kMeshVs,
+                                          std::string("#define MODE 2\n") + kMeshVs, std::string("#define MODE 3\n") + kMeshVs};
+    static const std::string meshFs[4] = {std::string("#define MODE 0\n") + kMeshFs, std::string("#define MODE 1\n") + kMeshFs,
+                                          std::string("#define MODE 2\n") + kMeshFs, std::string("#define MODE 3\n") + kMeshFs};
+    static const std::vector<GlslProgram> programs = {
+        {"mesh_lit", meshVs[0].c_str(), meshFs[0].c_str()},    {"mesh_unlit", meshVs[1].c_str(), meshFs[1].c_str()},
+        {"mesh_matcap", meshVs[2].c_str(), meshFs[2].c_str()}, {"mesh_blob", meshVs[3].c_str(), meshFs[3].c_str()},
+        {"sky", kSkyVs, kSkyFs},                               {"ui", kUiVs, kUiFs}};
+    return programs;
+}
+
+namespace {
+
 GLuint compile(GLenum kind, const std::string& defines, const char* body, std::string* why) {
     GLuint s = glCreateShader(kind);
-    const char* parts[3] = {"#version 330 core\n", defines.c_str(), body};
+    const char* parts[3] = {glslHeader(glslBuildTarget()), defines.c_str(), body};
     glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
@@ -608,7 +626,7 @@ bool GlBackend::Impl::init(std::string* why) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    if (glDrawElementsBaseVertex) io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     io.DisplaySize = ImVec2(1280, 720);
     static const ImWchar kRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20A0, 0x20CF,
                                       0x2190, 0x21FF, 0x25A0, 0x25FF, 0x2600, 0x26FF, 0};
@@ -1326,10 +1344,13 @@ void GlBackend::Impl::renderDrawData(ImDrawData* dd) {
             glScissor(static_cast<GLint>(x0), static_cast<GLint>(B - y1), static_cast<GLsizei>(x1 - x0),
                       static_cast<GLsizei>(y1 - y0));
             glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.TextureId)));
-            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
-                                     sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                                     reinterpret_cast<void*>(static_cast<intptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx))),
-                                     static_cast<GLint>(cmd.VtxOffset));
+            const GLenum idx = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+            void* first = reinterpret_cast<void*>(static_cast<intptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx)));
+            if (cmd.VtxOffset == 0)
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), idx, first);
+            else
+                glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), idx, first,
+                                         static_cast<GLint>(cmd.VtxOffset));
         }
     }
     glBindVertexArray(0);

@@ -2,6 +2,7 @@
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/log.h"
@@ -11,6 +12,13 @@ namespace sw {
 
 namespace {
 btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
+
+// Below this the machine counts as standing and the parking brake takes over from the coasting drag.
+constexpr float kParkBelowKmh = 0.8f;
+// The pull fades out over this share of the top speed, so the speed settles instead of hunting.
+constexpr float kPullFade = 0.1f;
+constexpr float kGravity = 9.81f;
+constexpr float kSpinFadeSpeed = 1.0f;  // m/s: crawlers turn on the spot below this
 
 // Wheel rays see solid colliders only, never the car's own chassis nor trigger volumes.
 struct WheelRaycaster : btVehicleRaycaster {
@@ -38,13 +46,28 @@ struct CarController::Vehicle : btActionInterface {
     WheelRaycaster raycaster;
     btRaycastVehicle::btVehicleTuning tuning;
     std::unique_ptr<btRaycastVehicle> car;
+    float spin = 0;      // rad/s about the chassis' up axis wanted from the tracks
+    bool spinning = false;
 
+    int wheelsOnGround() const {
+        int on = 0;
+        for (int i = 0; i < car->getNumWheels(); ++i) on += car->getWheelInfo(i).m_raycastInfo.m_isInContact ? 1 : 0;
+        return on;
+    }
     bool drivable() const {
         Rigidbody* rb = rigidbody.get();
         return rb && rb->isActiveAndEnabled() && physics_internal::body(*rb) == chassis && !rb->isKinematic();
     }
     void updateAction(btCollisionWorld* w, btScalar dt) override {
-        if (drivable()) car->updateAction(w, dt);
+        if (!drivable()) return;
+        car->updateAction(w, dt);
+        // Tracks skid: the wheels' side grip would hold the chassis straight, so the turn is set
+        // on the body after the wheels have had their say. Only with wheels on the ground.
+        if (!spinning) return;
+        if (wheelsOnGround() < 2) return;
+        btVector3 up = chassis->getWorldTransform().getBasis().getColumn(1);
+        btVector3 av = chassis->getAngularVelocity();
+        chassis->setAngularVelocity(av - up * up.dot(av) + up * spin);
     }
     void debugDraw(btIDebugDraw*) override {}
 };
@@ -57,7 +80,8 @@ CarController::CarController(const CarController& o)
       suspensionRestLength(o.suspensionRestLength), suspensionStiffness(o.suspensionStiffness),
       suspensionDamping(o.suspensionDamping), frictionSlip(o.frictionSlip), rollInfluence(o.rollInfluence),
       maxEngineForce(o.maxEngineForce), maxBrakeForce(o.maxBrakeForce), maxSteerAngle(o.maxSteerAngle),
-      maxSpeed(o.maxSpeed), engineOn_(o.engineOn_) {}
+      maxSpeed(o.maxSpeed), maxReverseSpeed(o.maxReverseSpeed), coastDecel(o.coastDecel), spinRate(o.spinRate),
+      engineOn_(o.engineOn_) {}
 
 CarController::~CarController() { drop(); }
 
@@ -124,20 +148,60 @@ void CarController::fixedUpdate() {
     if (!vehicle_ || vehicle_->chassis != body) rebuild();
     if (!vehicle_ || rb->isKinematic()) return;
     btRaycastVehicle& car = *vehicle_->car;
-    float speed = forwardSpeedKmh();
-    float force = 0;
+    const float speed = forwardSpeedKmh();
+    const float dt = engine().time().deltaTime;
+    const int n = std::max(1, car.getNumWheels());
+    const int driven = std::max(1, n - 2);
+
+    float force = 0;  // on each driven wheel
     if (engineOn_ && throttle_ != 0) {
-        // Past maxSpeed the engine only helps to slow down.
-        bool pastLimit = std::fabs(speed) >= maxSpeed && (speed > 0) == (throttle_ > 0);
-        if (!pastLimit) force = throttle_ * maxEngineForce;
+        const float limit = throttle_ > 0 ? maxSpeed : maxReverseSpeed;
+        const float along = throttle_ > 0 ? speed : -speed;  // speed in the direction asked for
+        const float fade = clampf((limit - along) / std::max(0.5f, limit * kPullFade), 0, 1);
+        force = throttle_ * fade * maxEngineForce / static_cast<float>(driven);
     }
-    int n = car.getNumWheels();
-    float steerRad = steer_ * maxSteerAngle * kDeg2Rad;
+    // The brake of a raycast wheel is the most impulse it may spend per step to stop its contact.
+    const float pedal = brake_ * maxBrakeForce;
+    const bool idle = force == 0 && brake_ == 0;
+    // Once standing with no pedal it stays parked until a pedal is pressed, whatever nudges it.
+    parked_ = idle && (parked_ || std::fabs(speed) < kParkBelowKmh);
+    float total = pedal;
+    if (idle) {
+        // A machine's drive holds it against the slope as well as slowing it, so a coasting
+        // machine comes to rest on a hill too instead of running away down it.
+        const float downhill = std::fabs(dot(gameObject().forward(), Vec3{0, 1, 0})) * kGravity;
+        total = parked_ ? maxBrakeForce : (coastDecel + downhill) * rb->mass();
+    }
+    const float perWheel = total * dt / static_cast<float>(n);
+    // The wheels' grip acts after each step has moved the body, so by itself a parked machine
+    // would creep downhill by one step of gravity per step; the parking brake's static grip takes
+    // the slope's pull off it before the step instead.
+    if (parked_ && vehicle_->wheelsOnGround() >= 3) {
+        const Vec3 up = gameObject().up();
+        const Vec3 g{0, -kGravity, 0};
+        rb->addForce((up * dot(g, up) - g) * rb->mass());
+    }
+
+    const float steerRad = spinRate > 0 ? 0.0f : steer_ * maxSteerAngle * kDeg2Rad;
     for (int i = 0; i < n; ++i) {
         bool front = i < 2;
         car.applyEngineForce(front ? 0.0f : force, i);
-        car.setBrake(brake_ * maxBrakeForce, i);
+        car.setBrake(perWheel, i);
         car.setSteeringValue(front ? steerRad : 0.0f, i);
+    }
+    // On tracks the turn follows the steer like a car's would: backing up with right steer swings
+    // the nose left.
+    // Under way it turns on the circle a car of its wheelbase and lock would, so its paths read the
+    // same as any machine's; the turn on the spot fades in as it slows to a stand.
+    vehicle_->spinning = spinRate > 0 && steer_ != 0;
+    if (vehicle_->spinning) {
+        const bool backing = throttle_ < 0 || (throttle_ == 0 && speed < -kParkBelowKmh);
+        const float v = speed / 3.6f;
+        float wheelbase = 2.5f;
+        if (wheelPositions.size() >= 3) wheelbase = std::max(0.5f, std::fabs(wheelPositions[0].z - wheelPositions[2].z));
+        const float circle = v * std::tan(clampf(maxSteerAngle, 5, 60) * kDeg2Rad) / wheelbase;
+        const float onTheSpot = spinRate * kDeg2Rad * std::max(0.0f, 1.0f - std::fabs(v) / kSpinFadeSpeed);
+        vehicle_->spin = steer_ * (circle + (backing ? -onTheSpot : onTheSpot));
     }
 }
 

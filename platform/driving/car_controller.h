@@ -1,6 +1,13 @@
 // The car physics of a vehicle: a raycast vehicle (four suspension rays, engine force on the rear
 // wheels, steering on the front ones, brakes on all) built on the object's Rigidbody.
 //
+// How it drives: full gas pulls with maxEngineForce and fades out towards maxSpeed (forwards) or
+// maxReverseSpeed (throttle < 0); with no pedal the machine slows by coastDecel (rolling
+// resistance and engine braking) to a stop and then holds there on its parking brake, slopes
+// included. A crawler (spinRate > 0) steers on its tracks and its front wheels stay straight:
+// under way it follows the circle of a car with its wheelbase and maxSteerAngle, and as it slows
+// to a stand it turns on the spot at up to spinRate degrees a second.
+//
 // Rules of use:
 //  - Put it on an object that carries a Rigidbody and the chassis colliders. Wheel positions are
 //    in the object's local space; the car drives along its own +z, +x is its right.
@@ -32,10 +39,13 @@ public:
     float suspensionDamping = 2.3f;     // relaxation; compression uses 0.6 of it
     float frictionSlip = 8.0f;
     float rollInfluence = 0.1f;
-    float maxEngineForce = 4000.0f;     // newtons per driven wheel pair
-    float maxBrakeForce = 60.0f;
+    float maxEngineForce = 4000.0f;     // newtons, shared by the driven (rear) wheels
+    float maxBrakeForce = 6000.0f;      // newtons over all wheels at full brake (and when parked)
     float maxSteerAngle = 30.0f;        // degrees
-    float maxSpeed = 60.0f;             // km/h; no engine force beyond it
+    float maxSpeed = 60.0f;             // km/h forwards; the pull fades to nothing there
+    float maxReverseSpeed = 15.0f;      // km/h backwards
+    float coastDecel = 2.0f;            // m/s² with no pedal held (0: rolls freely)
+    float spinRate = 0.0f;              // deg/s on tracks; 0 for wheeled machines
     void rebuild();
 
     // --- Driving. ------------------------------------------------------------------------------
@@ -49,6 +59,8 @@ public:
     void toggleEngine() { engineOn_ = !engineOn_; }
     bool engineOn() const { return engineOn_; }
     float forwardSpeedKmh() const;
+    // Standing still with no pedal: the parking brake holds it.
+    bool parked() const { return parked_; }
     bool vehicleBuilt() const { return vehicle_ != nullptr; }
 
     void fields(FieldVisitor& f) override {
@@ -59,6 +71,9 @@ public:
         f("maxBrakeForce", maxBrakeForce);
         f("maxSteerAngle", maxSteerAngle);
         f("maxSpeed", maxSpeed);
+        f("maxReverseSpeed", maxReverseSpeed);
+        f("coastDecel", coastDecel);
+        f("spinRate", spinRate);
         f("engineOn", engineOn_);
         f("throttle", throttle_);
         f("brake", brake_);
@@ -76,6 +91,7 @@ private:
     float brake_ = 0;
     float steer_ = 0;
     bool engineOn_ = true;
+    bool parked_ = false;
     std::unique_ptr<Vehicle> vehicle_;
 };
 

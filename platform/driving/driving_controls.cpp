@@ -1,5 +1,7 @@
 #include "platform/driving/driving_controls.h"
 
+#include <cmath>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/ui.h"
@@ -7,7 +9,9 @@
 namespace sw {
 
 namespace {
-constexpr float kReverseBelowKmh = 1.0f;  // brake turns into reverse once the car nearly stands
+constexpr float kStandingKmh = 1.0f;     // below this the car counts as standing
+constexpr float kReverseAfter = 0.25f;   // s of brake at a standstill before reverse engages;
+                                         // a tap to stop never backs the car up
 }
 
 bool DrivingControls::held(const char* child) const {
@@ -23,6 +27,8 @@ void DrivingControls::onEnable() {
 
 void DrivingControls::onDisable() {
     gasInput = brakeInput = steerInput = 0;
+    stoodFor_ = 0;
+    reversing_ = false;
     CarController* c = car_.get();
     if (!c) return;
     c->setThrottle(0);
@@ -50,7 +56,15 @@ void DrivingControls::update() {
 
     CarController* c = car_.get();
     c->setSteer(steerInput);
-    if (brakeInput > 0 && !gas && c->forwardSpeedKmh() < kReverseBelowKmh) {
+    const float speed = c->forwardSpeedKmh();
+    if (!brake || gas) {
+        reversing_ = false;
+        stoodFor_ = 0;
+    } else if (!reversing_) {
+        stoodFor_ = std::fabs(speed) < kStandingKmh ? stoodFor_ + engine().time().deltaTime : 0;
+        reversing_ = stoodFor_ >= kReverseAfter || speed < -kStandingKmh;
+    }
+    if (reversing_) {
         c->setBrake(0);
         c->setThrottle(-brakeInput);
     } else {

@@ -2,8 +2,9 @@
 // `gas`, `brake`, `left` and `right`, plus the arrow keys and w/a/s/d, drive the current car.
 //
 // Each frame the held controls are read into gasInput / brakeInput (0..1) and steerInput (-1..1)
-// and handed to the car: gas is throttle; brake brakes while the car rolls forwards and reverses
-// once it (nearly) stands. The car moves only while this object is active: on deactivation the
+// and handed to the car: gas is throttle; brake brakes while the car rolls forwards and, held on
+// once it stands, engages reverse (as phone driving games do) until it is let go; with neither
+// pedal the car coasts to a stop and parks. The car moves only while this object is active: on deactivation the
 // car is left with no throttle, no steer and full brake. Missing children are simply skipped.
 #pragma once
 #include "platform/driving/car_controller.h"
@@ -35,6 +36,8 @@ public:
 private:
     bool held(const char* child) const;
     Ref<CarController> car_;
+    float stoodFor_ = 0;     // seconds the brake has held the car standing
+    bool reversing_ = false;
 };
 
 }  // namespace sw

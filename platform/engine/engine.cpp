@@ -192,6 +192,7 @@ GameObject* Engine::instantiate(const GameObject& tmpl, const Vec3& pos, const Q
         GameObject* dst = createObject(src.name, dstParent);
         dst->tag = src.tag;
         dst->active_ = src.active_;
+        dst->markActiveStale();
         dst->localPos_ = src.localPos_;
         dst->localRot_ = src.localRot_;
         dst->localScale_ = src.localScale_;
@@ -262,7 +263,15 @@ void Engine::componentAttached(Component* c) {
 void Engine::awakeComponent(Component* c) {
     if (c->awoken_) return;
     c->awoken_ = true;
-    componentOrder_.push_back(Ref<Component>(c));
+    Ref<Component> ref(c);
+    componentOrder_.push_back(ref);
+    const unsigned steps = c->stepsPresent();
+    if (steps & (Component::kStart | Component::kUpdate | Component::kLateUpdate)) startPending_.push_back(ref);
+    if (steps & Component::kUpdate) updateList_.push_back(ref);
+    if (steps & Component::kLateUpdate) lateList_.push_back(ref);
+    if (steps & Component::kFixedUpdate) fixedList_.push_back(ref);
+    for (auto& [type, reg] : registries_)
+        if (reg.matches(c)) reg.items.push_back(ref);
     c->awake();
 }
 
@@ -460,20 +469,53 @@ void Engine::runPhase(Phase p) {
     for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->run(p, time_);
 }
 
-void Engine::walk(const std::function<void(Component&)>& step) {
+template <class Step>
+void Engine::walk(std::vector<Ref<Component>>& list, Step step) {
     // Snapshot: components awoken during the walk wait for the next one.
-    size_t n = componentOrder_.size();
+    size_t n = list.size();
     bool sawDead = false;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = componentOrder_[i].get();
+        Component* c = list[i].get();
         if (!c) { sawDead = true; continue; }
         if (!c->isActiveAndEnabled()) continue;
         step(*c);
     }
-    if (sawDead)
-        componentOrder_.erase(std::remove_if(componentOrder_.begin(), componentOrder_.end(),
-                                             [](const Ref<Component>& r) { return !r; }),
-                              componentOrder_.end());
+    if (sawDead) dropDead(list);
+}
+
+void Engine::dropDead(std::vector<Ref<Component>>& list) {
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Ref<Component>& r) { return !r; }), list.end());
+}
+
+void Engine::runStarts() {
+    // Started components leave the list; those disabled or inactive wait for a later frame.
+    size_t n = startPending_.size();
+    bool sawDone = false;
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = startPending_[i].get();
+        if (!c || c->started_) { sawDone = true; continue; }
+        if (!c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        sawDone = true;
+        c->start();
+    }
+    if (sawDone)
+        startPending_.erase(std::remove_if(startPending_.begin(), startPending_.end(),
+                                           [](const Ref<Component>& r) { return !r || r->started_; }),
+                            startPending_.end());
+}
+
+Engine::TypeRegistry& Engine::registry(std::type_index type, bool (*matches)(Component*)) {
+    auto [it, made] = registries_.try_emplace(type);
+    if (made) {
+        // Registered on first ask; from then on each awake files its component here.
+        it->second.matches = matches;
+        for (auto& r : componentOrder_)
+            if (Component* c = r.get(); c && matches(c)) it->second.items.push_back(r);
+    } else {
+        dropDead(it->second.items);
+    }
+    return it->second;
 }
 
 void Engine::frame(double realDt) {
@@ -508,7 +550,7 @@ void Engine::frame(double realDt) {
         ++steps;
         time_.inFixedStep = true;
         time_.deltaTime = time_.fixedDeltaTime;
-        walk([](Component& c) { c.fixedUpdate(); });
+        walk(fixedList_, [](Component& c) { c.fixedUpdate(); });
         runPhase(Phase::Physics);
         time_.inFixedStep = false;
         time_.deltaTime = frameDt;
@@ -518,13 +560,8 @@ void Engine::frame(double realDt) {
     if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 
     // 4. frame steps
-    walk([](Component& c) {
-        if (!c.started_) {
-            c.started_ = true;
-            c.start();
-        }
-    });
-    walk([](Component& c) {
+    runStarts();
+    walk(updateList_, [](Component& c) {
         if (c.started_) c.update();
     });
 
@@ -534,7 +571,7 @@ void Engine::frame(double realDt) {
 
     // 6.-8.
     runPhase(Phase::Animate);
-    walk([](Component& c) {
+    walk(lateList_, [](Component& c) {
         if (c.started_) c.lateUpdate();
     });
     runPhase(Phase::Ui);
@@ -716,6 +753,8 @@ void Engine::endOfFrame() {
                                         [](auto& t) { return t->due < 0 || (!t->object && !t->component); }),
                          timedRemovals_.end());
     flushRemovals();
+    // Settings a write could not store are tried again (at most once a second, inside the store).
+    store_->retryKept(time_.realtime);
     if (asyncLoad_ && --asyncLoad_->framesLeft <= 0 && pendingLoad_.empty()) {
         auto op = asyncLoad_;
         asyncLoad_.reset();
@@ -733,6 +772,7 @@ void Engine::endOfFrame() {
 void Engine::flushRemovals() {
     // onDestroy may ask for more removals: keep going until nothing is left (bounded, so two
     // components that keep removing each other's spawn cannot hang the frame).
+    if (pendingRemovals_.empty() && pendingComponentRemovals_.empty()) return;
     for (int guard = 0; guard < 64 && (!pendingRemovals_.empty() || !pendingComponentRemovals_.empty()); ++guard) {
         auto comps = std::move(pendingComponentRemovals_);
         pendingComponentRemovals_.clear();
@@ -743,6 +783,7 @@ void Engine::flushRemovals() {
         for (auto& ro : objs)
             if (GameObject* o = ro.get()) removeNow(o);
     }
+    dropDead(componentOrder_);
 }
 
 void Engine::registerScene(const std::string& name, SceneBuilder build) {

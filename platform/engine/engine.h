@@ -177,11 +177,15 @@ public:
     Random& random() { return random_; }
     const EngineConfig& config() const { return cfg_; }
 
-    // Every live component (awake order), for the driver and the modules.
-    template <class T> std::vector<T*> componentsOfType() const {
+    // Every live component of a type or its subtypes (awake order), for the driver and the modules.
+    // Each type asked for gets a registry filled as components awake, so no call casts them all.
+    template <class T> std::vector<T*> componentsOfType() {
+        TypeRegistry& reg = registry(std::type_index(typeid(T)),
+                                     [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
         std::vector<T*> out;
-        for (auto& r : componentOrder_)
-            if (auto* c = dynamic_cast<T*>(r.get()); c && !c->removalPending()) out.push_back(c);
+        out.reserve(reg.items.size());
+        for (auto& r : reg.items)
+            if (Component* c = r.get(); c && !c->removalPending()) out.push_back(static_cast<T*>(c));
         return out;
     }
 
@@ -191,6 +195,10 @@ private:
     struct RoutineRec;
     struct InvokeRec;
     struct TimedRemoval;
+    struct TypeRegistry {
+        bool (*matches)(Component*) = nullptr;
+        std::vector<Ref<Component>> items;
+    };
 
     void addRoot(std::unique_ptr<GameObject> o);
     std::unique_ptr<GameObject> detachRoot(GameObject* o);
@@ -201,7 +209,10 @@ private:
     void enableComponent(Component* c);
     void disableComponent(Component* c);
     void componentAttached(Component* c);
-    void walk(const std::function<void(Component&)>& step);
+    template <class Step> void walk(std::vector<Ref<Component>>& list, Step step);
+    static void dropDead(std::vector<Ref<Component>>& list);
+    void runStarts();
+    TypeRegistry& registry(std::type_index type, bool (*matches)(Component*));
     void resumeRoutines();
     void runInvokes();
     void endOfFrame();
@@ -225,7 +236,10 @@ private:
     double fixedAccumulator_ = 0;
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<GameObject*> rootView_;
-    std::vector<Ref<Component>> componentOrder_;
+    std::vector<Ref<Component>> componentOrder_;  // every awoken component, awake order
+    // Per step, only the components that have it (awake order); started ones leave startPending_.
+    std::vector<Ref<Component>> startPending_, updateList_, lateList_, fixedList_;
+    std::unordered_map<std::type_index, TypeRegistry> registries_;
     int buildDepth_ = 0;
     std::vector<Ref<GameObject>> heldCreation_;
     std::vector<Ref<GameObject>> pendingRemovals_;

@@ -96,15 +96,43 @@ GameObject::~GameObject() {
 }
 
 bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+    if (activeCache_ < 0) activeCache_ = active_ && (!parent_ || parent_->activeInHierarchy()) ? 1 : 0;
+    return activeCache_ == 1;
+}
+
+void GameObject::markActiveStale() {
+    if (activeCache_ < 0) return;
+    activeCache_ = -1;
+    for (auto& c : children_) c->markActiveStale();
+}
+
+void GameObject::markWorldStale() {
+    if (worldStale_) return;
+    worldStale_ = true;
+    for (auto& c : children_) c->markWorldStale();
+}
+
+// The same arithmetic as walking the chain on every read, so cached and fresh poses agree bit for bit.
+void GameObject::refreshWorld() const {
+    if (!worldStale_) return;
+    if (!parent_) {
+        worldPos_ = localPos_;
+        worldRot_ = localRot_;
+        worldScale_ = localScale_;
+    } else {
+        parent_->refreshWorld();
+        worldPos_ = parent_->worldPos_ + parent_->worldRot_.rotate(scaleMul(parent_->worldScale_, localPos_));
+        worldRot_ = (parent_->worldRot_ * localRot_).normalized();
+        worldScale_ = scaleMul(parent_->worldScale_, localScale_);
+    }
+    worldStale_ = false;
 }
 
 void GameObject::setActive(bool on) {
     if (active_ == on) return;
     bool wasActive = activeInHierarchy();
     active_ = on;
+    markActiveStale();
     bool nowActive = activeInHierarchy();
     if (!engine_ || wasActive == nowActive) return;
     if (nowActive) engine_->runCreation(this);
@@ -183,6 +211,8 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
     parent_ = newParent;
     if (newParent) newParent->children_.push_back(std::move(self));
     else engine_->addRoot(std::move(self));
+    markActiveStale();
+    markWorldStale();
     if (keepWorld) {
         Vec3 ps = newParent ? newParent->lossyScale() : Vec3::one();
         auto safeDiv = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : a; };
@@ -234,22 +264,23 @@ void GameObject::setLocalScale(const Vec3& s) {
 }
 
 Vec3 GameObject::position() const {
-    if (!parent_) return localPos_;
-    return parent_->transformPoint(localPos_);
+    refreshWorld();
+    return worldPos_;
 }
 
 Quat GameObject::rotation() const {
-    if (!parent_) return localRot_;
-    return (parent_->rotation() * localRot_).normalized();
+    refreshWorld();
+    return worldRot_;
 }
 
 Vec3 GameObject::lossyScale() const {
-    if (!parent_) return localScale_;
-    return scaleMul(parent_->lossyScale(), localScale_);
+    refreshWorld();
+    return worldScale_;
 }
 
 Vec3 GameObject::transformPoint(const Vec3& local) const {
-    return position() + rotation().rotate(scaleMul(lossyScale(), local));
+    refreshWorld();
+    return worldPos_ + worldRot_.rotate(scaleMul(worldScale_, local));
 }
 
 Vec3 GameObject::inverseTransformPoint(const Vec3& world) const {
@@ -281,15 +312,18 @@ void GameObject::setWorldPoseFromPhysics(const Vec3& p, const Quat& q) {
     localPos_ = parent_ ? parent_->inverseTransformPoint(p) : p;
     localRot_ = parent_ ? (parent_->rotation().conjugate() * q).normalized() : q.normalized();
     eulerHintValid_ = false;
+    markWorldStale();
 }
 
 void GameObject::setLocalPoseFromPhysics(const Vec3& p, const Quat& q) {
     localPos_ = p;
     localRot_ = q.normalized();
     eulerHintValid_ = false;
+    markWorldStale();
 }
 
 void GameObject::transformWritten() {
+    markWorldStale();
     if (engine_) engine_->notifyTransformWritten(*this);
 }
 

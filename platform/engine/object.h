@@ -100,6 +100,10 @@ public:
 
     virtual const char* typeName() const = 0;
     virtual std::unique_ptr<Component> clone() const = 0;
+    // Which of the walked steps this component has (SW_COMPONENT fills it in from the overrides),
+    // so each frame walks only the components with work in that step.
+    enum StepBits : unsigned { kStart = 1, kUpdate = 2, kLateUpdate = 4, kFixedUpdate = 8, kAllSteps = 15 };
+    virtual unsigned stepsPresent() const { return kAllSteps; }
     virtual void fields(FieldVisitor&) {}
 
     virtual void awake() {}
@@ -142,11 +146,19 @@ private:
 };
 
 // Declares the boilerplate of a concrete component: its class name and its copy for spawning.
+// A step counts as present when T or a base between it and Component declares it.
 #define SW_COMPONENT(T)                                                              \
 public:                                                                              \
     const char* typeName() const override { return #T; }                             \
     std::unique_ptr<::sw::Component> clone() const override {                        \
         return std::make_unique<T>(*this);                                           \
+    }                                                                                \
+    unsigned stepsPresent() const override {                                         \
+        using Base_ = void (::sw::Component::*)();                                   \
+        return (std::is_same_v<decltype(&T::start), Base_> ? 0u : kStart) |          \
+               (std::is_same_v<decltype(&T::update), Base_> ? 0u : kUpdate) |        \
+               (std::is_same_v<decltype(&T::lateUpdate), Base_> ? 0u : kLateUpdate) | \
+               (std::is_same_v<decltype(&T::fixedUpdate), Base_> ? 0u : kFixedUpdate); \
     }
 
 class GameObject : public Entity {
@@ -256,6 +268,12 @@ private:
     friend class Component;
     void attach(std::unique_ptr<Component> c);
     void transformWritten();
+    // Active-in-hierarchy and the world pose are cached and marked stale on every write that can
+    // change them (own flag or transform, a parent's, a new parent). A stale object's subtree is
+    // stale too, so marking stops at the first object already stale.
+    void markActiveStale();
+    void markWorldStale();
+    void refreshWorld() const;
     template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !active_) return;
         for (auto& c : components_)
@@ -275,6 +293,11 @@ private:
     Vec3 localScale_{1, 1, 1};
     Vec3 eulerHint_;
     bool eulerHintValid_ = true;
+    mutable signed char activeCache_ = -1;  // -1 stale, else 0/1
+    mutable bool worldStale_ = true;
+    mutable Vec3 worldPos_;
+    mutable Quat worldRot_;
+    mutable Vec3 worldScale_{1, 1, 1};
 };
 
 template <class T> T* Component::getComponent() const { return owner_ ? owner_->getComponent<T>() : nullptr; }

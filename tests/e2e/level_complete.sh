@@ -75,11 +75,12 @@ def stop_vehicle(d, name):
     d.cmd("release driving_controls/brake")
 
 def excavator_carry(d):
-    # Up to the pile: the bucket enters the pick-up zone about 4.6 m ahead of the excavator.
+    # Up to the pile: the bucket reaches about 4.6 m ahead of the excavator, and the pick-up zone
+    # spans z 10.5..13.5; a crawler stops within a few tens of centimetres.
     d.cmd("press driving_controls/gas")
     for _ in range(600):
         d.cmd("frames 1")
-        if position(d, "Excavator")[2] >= 5.0:
+        if position(d, "Excavator")[2] >= 7.0:
             break
     d.cmd("release driving_controls/gas")
     stop_vehicle(d, "Excavator")

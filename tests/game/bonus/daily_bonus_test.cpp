@@ -21,12 +21,13 @@ void claimedAgo(MenuFixture& f, int64_t ticksAgo, int nextNumber) {
 bool offered(MenuFixture& f) { return f.active("dailyBonusUIObject"); }
 }  // namespace
 
-TEST(TimeSpanText, ComponentsTruncateTowardZeroAndPrintTwoDigits) {
+TEST(TimeSpanText, NeverBelowZeroNorShorterThanTheWait) {
     struct C { int64_t ticks; const char* text; } cases[] = {
         {7 * kHour + 5 * kTicksPerMinute + 9 * kTicksPerSecond, "07:05:09"},
         {24 * kHour - kTicksPerSecond / 2, "23:59:59"},
-        {26 * kHour, "02:00:00"},  // whole days are not shown
-        {-(kHour + 2 * kTicksPerSecond), "-01:00:-02"},
+        {53 * kHour + 2 * kTicksPerSecond, "53:00:02"},  // a claim 29 h ahead of the clock: the days count
+        {-(kHour + 2 * kTicksPerSecond), "00:00:00"},     // up: nothing left, no negative fields
+        {-kTicksPerSecond, "00:00:00"},
         {0, "00:00:00"},
     };
     for (const C& c : cases) EXPECT_EQ(TimeSpan::countdownText(c.ticks), c.text) << c.ticks;
@@ -98,8 +99,10 @@ TEST(DailyBonus, ClaimPaysOnTheCoinsAsTheyAreNowAndAdvancesTheStreak) {
     f.run(1.2);
     ASSERT_TRUE(offered(f));
     f.store().setInt("Coin", 700);  // earned since the menu read its coins
+    const uint64_t commits = f.store().commits();
     ASSERT_TRUE(f.e.module<Ui>().click(f.obj("GiveBonus_0")));
     f.run(0.05);
+    EXPECT_EQ(f.store().commits(), commits + 1) << "coins, next index and claim time are one commit";
     EXPECT_EQ(f.store().getInt("Coin", 0), 700 + kDailyBonusAmounts[0]);
     EXPECT_EQ(f.store().getInt("DAILY_BONUS_NUMBER_", -1), 1);
     EXPECT_EQ(f.store().getInt("DAILY_BONUS_DONT_SHOW_AGAIN", -1), 0);
@@ -112,22 +115,38 @@ TEST(DailyBonus, ClaimPaysOnTheCoinsAsTheyAreNowAndAdvancesTheStreak) {
     EXPECT_EQ(f.text("remainingTimeText_0").substr(0, 3), "23:");
 }
 
-TEST(DailyBonus, ClaimingTheLastEntryEndsTheStreak) {
+TEST(DailyBonus, AfterTheLastEntryTheStreakStartsAgainNextDay) {
     MenuFixture f;
     f.store().setInt("Avatar", 1);
     claimedAgo(f, 30 * kHour, 6);
     f.open();
     f.run(2);
     ASSERT_EQ(f.bonus()->offered(), 6);
+    const uint64_t commits = f.store().commits();
     f.bonus()->GiveBonus(6);
-    EXPECT_FALSE(f.store().has("DAILY_BONUS_LAST_TIME_"));
-    EXPECT_EQ(f.store().getInt("DAILY_BONUS_NUMBER_", -1), 6);
-    EXPECT_EQ(f.store().getInt("DAILY_BONUS_DONT_SHOW_AGAIN", -1), 0);
-    // The next launch offers nothing by itself and keeps the button disabled.
-    f.open();
-    f.run(3);
-    EXPECT_FALSE(offered(f));
-    EXPECT_FALSE(f.interactable("dailyrewardbtn"));
+    EXPECT_EQ(f.store().commits(), commits + 1);
+    EXPECT_TRUE(f.store().has("DAILY_BONUS_LAST_TIME_")) << "the claim day is kept";
+    EXPECT_EQ(f.store().getInt("DAILY_BONUS_NUMBER_", -1), 0);
+    const std::string claimed = f.store().getString("DAILY_BONUS_LAST_TIME_", "");
+    // Later launches: the same day offers nothing; the next day offers entry 0, and so does a
+    // launch after a longer gap (the streak resets).
+    struct C { const char* name; int64_t later; int offer; } cases[] = {
+        {"same day", 3 * kHour, -1}, {"+1 day", 26 * kHour, 0}, {"+9 days", 9 * 24 * kHour, 0}, {"+50 days", 50 * 24 * kHour, 0}};
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuFixture g;
+        g.store().setInt("Avatar", 1);
+        g.store().setString("DAILY_BONUS_LAST_TIME_",
+                            GameConstants::encodeDateValue(g.e.clock().utcNowTicks() - c.later));
+        g.store().setInt("DAILY_BONUS_NUMBER_", 0);
+        g.store().setInt("DAILY_BONUS_DONT_SHOW_AGAIN", 0);
+        g.open();
+        g.run(3);
+        EXPECT_EQ(offered(g), c.offer >= 0);
+        if (c.offer >= 0) EXPECT_EQ(g.bonus()->offered(), c.offer);
+        else EXPECT_FALSE(g.interactable("dailyrewardbtn"));
+    }
+    EXPECT_FALSE(claimed.empty());
 }
 
 TEST(DailyBonus, CloseAfterTheTimeIsUpEnablesTheButtonAndOffersAgain) {

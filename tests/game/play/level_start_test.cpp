@@ -30,8 +30,9 @@ TEST(LevelStart, StoredChoicePicksTheLevelAndSpawnsItsVehicleFrozen) {
 
 TEST(LevelStart, StoredIndicesOutOfRangeReadAsTheirDefaults) {
     struct C { int mode, level, wantMode, wantLevel; const char* line; } cases[] = {
-        {7, 0, 1, 0, "mode index 7"},  // the level is still read under "levelNo7"
-        {-1, 0, 1, 0, "mode index -1"},
+        // A stored mode out of range reads as mode 1, its level too ("levelNo1", default 1).
+        {7, 0, 1, 1, "stored mode 7"},
+        {-1, 0, 1, 1, "stored mode -1"},
         {0, 99, 0, 1, "level index 99"},
         {1, -3, 1, 1, "level index -3"},
     };
@@ -45,6 +46,20 @@ TEST(LevelStart, StoredIndicesOutOfRangeReadAsTheirDefaults) {
         EXPECT_EQ(Log::count(c.line, true), 1);
         EXPECT_NE(f.vehicle(), nullptr) << "the default level still starts";
     }
+}
+
+TEST(LevelStart, ABadStoredModeIsTheModeThatCompletionAndNextWrite) {
+    PlayFixture f;
+    f.e.store().setInt("levelNo1", 0);
+    f.load(7, 0);
+    ASSERT_NE(f.gpc, nullptr);
+    ASSERT_EQ(f.gpc->modeindex, 1);
+    f.gpc->LevelComplete(0);
+    EXPECT_EQ(f.e.store().getInt("unlockLevelPref1", -1), 1);
+    EXPECT_FALSE(f.e.store().has("unlockLevelPref7"));
+    f.gpc->Game_Next();
+    EXPECT_EQ(f.e.store().getInt("levelNo1", -1), 1);
+    EXPECT_EQ(f.e.store().getInt("levelNo7", -1), 0) << "only the fixture wrote it";
 }
 
 TEST(LevelStart, StartEventNamesTheLevelPlayedWhenTheStoredIndexIsOutOfRange) {

@@ -265,6 +265,20 @@ TEST_F(DesktopRender, HelpOverlayAndFullScreenKeys) {
     EXPECT_EQ(session->fullscreen(), engine->device().fullScreen());
 }
 
+// The game asks for full screen on entering play and drops it with each resolution step; the
+// desktop window keeps the mode the player chose and the flag reads back what the window is.
+TEST_F(DesktopRender, GameFullScreenRequestsLeaveTheWindowMode) {
+    const bool chosen = session->fullscreen();
+    engine->device().setFullScreen(!chosen);
+    frames(1);
+    EXPECT_EQ(session->fullscreen(), chosen);
+    EXPECT_EQ(engine->device().fullScreen(), chosen);
+    engine->device().setResolution(640, 360, !chosen);
+    frames(1);
+    EXPECT_EQ(session->fullscreen(), chosen);
+    EXPECT_EQ(engine->device().screenWidth(), 640);
+}
+
 }  // namespace
 }  // namespace sw
 

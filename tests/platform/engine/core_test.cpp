@@ -217,6 +217,100 @@ TEST_F(EngineTest, WorldTransformComposesParents) {
     EXPECT_NEAR(c->localPosition().y, 5, 1e-4);
 }
 
+// The cached world pose and active-in-hierarchy must follow every kind of write above them:
+// each row reads the child once (filling the cache), changes something, then reads again.
+TEST_F(EngineTest, CachedPoseAndActivityFollowWritesAbove) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject& grand, GameObject& parent, GameObject& other)> change;
+        Vec3 childWorld;
+        bool childActive;
+    };
+    const Case cases[] = {
+        {"grandparent moved", [](GameObject& g, GameObject&, GameObject&) { g.setPosition({5, 0, 0}); }, {6, 0, 1}, true},
+        {"parent turned", [](GameObject&, GameObject& p, GameObject&) { p.setLocalEulerAngles({0, 90, 0}); }, {2, 0, 0}, true},
+        {"grandparent scaled", [](GameObject& g, GameObject&, GameObject&) { g.setLocalScale({2, 2, 2}); }, {2, 0, 2}, true},
+        {"pose from physics", [](GameObject& g, GameObject&, GameObject&) { g.setWorldPoseFromPhysics({0, 3, 0}, Quat::identity()); }, {1, 3, 1}, true},
+        {"grandparent off", [](GameObject& g, GameObject&, GameObject&) { g.setActive(false); }, {1, 0, 1}, false},
+        {"reparented under an inactive, moved object",
+         [](GameObject&, GameObject& p, GameObject& o) { p.setParent(&o, false); }, {1, 7, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* g = e.createObject("g");
+        GameObject* p = e.createObject("p", g);
+        GameObject* ch = e.createObject("c", p);
+        GameObject* other = e.createObject("other");
+        other->setPosition({0, 7, 0});
+        other->setActive(false);
+        p->setLocalPosition({1, 0, 0});
+        ch->setLocalPosition({0, 0, 1});
+        EXPECT_TRUE(ch->activeInHierarchy());
+        EXPECT_NEAR(ch->position().x, 1, 1e-5);
+        c.change(*g, *p, *other);
+        Vec3 w = ch->position();
+        EXPECT_NEAR(w.x, c.childWorld.x, 1e-4);
+        EXPECT_NEAR(w.y, c.childWorld.y, 1e-4);
+        EXPECT_NEAR(w.z, c.childWorld.z, 1e-4);
+        EXPECT_EQ(ch->activeInHierarchy(), c.childActive);
+        e.destroy(g);
+        e.destroy(other);
+        e.frame();
+    }
+}
+
+namespace {
+int g_inheritedUpdates = 0;
+class UpdatingBase : public Component {
+public:
+    void update() override { ++g_inheritedUpdates; }
+};
+// Declares no step of its own: the frame must still find the one its base has.
+class InheritsUpdate : public UpdatingBase {
+    SW_COMPONENT(InheritsUpdate)
+};
+class OnlyLate : public Component {
+    SW_COMPONENT(OnlyLate)
+public:
+    int late = 0;
+    void lateUpdate() override { ++late; }
+};
+}  // namespace
+
+TEST_F(EngineTest, StepsDeclaredInABaseClassRunAndLateOnlyComponentsStillWaitForStart) {
+    g_inheritedUpdates = 0;
+    e.createObject("a")->addComponent<InheritsUpdate>();
+    GameObject* b = e.createObject("b");
+    auto* late = b->addComponent<OnlyLate>();
+    late->setEnabled(false);
+    e.frame();
+    e.frame();
+    EXPECT_EQ(g_inheritedUpdates, 2);
+    EXPECT_EQ(late->late, 0);
+    late->setEnabled(true);
+    e.frame();
+    EXPECT_EQ(late->late, 1);
+}
+
+TEST_F(EngineTest, ComponentsOfTypeKeepsAwakeOrderSubtypesAndDropsRemoved) {
+    GameObject* a = e.createObject("a");
+    Recorder* r1 = rec(a, "r1");
+    EXPECT_EQ(e.componentsOfType<Recorder>(), std::vector<Recorder*>{r1});  // registry made here
+    GameObject* b = e.createObject("b");
+    Recorder* r2 = rec(b, "r2");
+    auto* late = b->addComponent<OnlyLate>();
+    EXPECT_EQ(e.componentsOfType<Recorder>(), (std::vector<Recorder*>{r1, r2}));
+    EXPECT_EQ(e.componentsOfType<Component>().size(), 3u);
+    e.destroy(r1);
+    EXPECT_EQ(e.componentsOfType<Recorder>(), std::vector<Recorder*>{r2});  // pending removal is out at once
+    e.frame();
+    e.destroy(b);
+    e.frame();
+    EXPECT_TRUE(e.componentsOfType<Recorder>().empty());
+    EXPECT_TRUE(e.componentsOfType<OnlyLate>().empty());
+    (void)late;
+}
+
 namespace {
 class Timed : public Component {
     SW_COMPONENT(Timed)
