@@ -52,6 +52,7 @@ private:
     Json cmdDevice(Args& a);
     Json cmdClock(Args& a);
     Json cmdTelemetry(Args& a);
+    Json cmdAds(Args& a);
     Json cmdAutoplay(Args& a);
     Json cmdScreenshot(Args& a);
     // Runs frames until the UI has consumed the pointer events queued by a command.

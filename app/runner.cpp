@@ -32,6 +32,7 @@ bool parseOptions(const std::vector<std::string>& args, RunnerOptions& o, std::s
         if (a == "--headless") o.headless = true;
         else if (a == "--drive") o.drive = true;
         else if (a == "--autoplay") o.autoplay = true;
+        else if (a == "--ads-test") o.adsTest = true;
         else if (a == "--data-dir") {
             if (!value(o.dataDir)) return false;
             if (o.dataDir.empty()) { error = "--data-dir is empty"; return false; }
@@ -77,9 +78,9 @@ std::unique_ptr<Engine> startEngine(const RunnerOptions& o, std::string& error) 
         return nullptr;
     }
     registerGameScenes(*engine);
-    const std::string first = engine->firstSceneName();
-    if (first.empty()) {
-        error = "no scene registered";
+    const std::string first = o.adsTest ? std::string("Ads_Test") : engine->firstSceneName();
+    if (first.empty() || !engine->hasScene(first)) {
+        error = "no scene registered: " + first;
         return nullptr;
     }
     // A load lands at the end of a frame: the runner's first frame brings the first scene in.

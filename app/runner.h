@@ -25,6 +25,7 @@ struct RunnerOptions {
     std::string zone;     // IANA name, empty: the system's
     std::string mode;     // autoplay
     std::string level;    // autoplay
+    bool adsTest = false; // start in the ad test scene instead of the first scene
     // Called as soon as the engine exists, before the first scene (the desktop window attaches here).
     std::function<void(Engine&)> attach;
 };

@@ -473,11 +473,6 @@ void GamePlayController::DrillOn() {
 
 // ---- helpers ------------------------------------------------------------------------------------
 
-// Banner placements go through the ad facade once the game has one; until then there is nothing
-// to show or hide.
-void GamePlayController::hideBanner() {}
-void GamePlayController::showBanner() {}
-
 GameObject* GamePlayController::SpawnVehicle(int index) {
     GameObject* tmpl = (index >= 0 && index < static_cast<int>(Vehicles.size())) ? Vehicles[index].get() : nullptr;
     GameObject* start = lh ? lh->starting_point.get() : nullptr;

@@ -66,7 +66,8 @@ TEST(Garage, NoRewardLeavesTheColourLocked) {
     f.open();
     f.m->EnableVehicle(1);
     f.m->WatchVideoForColorChanger(3);  // no facade: no video
-    EXPECT_TRUE(f.m->colorUnlockPending());
+    EXPECT_FALSE(f.m->colorUnlockPending()) << "nothing waits for a video that cannot come";
+    EXPECT_TRUE(f.active("no_reward_Panel"));
     EXPECT_FALSE(f.store().has("WatchVideoforColorchange31"));
     EXPECT_FALSE(f.interactable("customizationpanel_1/ChangeVehicleShader_3"));
 }
