@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/engine/file_sync.h"
 #include "platform/engine/log.h"
 
 namespace sw {
@@ -441,6 +442,7 @@ struct Store::Impl {
         deleteAllKept = false;
         problem.clear();
         ++commits;
+        filesCommitted();
         return {};
     }
 };
