@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -80,8 +81,18 @@ bool parseDouble(std::string_view s, double lo, double hi, double& out) {
     if (*b == '+') ++b;
     if (b == e) return false;
     double v = 0;
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+    // No floating-point from_chars in the browser build's library: strtod on a copy, refusing
+    // what from_chars would refuse (spaces, hex, inf and nan words).
+    std::string text(b, e);
+    if (text.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
+    char* end = nullptr;
+    v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v) || v < lo || v > hi) return false;
+#else
     auto [p, ec] = std::from_chars(b, e, v, std::chars_format::general);
     if (ec != std::errc() || p != e || !std::isfinite(v) || v < lo || v > hi) return false;
+#endif
     out = v;
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
+#include "platform/engine/threads.h"
 #include "platform/engine/ui.h"
 
 namespace sw {
@@ -36,6 +37,22 @@ struct AnswerQueue {
 
     bool frontDue() const { return !pending.empty() && pending.begin()->first.first <= now + kTimeSlack; }
 };
+
+// Hands over every answer now due, in order: posted to the main thread, or run right here when
+// marked onWorker, with the lock let go meanwhile (what falls due after it is still pending, and
+// the work may queue more).
+void handDue(AnswerQueue& q, std::unique_lock<std::mutex>& lock, Engine& eng) {
+    while (q.frontDue()) {
+        auto node = q.pending.extract(q.pending.begin());
+        if (!node.mapped().onWorker) {
+            eng.post(std::move(node.mapped().fn));
+            continue;
+        }
+        lock.unlock();
+        node.mapped().fn();
+        lock.lock();
+    }
+}
 
 enum class Kind { Init, LoadDone, Loaded, FailedToLoad, Opened, Closed, FailedToShow, Impression, Paid, Reward };
 
@@ -113,22 +130,13 @@ public:
         adapters = {{"SimulatedNetwork", AdapterStatus::kReady, "Ready"},
                     {"SimulatedPartnerNetwork", AdapterStatus::kReady, "Ready"}};
         queue->now = e.time().realtime;
+        if (!kThreadsAvailable) return;  // run() hands the answers over itself
         worker = std::thread([q = queue, &eng = engine] {
             std::unique_lock lock(q->mutex);
             for (;;) {
                 q->wake.wait(lock, [&] { return q->stop || q->frontDue(); });
                 if (q->stop) return;
-                while (q->frontDue()) {
-                    auto node = q->pending.extract(q->pending.begin());
-                    if (!node.mapped().onWorker) {
-                        eng.post(std::move(node.mapped().fn));
-                        continue;
-                    }
-                    // The main thread keeps waiting: what is due after this is still pending.
-                    lock.unlock();
-                    node.mapped().fn();
-                    lock.lock();
-                }
+                handDue(*q, lock, eng);
                 q->handed.notify_all();
             }
         });
@@ -766,6 +774,10 @@ void AdNetwork::run(Phase phase, const Time& time) {
     std::unique_lock lock(q.mutex);
     q.now = time.realtime;
     if (!q.frontDue()) return;
+    if (!core_->worker.joinable()) {
+        handDue(q, lock, core_->engine);
+        return;
+    }
     // Wait for the worker to post what is due, so the answers are drained in this very frame.
     q.wake.notify_all();
     q.handed.wait(lock, [&] { return q.stop || !q.frontDue(); });

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/engine/file_sync.h"
 #include "platform/engine/log.h"
 #include "platform/engine/store_files.h"
 
@@ -369,6 +370,7 @@ struct Store::Impl {
         deleteAllKept = false;
         problem.clear();
         ++commits;
+        filesCommitted();
         return {};
     }
 };

@@ -12,6 +12,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/store_files.h"
+#include "platform/engine/threads.h"
 
 namespace sw {
 
@@ -160,6 +161,30 @@ bool openDb(const std::string& dir, sqlite3** db, std::string* why) {
 }
 }  // namespace
 
+namespace {
+// Under the state's lock: posts the answer of every check now due, in order. (A template so it
+// can take the SDK's private state.)
+template <class State>
+void handDueChecks(const std::shared_ptr<State>& st, Engine& engine) {
+    while (st->frontDue()) {
+        typename State::Check c = std::move(st->pending.front());
+        st->pending.pop_front();
+        bool ok = !st->failNext;
+        st->failNext = false;
+        std::weak_ptr<State> weak = st;
+        engine.post([weak, id = c.id, cb = std::move(c.callback), ok] {
+            auto s2 = weak.lock();
+            if (!s2) return;
+            {
+                std::lock_guard l2(s2->mutex);
+                if (!s2->live.erase(id)) return;  // unsubscribed meanwhile
+            }
+            if (cb) cb(ok, ok ? std::string() : std::string(TelemetrySdk::kUnavailable));
+        });
+    }
+}
+}  // namespace
+
 // ---- SDK ------------------------------------------------------------------------------------
 TelemetrySdk::TelemetrySdk(Engine& engine) : engine_(engine), state_(std::make_shared<State>()) {
     State& s = *state_;
@@ -180,27 +205,13 @@ TelemetrySdk::TelemetrySdk(Engine& engine) : engine_(engine), state_(std::make_s
     }
     s.now = engine.time().realtime;
 
+    if (!kThreadsAvailable) return;  // run() hands the answers over itself
     worker_ = std::thread([this, st = state_] {
         std::unique_lock lock(st->mutex);
         for (;;) {
             st->wake.wait(lock, [&] { return st->stop || st->frontDue(); });
             if (st->stop) return;
-            while (st->frontDue()) {
-                State::Check c = std::move(st->pending.front());
-                st->pending.pop_front();
-                bool ok = !st->failNext;
-                st->failNext = false;
-                std::weak_ptr<State> weak = st;
-                engine_.post([weak, id = c.id, cb = std::move(c.callback), ok] {
-                    auto s2 = weak.lock();
-                    if (!s2) return;
-                    {
-                        std::lock_guard l2(s2->mutex);
-                        if (!s2->live.erase(id)) return;  // unsubscribed meanwhile
-                    }
-                    if (cb) cb(ok, ok ? std::string() : std::string(kUnavailable));
-                });
-            }
+            handDueChecks(st, engine_);
             st->handed.notify_all();
         }
     });
@@ -252,6 +263,10 @@ void TelemetrySdk::run(Phase phase, const Time& time) {
     std::unique_lock lock(state_->mutex);
     state_->now = time.realtime;
     if (!state_->frontDue()) return;
+    if (!worker_.joinable()) {
+        handDueChecks(state_, engine_);
+        return;
+    }
     // Wait for the worker to post what is due, so the answer is drained in this very frame.
     state_->wake.notify_all();
     state_->handed.wait(lock, [&] { return state_->stop || !state_->frontDue(); });
