@@ -164,40 +164,56 @@ void garageModel(Engine& e, GameObject* stage, int v, const Vehicle_Customizatio
 
 // ---- level page --------------------------------------------------------------------------------
 
+// A level card keeps one place for each thing it says: the state in a pill along the top (PLAY on
+// the level to play, DONE on a finished one, LOCKED on a closed one), the number on the disc in
+// the middle, the caption under it and, on a closed level, the video offer along the bottom. The
+// lock overlay only dims the card, so the number of a closed level still reads through it.
 GameObject* levelButton(Kit& k, GameObject* list, Handler h, int level) {
+    constexpr Vec2 kCard{260, 360};
+    constexpr Vec2 kStatePos{0, 152}, kStateSize{170, 46};
+    constexpr Vec2 kDiscPos{0, 32};
+    constexpr float kDisc = 190;
+    constexpr Vec2 kCaptionPos{0, -88}, kCaptionSize{240, 42};
+    constexpr Vec2 kVideoPos{0, -142}, kVideoSize{210, 56};
+    const std::string number = std::to_string(level + 1);
+
     GameObject* b = k.rect(list, "LevelButton_" + std::to_string(level), {0, 0.5f},
-                           {40.0f + 300.0f * static_cast<float>(level), 0}, {260, 360});
-    k.card(b, Color(0.75f, 0.8f, 0.9f, 0.9f), {260, 360});
+                           {40.0f + 300.0f * static_cast<float>(level), 0}, kCard);
+    k.card(b, Color(0.75f, 0.8f, 0.9f, 0.9f), kCard);
     // 0: play control, locked until the page opens it.
-    GameObject* play = k.button(b, "LevelSelected_" + std::to_string(level), std::to_string(level + 1), {0, 20},
-                                {200, 200}, call(h, &MainMenuHandler::LevelSelected, level));
+    GameObject* play = k.button(b, "LevelSelected_" + std::to_string(level), number, kDiscPos, {kDisc, kDisc},
+                                call(h, &MainMenuHandler::LevelSelected, level));
     play->getComponent<Button>()->interactable = false;
     play->getComponent<Image>()->sprite = art::discSprite(k.e);
-    play->getComponent<RectTransform>()->sizeDelta = {190, 190};
     if (Text* t = play->findChild("Label")->getComponent<Text>()) t->fontSize = 80;
     play->addComponent<Spinner>()->setEnabled(false);
     // 1: caption.
-    GameObject* caption = k.centred(b, "Caption", {0, -140}, {240, 60});
-    k.text(caption, "Text", "LEVEL " + std::to_string(level + 1), 34, kDark);
-    // 2: open marker, 3: done marker.
-    GameObject* open = k.centred(b, "OpenMarker", {0, 150}, {120, 40});
-    k.image(open, Color::bytes(90, 200, 80), false)->sprite = art::buttonSprite(k.e, {120, 40});
-    k.text(open, "Text", "PLAY", 26, kDark);
+    GameObject* caption = k.centred(b, "Caption", kCaptionPos, kCaptionSize);
+    k.text(caption, "Text", "LEVEL " + number, 32, kDark);
+    // 2: open marker, 3: done marker; the same place, never both at once.
+    GameObject* open = k.centred(b, "OpenMarker", kStatePos, kStateSize);
+    k.image(open, Color::bytes(90, 200, 80), false)->sprite = art::buttonSprite(k.e, kStateSize);
+    k.text(open, "Text", "PLAY", 28, kDark);
     open->setActive(false);
-    GameObject* done = k.centred(b, "DoneMarker", {90, 150}, {60, 60});
-    k.image(done, Color::bytes(250, 210, 40), false)->sprite = art::discSprite(k.e);
-    k.text(done, "Text", "\xE2\x9C\x93", 36, kDark);
+    GameObject* done = k.centred(b, "DoneMarker", kStatePos, kStateSize);
+    k.image(done, Color::bytes(250, 210, 40), false)->sprite = art::buttonSprite(k.e, kStateSize);
+    k.text(done, "Text", "\xE2\x98\x85 DONE", 28, kDark);  // a star, then the word
     done->setActive(false);
-    // 4: frame.
-    GameObject* frame = k.centred(b, "Frame", {0, 20}, {220, 220});
+    // 4: frame round the disc.
+    GameObject* frame = k.centred(b, "Frame", kDiscPos, {kDisc + 20, kDisc + 20});
     k.image(frame, Color(1, 1, 1, 0.0f), false);
-    // 5: lock overlay; levels from 1 up offer a video unlock on it, which goes with the lock.
+    // 5: lock overlay, with its own state pill and, from level 1 up, the video offer; both go with
+    // the lock.
     GameObject* lock = k.fill(b, "LockOverlay");
-    k.image(lock, Color(0.02f, 0.03f, 0.05f, 0.78f))->sprite = art::panelSprite(k.e, {260, 360});
-    k.text(lock, "Text", "LOCKED", 34);
-    if (level >= 1)
-        k.button(lock, "WatcVideoToUnlock_" + std::to_string(level), "VIDEO", {0, -100}, {200, 80},
-                 call(h, &MainMenuHandler::WatcVideoToUnlock, level), Color::bytes(120, 170, 255));
+    k.image(lock, Color(0.02f, 0.03f, 0.05f, 0.62f))->sprite = art::panelSprite(k.e, kCard);
+    GameObject* locked = k.centred(lock, "State", kStatePos, kStateSize);
+    k.image(locked, Color::bytes(55, 60, 72), false)->sprite = art::buttonSprite(k.e, kStateSize);
+    k.text(locked, "Text", "LOCKED", 28);
+    if (level >= 1) {
+        GameObject* video = k.button(lock, "WatcVideoToUnlock_" + std::to_string(level), "", kVideoPos, kVideoSize,
+                                     call(h, &MainMenuHandler::WatcVideoToUnlock, level), Color::bytes(120, 170, 255));
+        k.label(video, "\xE2\x96\xB6 VIDEO", 30, kDark, kVideoSize.y * 0.03f);  // a play sign, then the word
+    }
     return b;
 }
 
@@ -262,11 +278,12 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
             k.image(cb, kPalettes[v].colours[c])->sprite = art::buttonSprite(k.e, {150, 150});
             auto* btn = cb->addComponent<Button>();
             btn->onClick.push_back(call(h, &MainMenuHandler::ChangeVehicleShader, c));
-            // Child 0: the video badge, which is also the control that asks for the video.
-            GameObject* badge = k.centred(cb, "WatchVideoForColorChanger_" + std::to_string(c), {0, 0}, {110, 70});
-            k.image(badge, Color::bytes(120, 170, 255))->sprite = art::buttonSprite(k.e, {110, 70});
+            // Child 0: the video badge, which is also the control that asks for the video. It sits
+            // along the swatch's foot so the colour on offer stays in view above it.
+            GameObject* badge = k.centred(cb, "WatchVideoForColorChanger_" + std::to_string(c), {0, -40}, {136, 56});
+            k.image(badge, Color::bytes(120, 170, 255))->sprite = art::buttonSprite(k.e, {136, 56});
             badge->addComponent<Button>()->onClick.push_back(call(h, &MainMenuHandler::WatchVideoForColorChanger, c));
-            k.text(badge, "Label", "VIDEO", 26, kDark);
+            k.text(badge, "Label", "\xE2\x96\xB6 VIDEO", 24, kDark);
             const bool locked = c >= kFirstLockedColour;
             btn->interactable = !locked;
             badge->setActive(locked);

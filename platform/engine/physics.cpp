@@ -65,6 +65,7 @@ struct BodyRec {
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderRec*> colliders;  // solid children and triggers, in attach order
     bool inWorld = false;
+    uint64_t seenPose = 0;  // the object's pose version the kinematic body was last put at
     bool kinematic() const { return comp->kinematic_; }
 };
 
@@ -79,6 +80,9 @@ struct ColliderRec {
     std::vector<btScalar> verts;
     std::vector<int> tris;
     Vec3 builtScale{1, 1, 1};
+    // Pose versions of the object and of its body's object when Bullet last got its placement.
+    uint64_t seenPose = 0;
+    uint64_t seenBodyPose = 0;
     BodyRec* body = nullptr;
     std::unique_ptr<btRigidBody> staticObj;  // solid with no body
     std::unique_ptr<btGhostObject> ghost;    // trigger: its own ghost that follows it
@@ -255,14 +259,20 @@ struct Physics::Impl {
     void syncFromObjects() {
         for (auto& bp : bodies) {
             BodyRec& b = *bp;
-            if (b.kinematic()) {
+            const uint64_t bodyPose = b.obj->worldPoseVersion();
+            if (b.kinematic() && bodyPose != b.seenPose) {
                 btTransform t = bodyWorldFromObject(b);
                 b.motion->setWorldTransform(t);
                 b.body->setWorldTransform(t);
+                b.seenPose = bodyPose;
             }
             bool changed = false;
             for (ColliderRec* c : b.colliders) {
                 if (c->trigger) continue;
+                const uint64_t pose = c->obj->worldPoseVersion();
+                if (pose == c->seenPose && bodyPose == c->seenBodyPose) continue;
+                c->seenPose = pose;
+                c->seenBodyPose = bodyPose;
                 bool scaled = applyScale(*c);
                 int i = childIndex(b, c->shape.get());
                 if (i < 0) continue;
@@ -279,6 +289,9 @@ struct Physics::Impl {
         }
         for (auto& c : colliders) {
             if (!c->ghost && !c->staticObj) continue;
+            const uint64_t pose = c->obj->worldPoseVersion();
+            if (pose == c->seenPose) continue;
+            c->seenPose = pose;
             btCollisionObject* o = c->object();
             bool scaled = applyScale(*c);
             btTransform t = colliderWorld(*c);
@@ -652,9 +665,13 @@ void Physics::run(Phase p, const Time& t) {
         b->obj->setWorldPoseFromPhysics(sv(obj.getOrigin()), sq(obj.getRotation()));
     }
     // Triggers are judged where everything stands after the step.
+    // Only the simulated bodies moved in the step; the sync puts what they carry. The broadphase
+    // pairs a moved proxy at once, so a full pass (which would refresh every resting object's
+    // bounds and churn its tree) is not needed; pairs that came apart are dropped at the next
+    // step's pass, and trigger contact is judged exactly below.
     I.syncFromObjects();
-    I.world.updateAabbs();
-    I.world.computeOverlappingPairs();
+    for (auto& b : I.bodies)
+        if (!b->kinematic() && b->inWorld) I.updateAabb(b->body.get());
     std::vector<Event> events = I.detect();
     for (const Event& ev : events) {
         I.deliver(ev, true);
