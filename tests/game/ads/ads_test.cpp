@@ -4,6 +4,7 @@
 // initialisation, the countdown panel, the consent answer on every request, and the duplicate rule.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -339,6 +340,38 @@ TEST_F(AdsTest, RewardedVideoPaysOnlyWhenWatchedToTheEnd) {
     }
 }
 
+// The earned reward, as a network on a thread of its own reports it: nothing orders the worker's
+// flag against the frame step but the flag itself, so the hand-over must be a race-free
+// take-and-clear (this is the case ThreadSanitizer runs check) and each reward is run once, on
+// the thread that steps.
+TEST(RewardHandOver, WorkerSetsTheFlagAndTheFrameStepTakesEachOnce) {
+    constexpr int kRounds = 2000;
+    RewardHandOver h;
+    int paid = 0;
+    std::atomic<int> taken{0};
+    std::thread worker([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            while (taken.load() < i) std::this_thread::yield();
+            h.RewardedCompleted();
+        }
+    });
+    const std::thread::id mainId = std::this_thread::get_id();
+    bool offMain = false;
+    for (int i = 0; i < kRounds; ++i) {
+        h.RewardHandle = [&] {
+            ++paid;
+            offMain = offMain || std::this_thread::get_id() != mainId;
+        };
+        while (paid == i) h.step();
+        taken.store(i + 1);
+    }
+    worker.join();
+    h.step();  // nothing left over: every flag was taken by the step that paid it
+    EXPECT_EQ(paid, kRounds);
+    EXPECT_FALSE(offMain);
+    EXPECT_FALSE(h.earned());
+}
+
 TEST_F(AdsTest, ShowRequestsBeforeInitialisationDoNothing) {
     seconds(1);
     const size_t before = net.state().requests.size();
@@ -395,7 +428,9 @@ TEST_F(AdsTest, HandlerWithAndWithoutARewardedInterstitial) {
         ads->ShowRewardedInterStitialHandler([&] { ++paid; }, "GET 2X COINS", c.noThanks);
         EXPECT_FALSE(panel->gameObject().activeSelf());
         EXPECT_EQ(net.state().showing, c.shown);
-        if (c.shown) ASSERT_TRUE(net.close());
+        if (c.shown) {
+            ASSERT_TRUE(net.close());
+        }
         seconds(1);
     }
     EXPECT_EQ(paid, 1);
