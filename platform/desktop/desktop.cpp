@@ -451,6 +451,10 @@ std::string DesktopSession::Impl::helpText() const {
 
 // ---- session -------------------------------------------------------------------------------------
 
+void desktopShowMessage(const std::string& title, const std::string& text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr);
+}
+
 bool desktopVideoAvailable(std::string* why) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) *why = SDL_GetError();

@@ -105,6 +105,9 @@ public:
     enum StepBits : unsigned { kStart = 1, kUpdate = 2, kLateUpdate = 4, kFixedUpdate = 8, kAllSteps = 15 };
     virtual unsigned stepsPresent() const { return kAllSteps; }
     virtual void fields(FieldVisitor&) {}
+    // True for a component that reads drags anywhere on the screen rather than on a control (the
+    // driver may drag such an object from the screen centre).
+    virtual bool readsScreenDrags() const { return false; }
 
     virtual void awake() {}
     virtual void onEnable() {}

@@ -226,6 +226,9 @@ struct Physics::Impl {
     }
     // Puts one collider where its object is now.
     void place(ColliderRec& c) {
+        // What the next sync would do for this pose is done here.
+        c.seenPose = c.obj->worldPoseVersion();
+        c.seenBodyPose = c.body ? c.body->obj->worldPoseVersion() : 0;
         bool scaled = applyScale(c);
         if (c.ghost || c.staticObj) {
             btCollisionObject* o = c.object();
@@ -244,6 +247,7 @@ struct Physics::Impl {
     }
     void teleport(BodyRec& b) {
         btTransform t = bodyWorldFromObject(b);
+        b.seenPose = b.obj->worldPoseVersion();
         b.motion->setWorldTransform(t);
         b.body->setWorldTransform(t);
         // A kinematic body keeps its previous interpolation pose so the step derives its velocity.
@@ -695,13 +699,23 @@ void Physics::objectRemoved(GameObject& o) {
 
 void Physics::transformWritten(GameObject& o) {
     Impl& I = *impl_;
-    bool leaf = o.childCount() == 0;
-    if (leaf && !I.owners.count(&o)) return;
-    auto under = [&](const GameObject* x) { return x == &o || (!leaf && x->isDescendantOf(&o)); };
-    for (auto& b : I.bodies)
-        if (under(b->obj)) I.teleport(*b);
-    for (auto& c : I.colliders)
-        if (under(c->obj)) I.place(*c);
+    if (o.childCount() == 0 && !I.owners.count(&o)) return;
+    // Only the written object's own subtree can have moved: walk it, not every record, so a
+    // thousand cars each moving themselves stay a thousand small updates.
+    std::vector<GameObject*> owning;
+    std::vector<GameObject*> todo{&o};
+    while (!todo.empty()) {
+        GameObject* x = todo.back();
+        todo.pop_back();
+        if (I.owners.count(x)) owning.push_back(x);
+        for (int i = x->childCount() - 1; i >= 0; --i) todo.push_back(x->child(i));
+    }
+    // Bodies first, then the colliders, which are placed relative to their bodies.
+    for (GameObject* x : owning)
+        if (auto it = I.bodyByObject.find(x); it != I.bodyByObject.end()) I.teleport(*it->second);
+    for (GameObject* x : owning)
+        for (auto& comp : x->components())
+            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->rec_) I.place(*c->rec_);
 }
 
 void Physics::addBody(Rigidbody& rb) {

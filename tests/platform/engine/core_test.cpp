@@ -583,3 +583,22 @@ TEST(JsonNumbers, ShortestTextThatReadsBack) {
         EXPECT_EQ(c.value.dump(), c.text);
     }
 }
+
+// Nobody reads the log in a player's session: it keeps the latest lines only, so a long session
+// does not grow with it.
+TEST(LogTest, KeepsOnlyTheLatestLinesForTakeAndPeek) {
+    Log::setEcho(false);
+    Log::clear();
+    for (size_t i = 0; i < Log::kKept + 500; ++i) Log::info("line " + std::to_string(i));
+    const auto kept = Log::peek();
+    ASSERT_EQ(kept.size(), Log::kKept);
+    EXPECT_EQ(kept.front().text, "line 500");
+    EXPECT_EQ(kept.back().text, "line " + std::to_string(Log::kKept + 499));
+    const auto taken = Log::take();
+    EXPECT_EQ(taken.size(), Log::kKept);
+    EXPECT_TRUE(Log::take().empty());
+    Log::error("after");
+    EXPECT_EQ(Log::take().size(), 1u);
+    EXPECT_EQ(Log::count("after", true), 1);
+    Log::clear();
+}
