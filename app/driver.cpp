@@ -65,6 +65,15 @@ bool parseInt64(std::string_view s, int64_t lo, int64_t hi, int64_t& out) {
     return true;
 }
 
+std::string setWallClock(Clock& clock, std::string_view text) {
+    const auto local = parseDateTime(text);
+    if (!local) return "bad date-time (YYYY-MM-DDTHH:MM:SS)";
+    const int64_t utc = clock.toUtc(*local);
+    if (utc < 0 || utc > kMaxDateTicks) return "not representable in zone " + clock.zoneName() + ": " + std::string(text);
+    clock.setUtc(utc);
+    return "";
+}
+
 bool parseDouble(std::string_view s, double lo, double hi, double& out) {
     if (s.empty()) return false;
     const char* b = s.data();
@@ -405,9 +414,11 @@ Json Driver::cmdType(Args& a) {
     GameObject* o = engine_.resolvePath(path);
     if (!o) return fail("unknown path: " + path);
     std::string why;
-    if (!engine_.module<Ui>().type(o, a.restFrom(2), &why)) return fail(why.empty() ? "type refused" : why);
+    std::optional<std::string> text;
+    if (!engine_.module<Ui>().type(o, a.restFrom(2), &why, &text)) return fail(why.empty() ? "type refused" : why);
     Json j = okay();
-    if (auto* f = o->getComponent<InputField>()) j.set("text", f->text());
+    if (text) j.set("text", *text);
+    else j.set("text", nullptr);
     return j;
 }
 
@@ -518,7 +529,7 @@ Json Driver::cmdClock(Args& a) {
     };
     if (a.size() == 1) return answer();
     if (a.size() == 3 && a[1] == "set") {
-        if (!c.setLocal(a[2])) return fail("bad date-time (YYYY-MM-DDTHH:MM:SS)");
+        if (std::string why = setWallClock(c, a[2]); !why.empty()) return fail(why);
         return answer();
     }
     if (a.size() == 3 && a[1] == "advance") {

@@ -199,13 +199,31 @@ struct LevelKit {
     GameObject* scenery();
     // Where the vehicle spawns (LevelHandler::starting_point).
     GameObject* startPoint(const Vec3& pos, float yaw);
-    // The opening cutscene: an inactive object with a camera gliding from `from` to `to` (looking
-    // at `lookAt`) over the level's cutscene_time. Sets lh->cutscene.
+    // Cutscenes (levels_motion.cpp): an inactive object holding a camera and a CutsceneTweener
+    // that flies its shots in a loop while the object is active. A shot glides from one pose to
+    // another, each pose a position and the point it looks at.
+    struct Shot {
+        Vec3 from, fromLook, to, toLook;
+        float seconds = 2;
+    };
+    GameObject* cutscene(const std::string& name, const std::vector<Shot>& shots);
+    // The opening cutscene (lh->cutscene): a glide from `from` to `to` looking at `lookAt`, then a
+    // low pass round `lookAt`, together filling the level's cutscene_time.
     GameObject* openingCutscene(const Vec3& from, const Vec3& to, const Vec3& lookAt);
-    // The closing cutscene (lh->LevelEndCutScene): an inactive camera that circles `centre` at
-    // `radius` and `height` over the level's levelend_cutscenetime, so the finished site shows
-    // behind the results panels.
+    // The closing cutscene (lh->LevelEndCutScene): three shots circling `centre` at `radius` and
+    // `height` over the level's levelend_cutscenetime, so the finished site shows behind the
+    // results panels.
     GameObject* closingCutscene(const Vec3& centre, float radius, float height);
+    // What the closing cutscene shows of the finished road (a child of lh->LevelEndCutScene, so it
+    // appears with it): a fresh strip of asphalt with its lines. Call after closingCutscene.
+    GameObject* finishedRoad(const Vec3& centre, Vec2 size);
+    // The closing cutscene of a tunnel: in through the mouth at `portal` and down the bore towards
+    // `face`, over the level's levelend_cutscenetime.
+    GameObject* tunnelClosingCutscene(const Vec3& portal, const Vec3& face);
+    // Ambient traffic (levels_motion.cpp): `cars` cars spread along the closed loop `path` (world
+    // points, smoothed), driving at `speed` m/s and stopping for any vehicle in front of them.
+    // Keep the loop off the driving lines the level's work needs: the cars are solid.
+    std::vector<GameObject*> traffic(const std::vector<Vec3>& path, int cars, float speed = 8.0f);
     // The first checkpoint group (lh->checkpoint), inactive until the OK press.
     GameObject* checkpointGroup(const std::string& name = "checkpoint");
     // A trigger zone: box collider (trigger), a painted bay on the ground (its renderer) and a

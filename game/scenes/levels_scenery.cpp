@@ -439,8 +439,14 @@ GameObject* Dressing::build(GameObject* parent, const std::string& name, const F
     GameObject* o = e_.createObject(name, parent);
     auto mat = f ? finishMaterial(e_, *f) : art::detail(e_);
     int i = 0;
-    for (auto& [key, m] : cells_)
-        if (!m.indices.empty()) art::addMesh(e_, e_.createObject(name + "_" + std::to_string(i++), o), std::move(m), mat, castShadows);
+    for (auto& [key, m] : cells_) {
+        if (m.indices.empty()) continue;
+        GameObject* patch = e_.createObject(name + "_" + std::to_string(i++), o);
+        art::addMesh(e_, patch, std::move(m), mat, castShadows);
+        // Props (not surfaces) thin out far away on the low quality levels.
+        if (!f)
+            if (auto* r = patch->getComponent<MeshRenderer>()) r->farDetail = true;
+    }
     cells_.clear();
     // Fence mesh: one see-through sheet per panel in place of its wires.
     auto veil = e_.module<Assets>().getOrMake<Material>("levels/fence_mesh", [] {

@@ -125,6 +125,24 @@ TEST_F(PhysicsTest, MovingChildTriggerOfAVehicleMeetsStaticSolidWithItsOwnTag) {
     EXPECT_EQ(wallRec->count("stay:drill:drill"), 1);
 }
 
+// Nothing writes the falling crate's pose but the step: its child trigger must still go with it.
+TEST_F(PhysicsTest, TriggerCarriedByAFallingBodyMeetsTheGround) {
+    GameObject* ground = box("ground", {0, -0.5f, 0}, {20, 1, 20}, false);
+    auto* groundRec = ground->addComponent<Recorder>();
+    GameObject* crate = engine.createObject("crate");
+    crate->setPosition({0, 3, 0});
+    crate->addComponent<Rigidbody>(1.0f);
+    crate->addComponent<BoxCollider>(Vec3{1, 1, 1});
+    GameObject* sensor = box("sensor", {0, 2.4f, 0}, {0.5f, 0.5f, 0.5f}, true, crate);
+    auto* sensorRec = sensor->addComponent<Recorder>();
+    steps(5);
+    EXPECT_TRUE(sensorRec->log.empty()) << "still in the air";
+    steps(60);
+    EXPECT_LT(crate->position().y, 1.0f);
+    EXPECT_EQ(sensorRec->count("enter:ground:Untagged"), 1);
+    EXPECT_EQ(groundRec->count("enter:sensor:Untagged"), 1);
+}
+
 TEST_F(PhysicsTest, KinematicTriggerSeesStaticTriangleMeshOnce) {
     // A flat road piece of two triangles; the drill's box dips into it.
     GameObject* road = engine.createObject("road");
