@@ -3,11 +3,13 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <variant>
 
 #include "app/autoplay_hook.h"
+#include "platform/adnet/adnet.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/device.h"
@@ -63,6 +65,15 @@ bool parseInt64(std::string_view s, int64_t lo, int64_t hi, int64_t& out) {
     return true;
 }
 
+std::string setWallClock(Clock& clock, std::string_view text) {
+    const auto local = parseDateTime(text);
+    if (!local) return "bad date-time (YYYY-MM-DDTHH:MM:SS)";
+    const int64_t utc = clock.toUtc(*local);
+    if (utc < 0 || utc > kMaxDateTicks) return "not representable in zone " + clock.zoneName() + ": " + std::string(text);
+    clock.setUtc(utc);
+    return "";
+}
+
 bool parseDouble(std::string_view s, double lo, double hi, double& out) {
     if (s.empty()) return false;
     const char* b = s.data();
@@ -70,8 +81,18 @@ bool parseDouble(std::string_view s, double lo, double hi, double& out) {
     if (*b == '+') ++b;
     if (b == e) return false;
     double v = 0;
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+    // No floating-point from_chars in the browser build's library: strtod on a copy, refusing
+    // what from_chars would refuse (spaces, hex, inf and nan words).
+    std::string text(b, e);
+    if (text.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
+    char* end = nullptr;
+    v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v) || v < lo || v > hi) return false;
+#else
     auto [p, ec] = std::from_chars(b, e, v, std::chars_format::general);
     if (ec != std::errc() || p != e || !std::isfinite(v) || v < lo || v > hi) return false;
+#endif
     out = v;
     return true;
 }
@@ -163,7 +184,7 @@ Json Driver::dispatch(Args& a) {
     if (cmd == "telemetry") return cmdTelemetry(a);
     if (cmd == "autoplay") return cmdAutoplay(a);
     if (cmd == "screenshot") return cmdScreenshot(a);
-    if (cmd == "ads") return fail("not available");
+    if (cmd == "ads") return cmdAds(a);
     if (cmd == "quit") {
         if (a.size() != 1) return fail("usage: quit");
         quit_ = true;
@@ -393,9 +414,11 @@ Json Driver::cmdType(Args& a) {
     GameObject* o = engine_.resolvePath(path);
     if (!o) return fail("unknown path: " + path);
     std::string why;
-    if (!engine_.module<Ui>().type(o, a.restFrom(2), &why)) return fail(why.empty() ? "type refused" : why);
+    std::optional<std::string> text;
+    if (!engine_.module<Ui>().type(o, a.restFrom(2), &why, &text)) return fail(why.empty() ? "type refused" : why);
     Json j = okay();
-    if (auto* f = o->getComponent<InputField>()) j.set("text", f->text());
+    if (text) j.set("text", *text);
+    else j.set("text", nullptr);
     return j;
 }
 
@@ -425,19 +448,16 @@ Json Driver::cmdPref(Args& a) {
         j.set("value", store.has(key));
         return j;
     }
-    if (op == "delete" && a.size() == 3) {
-        store.deleteKey(key);
-        return j;
-    }
+    // A write the store could not make is kept by the game, but not acknowledged.
+    auto written = [&](const StoreResult& r) { return r.ok ? j : fail("not saved: " + r.error); };
+    if (op == "delete" && a.size() == 3) return written(store.deleteKey(key));
     if (op == "set-int" && a.size() == 4) {
         int64_t n = 0;
         if (!parseInt64(a[3], INT32_MIN, INT32_MAX, n)) return fail("bad integer (32-bit)");
-        store.setInt(key, static_cast<int32_t>(n));
-        return j;
+        return written(store.setInt(key, static_cast<int32_t>(n)));
     }
     if (op == "set-string" && a.size() >= 3) {
-        store.setString(key, std::string(a.restFrom(3)));
-        return j;
+        return written(store.setString(key, std::string(a.restFrom(3))));
     }
     return fail(kUsage);
 }
@@ -509,7 +529,7 @@ Json Driver::cmdClock(Args& a) {
     };
     if (a.size() == 1) return answer();
     if (a.size() == 3 && a[1] == "set") {
-        if (!c.setLocal(a[2])) return fail("bad date-time (YYYY-MM-DDTHH:MM:SS)");
+        if (std::string why = setWallClock(c, a[2]); !why.empty()) return fail(why);
         return answer();
     }
     if (a.size() == 3 && a[1] == "advance") {
@@ -525,6 +545,40 @@ Json Driver::cmdClock(Args& a) {
         return answer();
     }
     return fail("usage: clock | clock set YYYY-MM-DDTHH:MM:SS | clock advance S | clock zone NAME");
+}
+
+// The simulated ad network: its fill, what it shows and every request it was sent. `finish` and
+// `close` end the full-screen ad on screen and run the frame that delivers their events, so the
+// next command sees the game after the ad.
+Json Driver::cmdAds(Args& a) {
+    static const char* kUsage = "usage: ads fill all|none | ads fail-first N | ads state | ads finish | ads close";
+    AdNetwork& net = engine_.module<AdNetwork>();
+    std::string_view sub = a[1];
+    if (sub == "fill" && a.size() == 3) {
+        if (a[2] == "all") net.setFill(AdFill::All);
+        else if (a[2] == "none") net.setFill(AdFill::None);
+        else return fail(kUsage);
+        return okay();
+    }
+    if (sub == "fail-first" && a.size() == 3) {
+        int64_t n = 0;
+        if (!parseInt64(a[2], 0, 1000000, n)) return fail("bad count: " + std::string(a[2].substr(0, 32)));
+        net.failFirst(static_cast<int>(n));
+        return okay();
+    }
+    if (sub == "state" && a.size() == 2) {
+        Json j = okay();
+        const Json state = net.stateJson();
+        for (auto& [key, value] : state.members()) j.set(key, value);
+        return j;
+    }
+    if ((sub == "finish" || sub == "close") && a.size() == 2) {
+        std::string why;
+        if (!(sub == "finish" ? net.finish(&why) : net.close(&why))) return fail(why);
+        runFrame();
+        return timeAnswer();
+    }
+    return fail(kUsage);
 }
 
 Json Driver::cmdTelemetry(Args& a) {

@@ -30,6 +30,14 @@ bool takeDesktopOptions(std::vector<std::string>& args, sw::DesktopOptions& d, s
             d.screenshotAfterFile = args[i + 2];
             d.quitAfterScreenshot = true;
             i += 2;
+        } else if (a == "--window") {
+            // A given size is for this run only: it neither reads nor replaces the remembered one.
+            if (i + 1 >= args.size() || !sw::parseWindowSize(args[i + 1], d.width, d.height)) {
+                error = "--window needs WIDTHxHEIGHT (320x180 and up), got " + (i + 1 < args.size() ? args[i + 1] : "nothing");
+                return false;
+            }
+            d.rememberGeometry = false;
+            ++i;
         } else if (a == "--fullscreen") {
             d.fullscreen = true;
         } else {
@@ -55,9 +63,9 @@ int main(int argc, char** argv) {
     if (!parsed || !sw::parseOptions(args, opts, error)) {
         std::fprintf(stderr, "siteworks: %s\n", error.c_str());
         std::fprintf(stderr,
-                     "usage: siteworks [--drive] [--fullscreen] [--screenshot-after SECONDS FILE] [--data-dir DIR] "
-                     "[--seed N]\n       siteworks --headless --drive [--data-dir DIR] [--seed N] "
-                     "[--clock YYYY-MM-DDTHH:MM:SS] [--tz NAME]\n       siteworks --headless --autoplay [--mode M] "
+                     "usage: siteworks [--drive] [--window WIDTHxHEIGHT] [--fullscreen] [--screenshot-after SECONDS FILE] "
+                     "[--data-dir DIR] [--seed N] [--ads-test]\n       siteworks --headless --drive [--data-dir DIR] [--seed N] "
+                     "[--clock YYYY-MM-DDTHH:MM:SS] [--tz NAME] [--ads-test]\n       siteworks --headless --autoplay [--mode M] "
                      "[--level L] [--data-dir DIR] [--seed N]\n");
         return 2;
     }
@@ -77,10 +85,12 @@ int main(int argc, char** argv) {
                 session.reset();
                 return rc;
             }
-            std::unique_ptr<sw::Engine> engine = sw::startEngine(opts, error);
+            int status = sw::kExitBadStart;
+            std::unique_ptr<sw::Engine> engine = sw::startEngine(opts, error, &status);
             if (!engine) {
                 std::fprintf(stderr, "siteworks: %s\n", error.c_str());
-                return 2;
+                if (status == sw::kExitAlreadyRunning) sw::desktopShowMessage("Site Works", error);
+                return status;
             }
             int rc = sw::runDesktop(*engine, desk);
             engine.reset();  // scene torn down, store closed

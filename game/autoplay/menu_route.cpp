@@ -161,6 +161,15 @@ bool Router::step(std::string& why) {
         return false;
     }
     if (ui_.busy()) return false;  // a tap or the typing is still on its way
+    // An ad, or the countdown to one, covers every screen: close it as a player would.
+    if (GameObject* ad = findActive(e_, "ad_overlay")) {
+        tap(usable(findIn(ad, "ad_close")));
+        return false;
+    }
+    if (GameObject* offer = findActive(e_, "RewardPanel")) {
+        tap(usable(findIn(offer, "Nothanks")));
+        return false;
+    }
     if (e_.currentScene() == "Game_Play") return inGamePlay(why);
     resultsSince_ = -1;
     if (GameObject* gate = findActive(e_, "consentDailouge")) {

@@ -1,7 +1,8 @@
 // The autoplay player's way to a level through the game's own screens: the consent gate of the
 // first scene, the avatar and name entry, the daily bonus, the main menu, the mode and level
 // pages and the garage, tapping (and, for the name, typing) as a player does, until "Game_Play"
-// runs the chosen level. After a level it taps the results' home control to get back.
+// runs the chosen level. After a level it taps the results' home control to get back. An ad on
+// screen, or the countdown to one, is closed first, as a player would.
 //
 // Rules of use:
 //  - Each step only reads which screen is up and taps the control a player would; a control the

@@ -3,6 +3,7 @@
 #include "game/audio/sound_manager.h"
 #include "game/bonus/time_management.h"
 #include "game/core/game_constants.h"
+#include "game/effects/particle_burst.h"
 #include "game/menu/main_menu_handler.h"
 #include "platform/engine/log.h"
 #include "platform/engine/store.h"
@@ -53,6 +54,7 @@ Routine DailyBonus::StartTheProcess(float time) {
 }
 
 void DailyBonus::ResetDailyBonus() {
+    Store::Transaction save(engine().store());
     GameConstants::SetDailyBonusNumber(0);
     engine().store().deleteKey(GameConstants::DAILY_BONUS_LAST_TIME);
     startRoutine(StartTheProcess(1.0f));
@@ -112,6 +114,9 @@ void DailyBonus::GiveBonus(int bonusID) {
     }
     const Bonus& bonus = dailyBonuses[bonusID];
     Store& store = engine().store();
+    // Coins, the next index and the claim time are one commit: a kill between them must not leave
+    // a paid bonus claimable again.
+    Store::Transaction save(store);
     const std::string coinKey(StoredKeys::Coin);
     if (bonus.bonusType == BonusType::Coins) {
         const int32_t before = store.getInt(coinKey, StoredDefaults::Coin);
@@ -120,13 +125,19 @@ void DailyBonus::GiveBonus(int bonusID) {
         GameConstants::coin = store.getInt(coinKey, 1);
         if (menu) menu->UpdateCoin();
     }
+    if (menu)
+        if (GameObject* p = menu->bonusparticles.get()) {
+            // The celebration bursts from the card that was claimed.
+            if (Button* b = bonus.bonusButton.get())
+                if (auto* rt = b->getComponent<RectTransform>())
+                    if (auto* burst = p->getComponent<ParticleBurst>()) burst->setOrigin(rt->worldPivot());
+            p->setActive(true);
+        }
     if (Button* b = bonus.bonusButton.get()) {
         b->interactable = false;
         engine().module<Tweens>().killTweensOf(&b->gameObject());
         b->gameObject().setLocalScale({1, 1, 1});
     }
-    if (menu)
-        if (GameObject* p = menu->bonusparticles.get()) p->setActive(true);
     if (SoundManager_Script* s = SoundManager_Script::instance.get()) s->CelebrationOfModeFunction();
     GameConstants::SetDailyBonusDontShowAgain(0);
     GameConstants::SetDailyBonusLastTime(GameConstants::nowDateValue(engine().clock()));
@@ -135,6 +146,7 @@ void DailyBonus::GiveBonus(int bonusID) {
     // be offered again.
     const bool last = bonusID + 1 >= static_cast<int>(dailyBonuses.size());
     GameConstants::SetDailyBonusNumber(last ? 0 : bonusID + 1);
+    save.commit();
     if (GameObject* panel = dailyBonusUIObject.get()) panel->setActive(false);
     stopRoutine(particles_);
     particles_ = startRoutine(DelayedCPCard());

@@ -6,8 +6,8 @@
 //  - The privacy, terms and store addresses are settings with defaults: a stored string under the
 //    key named beside each default replaces it (empty or missing: the default). They are opened
 //    with openExternal(), which hands them to the platform's opener (logged when headless).
-//  - AdFacadeLink: each member is empty until the ad facade exists and fills it in; every call
-//    site skips an empty member, so the game runs without ads. Main thread only.
+//  - AdFacadeLink: each member is empty until the ad facade (game/ads) exists and fills it in;
+//    every call site skips an empty member, so the game runs without ads. Main thread only.
 #pragma once
 #include <functional>
 #include <string>
@@ -15,6 +15,9 @@
 
 namespace sw {
 class Engine;
+// The ad network's banner positions and sizes (platform/adnet/adnet.h).
+enum class BannerPosition;
+enum class BannerSize;
 }
 
 namespace sw::game {
@@ -41,9 +44,6 @@ std::string storePage(Engine& e);
 bool openExternal(Engine& e, std::string_view url);
 }  // namespace ExternalLinks
 
-enum class BannerPosition { Top, BottomRight };
-enum class BannerSize { Smart, MediumRectangle };
-
 struct AdFacadeLink {
     std::function<void(bool agree)> initialize;
     std::function<void()> HideBanner;
@@ -53,6 +53,12 @@ struct AdFacadeLink {
     std::function<void()> ShowInterstitial;
     // Calls onReward once, on the main thread, when the player has earned the reward.
     std::function<void(std::function<void()> onReward)> ShowRewardedVideo;
+    // Whether a rewarded video is ready now (asking starts a load when none is on its way).
+    std::function<bool()> IsRewardedVideoAvailable;
+    // The announced rewarded interstitial: a countdown panel with `msg`, then the ad; declining
+    // (or none ready) shows an interstitial when `noThanksAd` is set.
+    std::function<void(std::function<void()> onReward, const std::string& msg, bool noThanksAd)>
+        ShowRewardedInterStitialHandler;
 };
 AdFacadeLink& adFacadeLink();
 

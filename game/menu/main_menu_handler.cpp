@@ -9,6 +9,7 @@
 #include "game/core/game_constants.h"
 #include "game/core/scene_flow.h"
 #include "game/menu/spinner.h"
+#include "platform/adnet/adnet.h"
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
 #include "platform/engine/store.h"
@@ -326,38 +327,70 @@ void MainMenuHandler::LevelbackButton() {
     if (GameObject* l = levelList(m)) l->setActive(false);
 }
 
-void MainMenuHandler::WatcVideoToUnlock(int level) {
-    leveltounlock = level;
-    clickSound();
-    levelUnlockVideo = true;
-    auto& show = adFacadeLink().ShowRewardedVideo;
-    if (!show) return;
+// ---- video unlocks -------------------------------------------------------------------------------
+// One unlock waits at a time and records what it opens; the next request replaces it. The reward
+// carries its own record, so what was earned is stored even when the menu is gone by then.
+
+bool MainMenuHandler::rewardedVideoReady() {
+    const AdFacadeLink& l = adFacadeLink();
+    if (!l.ShowRewardedVideo) return false;
+    return !l.IsRewardedVideoAvailable || l.IsRewardedVideoAvailable();
+}
+
+void MainMenuHandler::askForUnlockVideo(const PendingUnlock& want) {
+    levelUnlockVideo = false;
+    colorUnlock = false;
+    if (!rewardedVideoReady()) {
+        // Nothing would come of waiting: say so, and keep nothing pending.
+        NoRewardedVideoAvailable();
+        return;
+    }
+    pending_ = want;
+    levelUnlockVideo = want.level;
+    colorUnlock = !want.level;
     Ref<MainMenuHandler> self(this);
-    const std::string key = GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, level, storedMode(1));
-    show([self, key] {
-        if (MainMenuHandler* h = self.get()) h->RewardedVideoComplete();
-        else Engine::current().store().setInt(key, 1);  // earned after the menu closed: keep it
+    adFacadeLink().ShowRewardedVideo([self, want] {
+        if (MainMenuHandler* h = self.get()) h->completeUnlock(want);
+        else storeUnlock(Engine::current().store(), want);  // earned after the menu closed: keep it
     });
 }
 
+void MainMenuHandler::storeUnlock(Store& store, const PendingUnlock& u) {
+    if (u.level)
+        store.setInt(GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, u.index, u.owner), 1);
+    else
+        store.setInt(GameConstants::compositeKey(GameConstants::watchvideoforColorchange, u.index, u.owner), 1);
+}
+
+void MainMenuHandler::WatcVideoToUnlock(int level) {
+    leveltounlock = level;
+    clickSound();
+    askForUnlockVideo(PendingUnlock{true, storedMode(1), level});
+}
+
 void MainMenuHandler::RewardedVideoComplete() {
-    if (levelUnlockVideo) {
+    if (levelUnlockVideo || colorUnlock) completeUnlock(pending_);
+}
+
+void MainMenuHandler::completeUnlock(const PendingUnlock& u) {
+    storeUnlock(store(), u);
+    // The request this reward was for is no longer waiting.
+    if (u.level == pending_.level && u.owner == pending_.owner && u.index == pending_.index) {
         levelUnlockVideo = false;
-        const int m = storedMode(1);
-        store().setInt(GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, leveltounlock, m), 1);
-        CheckRewardLevels(m);
+        colorUnlock = false;
+    }
+    if (u.level) {
+        if (u.owner == storedMode(1)) CheckRewardLevels(u.owner);
         setActive(Confetti_particle, true);
         setActive(levelcongratulation_dialogue, true);
+        return;
     }
-    if (colorUnlock) {
-        colorUnlock = false;
-        store().setInt(GameConstants::compositeKey(GameConstants::watchvideoforColorchange, colorindex,
-                                                   GameConstants::selectedVehicle),
-                       1);
-        setActive(Confetti_particle, true);
-        cancelInvoke("DisableParticleConfetti");
-        invoke("DisableParticleConfetti", [this] { DisableParticleConfetti(); }, 3.0f);
-        ChangeVehicleShader(colorindex);
+    setActive(Confetti_particle, true);
+    cancelInvoke("DisableParticleConfetti");
+    invoke("DisableParticleConfetti", [this] { DisableParticleConfetti(); }, 3.0f);
+    // The paint and the buttons are those of the vehicle in front; another one may be there now.
+    if (u.owner == GameConstants::selectedVehicle) {
+        ChangeVehicleShader(u.index);
         CheckColorChangeShaders();
     }
 }
@@ -428,16 +461,7 @@ void MainMenuHandler::ChangeVehicleShader(int index) {
 void MainMenuHandler::WatchVideoForColorChanger(int index) {
     colorindex = index;
     clickSound();
-    colorUnlock = true;
-    auto& show = adFacadeLink().ShowRewardedVideo;
-    if (!show) return;
-    Ref<MainMenuHandler> self(this);
-    const std::string key =
-        GameConstants::compositeKey(GameConstants::watchvideoforColorchange, index, GameConstants::selectedVehicle);
-    show([self, key] {
-        if (MainMenuHandler* h = self.get()) h->RewardedVideoComplete();
-        else Engine::current().store().setInt(key, 1);
-    });
+    askForUnlockVideo(PendingUnlock{false, GameConstants::selectedVehicle, index});
 }
 
 void MainMenuHandler::CheckColorChangeShaders() {
@@ -572,6 +596,8 @@ void MainMenuHandler::AvatarNameField() {
 
 void MainMenuHandler::UserDPShow() {
     clickSound();
+    // The name and the chosen flag land together.
+    Store::Transaction save(store());
     if (avatarnameField) AvatarNameField();
     setActive(selectedAvatarPanel, false);
     if (Image* img = selectedAvatar.get()) img->gameObject().setActive(false);

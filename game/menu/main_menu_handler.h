@@ -14,8 +14,10 @@
 //    with one error line; stored indices out of range read as their reader's default.
 //  - The page fill, glide and end jump are tied to the mode they were started for and end when the
 //    page is left or refreshed. The coin labels end on the real coin count.
-//  - Ad calls go through adFacadeLink() and are skipped while no facade fills it. A reward that
-//    arrives after the scene is gone still stores the unlock. Main thread only.
+//  - Ad calls go through adFacadeLink() and are skipped while no facade fills it. One video
+//    unlock waits at a time (a level of a mode, or a colour of a vehicle) and the next request
+//    replaces it; with no video ready the no-video panel shows and nothing waits. A reward that
+//    arrives after the scene is gone still stores the unlock it was asked for. Main thread only.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -30,6 +32,7 @@ class Image;
 class Text;
 class ScrollView;
 class InputField;
+class Store;
 }  // namespace sw
 
 namespace sw::game {
@@ -155,6 +158,18 @@ private:
     void showLargeBanner();
     void showIntersitial();
 
+    // What a video unlock opens: level `index` of mode `owner`, or colour `index` of vehicle `owner`.
+    struct PendingUnlock {
+        bool level = true;
+        int owner = 0;
+        int index = 0;
+    };
+    bool rewardedVideoReady();
+    void askForUnlockVideo(const PendingUnlock& want);
+    void completeUnlock(const PendingUnlock& u);
+    static void storeUnlock(Store& store, const PendingUnlock& u);
+
+    PendingUnlock pending_;
     bool colorUnlock = false;
     int colorindex = 0;
     bool levelUnlockVideo = false;

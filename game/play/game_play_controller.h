@@ -35,6 +35,7 @@ class Image;
 class Slider;
 class Camera;
 class Rigidbody;
+class Store;
 struct SceneLoadOperation;
 }  // namespace sw
 
@@ -116,6 +117,9 @@ public:
     void MouseYPressed(int value);
     void MouseXPressed(int value);
     void DrillOn();
+    // The part the arm controls of the level's vehicle move (the bucket or hook, the fork, the
+    // bed, the drill bit, the crane's hook), which the camera shows while they are held.
+    GameObject* workingPart() const;
 
     // --- completion ----------------------------------------------------------------------------
     // Sets levelcompletecheck; the results sequence plugs in here.
@@ -136,8 +140,11 @@ public:
     static constexpr float kLineFillFrom = 32, kLineFillTo = 2094, kLineFillSeconds = 1.5f;
     static constexpr int kLastLevelBeforeMenu = 7;  // Game_Next from a higher index goes to the menu
     void InnerLinesFiller();
+    static constexpr const char* kDoubleCoinsOffer = "GET 2X COINS";
     // The ad facade's reward action for the double-coins offer.
     void RewardedInterstialComplete();
+    // The coins of that reward, stored even when the level has been left since.
+    static void payDoubleCoins(Store& store);
     // A space before each capital that follows no space; "" for an empty or blank text.
     static std::string AddSpacesToSentence(const std::string& text);
     // The coin figure: four digits with leading zeros, each followed by one space ("0 0 4 8 ").

@@ -3,7 +3,9 @@
 
 #include "game/audio/sound_manager.h"
 #include "game/core/game_constants.h"
+#include "game/core/scene_flow.h"
 #include "game/play/game_play_controller.h"
+#include "platform/adnet/adnet.h"
 #include "platform/engine/store.h"
 
 namespace sw::game {
@@ -93,11 +95,28 @@ void GamePlayController::ResetVehicle() {
     if (GameObject* v = current_vehicle.get()) v->setRotation(Quat::identity());
 }
 
-// The medium rectangle (bottom right while paused, bottom left after the double-coins reward) and
-// the interstitial go through the ad facade's ShowRectBanner and ShowInterstitial. The game has no
-// ad facade yet; without one there is nothing to show.
-void GamePlayController::showLargeBanner() {}
-void GamePlayController::showLargeBannerforcomplete() {}
-void GamePlayController::showIntersitial() {}
+// ---- ad placements ------------------------------------------------------------------------------
+// Each goes through the ad facade and is skipped while there is none.
+
+void GamePlayController::hideBanner() {
+    if (auto& f = adFacadeLink().HideBanner) f();
+    if (auto& f = adFacadeLink().HideRectBanner) f();
+}
+
+void GamePlayController::showBanner() {
+    if (auto& f = adFacadeLink().ShowBanner) f(BannerPosition::Top, BannerSize::Smart);
+}
+
+void GamePlayController::showLargeBanner() {
+    if (auto& f = adFacadeLink().ShowRectBanner) f(BannerPosition::BottomRight, BannerSize::MediumRectangle);
+}
+
+void GamePlayController::showLargeBannerforcomplete() {
+    if (auto& f = adFacadeLink().ShowRectBanner) f(BannerPosition::BottomLeft, BannerSize::MediumRectangle);
+}
+
+void GamePlayController::showIntersitial() {
+    if (auto& f = adFacadeLink().ShowInterstitial) f();
+}
 
 }  // namespace sw::game

@@ -6,6 +6,7 @@
 #include "game/analytics/analytics_logger.h"
 #include "game/audio/sound_manager.h"
 #include "game/core/game_constants.h"
+#include "game/core/scene_flow.h"
 #include "game/play/game_play_controller.h"
 #include "platform/driving/car_controller.h"
 #include "platform/engine/animator.h"
@@ -37,6 +38,8 @@ void GamePlayController::LevelComplete(float time) {
         if (auto* car = v->getComponent<CarController>()) car->setEngineOn(false);
 
     Store& store = engine().store();
+    // The unlock and the pay are one commit: a kill between them must not unlock without paying.
+    Store::Transaction save(store);
     const int m = GameConstants::storedModeId(store);
     const int played = store.getInt(GameConstants::levelNoKey(m), 0);
     const int unlocked = store.getInt(GameConstants::unlockedCountKey(m), 0);
@@ -48,6 +51,7 @@ void GamePlayController::LevelComplete(float time) {
 
     const std::string coinKey(StoredKeys::Coin);
     store.setInt(coinKey, GameConstants::saturatingAdd(store.getInt(coinKey, StoredDefaults::Coin), kLevelReward));
+    save.commit();
 
     startRoutine(UpdateCoinsCounterWithSpaces(kCoinCountStartDelay));
     startRoutine(LevelCompleteIEnum(time));
@@ -143,15 +147,27 @@ Routine GamePlayController::waitSomeTimeToShowAds(bool isRewardedInterstial) {
     else showIntersitial();
 }
 
-// The offer goes through the ad facade's ShowRewardedInterStitialHandler, with
-// RewardedInterstialComplete as its reward action, the message "GET 2X COINS" and the no-thanks
-// flag `value`. The game has no ad facade yet, and without one there is nothing to offer.
-void GamePlayController::showRewardedInterstital(bool /*value*/) {}
+void GamePlayController::showRewardedInterstital(bool value) {
+    auto& offer = adFacadeLink().ShowRewardedInterStitialHandler;
+    if (!offer) return;
+    // The reward can come after the level is left (the ad outlives the scene): the coins are
+    // stored all the same; only the count-up needs the controller.
+    Ref<GamePlayController> self(this);
+    offer(
+        [self] {
+            if (GamePlayController* g = self.get()) g->RewardedInterstialComplete();
+            else payDoubleCoins(Engine::current().store());
+        },
+        kDoubleCoinsOffer, value);
+}
 
-void GamePlayController::RewardedInterstialComplete() {
-    Store& store = engine().store();
+void GamePlayController::payDoubleCoins(Store& store) {
     const std::string coinKey(StoredKeys::Coin);
     store.setInt(coinKey, GameConstants::saturatingAdd(store.getInt(coinKey, StoredDefaults::Coin), kLevelReward));
+}
+
+void GamePlayController::RewardedInterstialComplete() {
+    payDoubleCoins(engine().store());
     reward = 0;
     startRoutine(UpdateCoinsCounterWithSpaces(0));
     hideBanner();

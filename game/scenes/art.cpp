@@ -1019,6 +1019,67 @@ std::string faceSprite(Engine& e, Vec2 size, bool raised) {
 std::string buttonSprite(Engine& e, Vec2 size) { return faceSprite(e, size, true); }
 std::string panelSprite(Engine& e, Vec2 size) { return faceSprite(e, size, false); }
 
+std::string frameSprite(Engine& e, Vec2 size) {
+    const int W = std::clamp(static_cast<int>(size.x * 0.5f), 16, 512), H = std::clamp(static_cast<int>(size.y * 0.5f), 16, 512);
+    const std::string name = "art/frame_" + std::to_string(W) + "x" + std::to_string(H);
+    if (have(e, name)) return name;
+    Painter p(W, H, name);
+    const float w = static_cast<float>(W), h = static_cast<float>(H), r = std::min(w, h) * 0.05f, t = 5;
+    // Glow first, then the rim over it; the middle stays clear.
+    p.shape(0, 0, w, h,
+            [=](float x, float y) {
+                const float d = -Painter::roundRectSd(x, y, 0, 0, w, h, r);  // depth inside the outline
+                return d > 0 && d <= 16 ? -1.0f : 1.0f;
+            },
+            [=](float x, float y) {
+                const float d = -Painter::roundRectSd(x, y, 0, 0, w, h, r);
+                return Color(1, 1, 1, 0.45f * std::clamp(1 - (d - t) / 11.0f, 0.0f, 1.0f));
+            });
+    p.shape(0, 0, w, h,
+            [=](float x, float y) { return std::fabs(Painter::roundRectSd(x, y, 0, 0, w, h, r) + t * 0.5f) - t * 0.5f; },
+            [](float, float) { return Color::white(); });
+    return p.keep(e);
+}
+
+std::string softEdgeSprite(Engine& e) {
+    const std::string name = "art/soft_edge";
+    if (have(e, name)) return name;
+    Painter p(64, 8, name);
+    for (int x = 0; x < 64; ++x) {
+        const float k = static_cast<float>(x) / 63.0f;
+        const float a = (1 - k) * (1 - k) * (3 - 2 * (1 - k));  // a smooth fall to clear
+        for (int y = 0; y < 8; ++y) p.t->setPixel(x, y, Color(1, 1, 1, a));
+    }
+    p.t->repeat = false;
+    return p.keep(e);
+}
+
+std::string shineSprite(Engine& e) {
+    const std::string name = "art/shine";
+    if (have(e, name)) return name;
+    Painter p(32, 8, name);
+    for (int x = 0; x < 32; ++x) {
+        const float u = std::fabs((static_cast<float>(x) + 0.5f) / 16.0f - 1.0f);  // 0 in the middle, 1 at the sides
+        const float a = (1 - u) * (1 - u);
+        for (int y = 0; y < 8; ++y) p.t->setPixel(x, y, Color(1, 1, 1, a));
+    }
+    p.t->repeat = false;
+    return p.keep(e);
+}
+
+std::string starSprite(Engine& e) {
+    const std::string name = "art/star";
+    if (have(e, name)) return name;
+    Painter p(64, 64, name);
+    std::vector<Vec2> pts;
+    for (int k = 0; k < 10; ++k) {
+        const float a = kPi * 0.5f + kPi * static_cast<float>(k) / 5.0f, r = k % 2 ? 13.0f : 31.0f;
+        pts.push_back({32 + r * std::cos(a), 31 + r * std::sin(a)});
+    }
+    for (int k = 0; k < 5; ++k) p.poly({{32, 31}, pts[(2 * k + 9) % 10], pts[2 * k], pts[2 * k + 1]}, Color::white());
+    return p.keep(e);
+}
+
 std::string discSprite(Engine& e) {
     const std::string name = "art/disc";
     if (have(e, name)) return name;

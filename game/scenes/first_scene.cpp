@@ -4,11 +4,14 @@
 #include <string>
 #include <utility>
 
+#include "game/ads/ads_setup.h"
 #include "game/analytics/analytics_logger.h"
 #include "game/audio/sound_board_setup.h"
 #include "game/bonus/time_management.h"
 #include "game/core/consent.h"
+#include "game/core/save_notice.h"
 #include "game/core/scene_flow.h"
+#include "game/performance/device_adjusters.h"
 #include "game/scenes/art.h"
 #include "game/scenes/widgets.h"
 #include "platform/engine/ui.h"
@@ -29,6 +32,10 @@ void buildFirstScene(Engine& e) {
     buildSoundBoard(e);
     buildAnalyticsLogger(e);
     buildTimeManagement(e);
+    e.createObject("LowMemory")->addComponent<LowMemory>();  // survives: one handler for the run
+    buildSaveNotice(e);
+    // The gate hands its answer to the ad facade, so the facade must be there first.
+    buildAdsManager(e);
 
     art::applyDaylight(e);
     GameObject* canvas = e.createObject("Canvas");

@@ -187,9 +187,14 @@ void carry(LevelKit& k, const Stage& s, GameObject* g, const Stage* next, GameOb
         pick->getComponent<CollisionDetector>()->nextcheckpoint = Ref<GameObject>(way);
     }
     if (s.load == Load::Bricks) {
-        const Vec3 up{0, 3.5f, 0};
-        GameObject* load = k.shot("LoadBrickCutScene", s.pick + Vec3{6, 0, -4} + up, s.pick + Vec3{0, 1, 0});
-        GameObject* unload = k.shot("UnloadBrickCutscene", s.drop + Vec3{-6, 0, -4} + up, s.drop + Vec3{0, 1, 0});
+        // Close, slow shots of the stack going onto the fork and coming off it.
+        const Vec3 up{0, 3.5f, 0}, look{0, 1, 0};
+        auto closeShot = [&](const char* name, const Vec3& at, float side) {
+            const Vec3 from = at + Vec3{6 * side, 0, -4} + up, to = at + Vec3{4 * side, -1, -3} + up;
+            return k.cutscene(name, {{from, at + look, to, at + look, CollisionDetector::kCutsceneSeconds}});
+        };
+        GameObject* load = closeShot("LoadBrickCutScene", s.pick, 1);
+        GameObject* unload = closeShot("UnloadBrickCutscene", s.drop, -1);
         lh.LoadBrickCutScene = Ref<GameObject>(load);
         lh.UnloadBrickCutscene = Ref<GameObject>(unload);
     }
@@ -433,7 +438,8 @@ void build(LevelKit& k, const Plan& p) {
     if (p.dress) p.dress(k, d);
     k.startPoint({p.start.x, 0.2f, p.start.z}, p.startYaw);
     k.openingCutscene(p.opening.from, p.opening.to, p.opening.lookAt);
-    k.closingCutscene(p.closingCentre, p.closingRadius, p.closingHeight);
+    if (p.closingRadius > 0) k.closingCutscene(p.closingCentre, p.closingRadius, p.closingHeight);
+    else k.tunnelClosingCutscene({0, 0, -10}, p.closingCentre);
 
     // A machine that works standing (the OK press freezes it and closes the checkpoint again) has
     // its zones open from the start, placed where its tool is not at the start.

@@ -28,7 +28,15 @@ void roadSite(LevelKit& k, Dressing& d) {
     d.cones({-4.6f, 0, 41}, {4.6f, 0, 41}, 1.15f);
     // Trees and hills, clear of the road, the parked cars and the work area.
     d.forest({0, 0, 0}, 34, 76, 46, 7,
-             {{-8, -90, 8, 90}, {-35, 34, -25, 46}, {25, 34, 35, 46}, {2, -4, 40, 30}});
+             {{-8, -90, 8, 90}, {-35, 34, -25, 46}, {25, 34, 35, 46}, {2, -4, 40, 30}, {-90, 55, 90, 69}});
+    // The street the closed road meets, with its traffic going both ways past the barriers.
+    scenery::surface(k.engine, s, "CrossStreet", {0, 0.011f, 62}, {160, 10}, scenery::kAsphalt, 20);
+    std::vector<Vec3> loop;  // close waypoints along the lanes keep the smoothed path straight
+    for (float x = -72; x <= 72; x += 16) loop.push_back({x, 0, 59.5f});
+    loop.push_back({78, 0, 62});
+    for (float x = 72; x >= -72; x -= 16) loop.push_back({x, 0, 64.5f});
+    loop.push_back({-78, 0, 62});
+    k.traffic(loop, 5);
     scenery::hills(k.engine, s, Color::bytes(92, 140, 70), Color::bytes(120, 150, 84), 170, 240, 12, 11);
 }
 
@@ -98,7 +106,7 @@ const std::vector<Plan>& plans() {
            .pieces = {{{2.8f, 0, -26}, "plainroad"}, {{-2.8f, 0, -16}, "plainroad"}, {{2.8f, 0, -6}, "plainroad"},
                       {{-2.8f, 0, 4}, "plainroad"}}}}},
         // 4. Levelling the road bed: lumps flattened, dips filled.
-        {roadSite, roadWorks, {0, 0, -40}, 0, "Roll over every lump and dip in the road bed. Leave the road flat!", "",
+        {roadSite, roadWorks, {0, 0, -46}, 0, "Roll over every lump and dip in the road bed. Leave the road flat!", "",
          kAlongRoad, {0, 0, -10}, 18, 9, Finish::Asphalt,
          {{.work = Work::Plane, .vehicle = VehicleIndex::Roller,
            .pieces = {{{2.8f, 0, -28}, "plainer"}, {{-2.8f, 0, -20}, "wetsand"}, {{2.8f, 0, -12}, "wetsand"},

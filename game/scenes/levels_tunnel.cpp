@@ -146,24 +146,25 @@ using namespace job;
 
 const Shot kMouth{{10, 6, -26}, {4, 4, -16}, {0, 2, 10}};
 const Shot kYard{{-14, 10, -48}, {-8, 7, -40}, {0, 1, -24}};
-// Circling outside the mouth: above the bore the hill would fill the view.
+// In through the mouth and down the bore: a closing radius of 0 asks for the bore shot.
+const Vec3 kBore{0, 0, 24};
 const Vec3 kOutside{0, 3, -6};
 
 const std::vector<Plan>& plans() {
     static const std::vector<Plan> table = {
         // 1. The drill tutorial: one marked rock.
         {tunnelSite, nullptr, {0, 0, -10}, 0, "Drive up to the marked rock. Switch on the drill there!", "",
-         kMouth, kOutside, 30, 6, Finish::None,
+         kMouth, kBore, 0, 0, Finish::None,
          {{.work = Work::Tutorial, .vehicle = VehicleIndex::Driller, .pieces = {{{2.6f, 0, 12}, "stones"}}}}},
         // 2. The rock face at the end of the bore, rocks low and high.
         {tunnelSite, nullptr, {0, 0, -10}, 0, "Break every rock at the tunnel face. Lower the drill onto each one!", "",
-         kMouth, kOutside, 30, 6, Finish::None,
+         kMouth, kBore, 0, 0, Finish::None,
          {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
            .pieces = {{{-3.6f, 0, 30}, "stones"}, {{-1.2f, 0, 34}, "stones"}, {{1.2f, 0, 30}, "stones"},
                       {{3.6f, 0, 34}, "stones"}}}}},
         // 3. The tunnel road: lumps flattened, dips filled.
         {tunnelSite, nullptr, {0, 0, -12}, 0, "Roll over the lumps and dips of the tunnel road. Make it flat!", "",
-         {{-10, 6, -28}, {-4, 4, -18}, {0, 1, 8}}, kOutside, 30, 6, Finish::Asphalt,
+         {{-10, 6, -28}, {-4, 4, -18}, {0, 1, 8}}, kBore, 0, 0, Finish::Asphalt,
          {{.work = Work::Plane, .vehicle = VehicleIndex::Roller,
            .pieces = {{{2.8f, 0, 2}, "plainer"}, {{-2.8f, 0, 10}, "wetsand"}, {{2.8f, 0, 18}, "plainer"},
                       {{-2.8f, 0, 26}, "wetsand"}, {{2.8f, 0, 34}, "plainer"}}}}},
@@ -173,14 +174,14 @@ const std::vector<Plan>& plans() {
          {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .loads = 4, .pick = {-3, 0, 22}, .drop = {0, 0, -26}}}},
         // 5. Inside the lined bore: the drill breaks up the old road pieces.
         {tunnelSite, nullptr, {0, 0, -10}, 0, "Break up the old road inside the tunnel. Drill every cracked slab!", "",
-         kMouth, kOutside, 30, 6, Finish::Earth,
+         kMouth, kBore, 0, 0, Finish::Earth,
          {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
            .pieces = {{{2.8f, 0, 2}, "plainroad"}, {{-2.8f, 0, 10}, "plainroad"}, {{2.8f, 0, 18}, "plainroad"},
                       {{-2.8f, 0, 26}, "plainroad"}, {{2.8f, 0, 34}, "plainroad"}}}}},
         // 6. Drill, then settle the dust with the water truck.
         {tunnelSite, nullptr, {0, 0, -10}, 0, "Break the three rocks in the tunnel. Then park the driller in the blue bay!",
          "Take the water truck. Wet every dusty patch in the tunnel!",
-         kMouth, kOutside, 30, 6, Finish::Wet,
+         kMouth, kBore, 0, 0, Finish::Wet,
          {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
            .pieces = {{{-3.2f, 0, 16}, "stones"}, {{3.2f, 0, 24}, "stones"}, {{-3.2f, 0, 32}, "stones"}},
            .handover = {-3, 180, -22}},
@@ -195,7 +196,7 @@ const std::vector<Plan>& plans() {
           {.work = Work::Park, .vehicle = VehicleIndex::Dumper, .load = Load::Sand, .bays = {{8, 0, -40}}}}},
         // 8. The tunnel floor, piece by piece.
         {tunnelSite, nullptr, {0, 0, -12}, 0, "Level the whole tunnel floor. Roll over all eight pieces!", "",
-         {{-10, 6, -28}, {-4, 4, -18}, {0, 1, 8}}, kOutside, 30, 6, Finish::Asphalt,
+         {{-10, 6, -28}, {-4, 4, -18}, {0, 1, 8}}, kBore, 0, 0, Finish::Asphalt,
          {{.work = Work::Plane, .vehicle = VehicleIndex::Roller,
            .pieces = {{{-3.0f, 0, 0}, "wetsand"}, {{3.0f, 0, 5}, "plainer"}, {{-3.0f, 0, 11}, "plainer"},
                       {{3.0f, 0, 16}, "wetsand"}, {{-3.0f, 0, 22}, "wetsand"}, {{3.0f, 0, 27}, "plainer"},

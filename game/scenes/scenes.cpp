@@ -1,5 +1,6 @@
 #include "game/scenes/scenes.h"
 
+#include "game/ads/ads_setup.h"
 #include "game/scenes/first_scene.h"
 #include "game/scenes/game_play_scene.h"
 #include "game/scenes/main_menu_scene.h"
@@ -12,6 +13,7 @@ void registerGameScenes(Engine& engine) {
     engine.registerScene("First", game::buildFirstScene);
     engine.registerScene("Main_Menu", game::buildMainMenuScene);
     engine.registerScene("Game_Play", game::buildGamePlayScene);
+    engine.registerScene(game::kAdsTestScene, game::buildAdsTestScene);
 }
 
 }  // namespace sw

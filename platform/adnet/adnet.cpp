@@ -8,6 +8,7 @@
 
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
+#include "platform/engine/threads.h"
 #include "platform/engine/ui.h"
 
 namespace sw {
@@ -26,11 +27,32 @@ struct AnswerQueue {
     double now = 0;                  // runner real time, as of the last Input phase
     bool stop = false;
     uint64_t nextSeq = 1;
-    // Ordered by due time, then by when they were asked for.
-    std::map<std::pair<double, uint64_t>, std::function<void()>> pending;
+    // Ordered by due time, then by when they were asked for. Work marked onWorker runs on the
+    // worker itself (the earned reward, as real SDKs report it); the rest is posted.
+    struct Work {
+        std::function<void()> fn;
+        bool onWorker = false;
+    };
+    std::map<std::pair<double, uint64_t>, Work> pending;
 
     bool frontDue() const { return !pending.empty() && pending.begin()->first.first <= now + kTimeSlack; }
 };
+
+// Hands over every answer now due, in order: posted to the main thread, or run right here when
+// marked onWorker, with the lock let go meanwhile (what falls due after it is still pending, and
+// the work may queue more).
+void handDue(AnswerQueue& q, std::unique_lock<std::mutex>& lock, Engine& eng) {
+    while (q.frontDue()) {
+        auto node = q.pending.extract(q.pending.begin());
+        if (!node.mapped().onWorker) {
+            eng.post(std::move(node.mapped().fn));
+            continue;
+        }
+        lock.unlock();
+        node.mapped().fn();
+        lock.lock();
+    }
+}
 
 enum class Kind { Init, LoadDone, Loaded, FailedToLoad, Opened, Closed, FailedToShow, Impression, Paid, Reward };
 
@@ -43,6 +65,13 @@ struct Payload {
 };
 
 bool rewardedKind(AdFormat f) { return f == AdFormat::Rewarded || f == AdFormat::RewardedInterstitial; }
+
+// The earned-reward callbacks of one ad. The worker calls them holding the mutex, so ending a
+// subscription (which takes it too) waits out a callback already running.
+struct RewardChannel {
+    std::mutex mutex;
+    std::map<uint64_t, std::function<void(const AdReward&)>> fns;
+};
 
 const char* formatTitle(AdFormat f) {
     switch (f) {
@@ -78,6 +107,7 @@ public:
         AdFormat format = AdFormat::Interstitial;
         std::string unit;
         Status status = Status::Idle;
+        std::shared_ptr<RewardChannel> rewards = std::make_shared<RewardChannel>();
     };
     struct BannerRec {
         std::string unit;
@@ -93,21 +123,20 @@ public:
         Kind kind = Kind::Init;
         bool once = false;
         std::function<void(const Payload&)> fn;
+        std::shared_ptr<RewardChannel> channel;  // earned-reward handlers live there instead
     };
 
     explicit AdNetworkCore(Engine& e) : engine(e), queue(std::make_shared<AnswerQueue>()) {
         adapters = {{"SimulatedNetwork", AdapterStatus::kReady, "Ready"},
                     {"SimulatedPartnerNetwork", AdapterStatus::kReady, "Ready"}};
         queue->now = e.time().realtime;
+        if (!kThreadsAvailable) return;  // run() hands the answers over itself
         worker = std::thread([q = queue, &eng = engine] {
             std::unique_lock lock(q->mutex);
             for (;;) {
                 q->wake.wait(lock, [&] { return q->stop || q->frontDue(); });
                 if (q->stop) return;
-                while (q->frontDue()) {
-                    auto node = q->pending.extract(q->pending.begin());
-                    eng.post(std::move(node.mapped()));
-                }
+                handDue(*q, lock, eng);
                 q->handed.notify_all();
             }
         });
@@ -124,6 +153,10 @@ public:
         alive = false;
         // The answers and callbacks die here, on the main thread.
         queue->pending.clear();
+        for (auto& [id, ad] : ads) {
+            std::lock_guard lock(ad.rewards->mutex);
+            ad.rewards->fns.clear();
+        }
         handlers.clear();
     }
 
@@ -134,9 +167,38 @@ public:
             auto core = weak.lock();
             if (core && core->alive) w(*core);
         };
+        enqueue(delay, std::move(fn), false);
+    }
+
+    // Runs on the worker thread: `work` must touch nothing of the main thread's.
+    void scheduleOnWorker(double delay, std::function<void()> work) { enqueue(delay, std::move(work), true); }
+
+    void enqueue(double delay, std::function<void()> fn, bool onWorker) {
         std::lock_guard lock(queue->mutex);
         if (queue->stop) return;
-        queue->pending.emplace(std::make_pair(engine.time().realtime + delay, queue->nextSeq++), std::move(fn));
+        queue->pending.emplace(std::make_pair(engine.time().realtime + delay, queue->nextSeq++),
+                               AnswerQueue::Work{std::move(fn), onWorker});
+    }
+
+    void unsubscribe(uint64_t id) {
+        auto it = handlers.find(id);
+        if (it == handlers.end()) return;
+        if (auto ch = it->second.channel) {
+            std::lock_guard lock(ch->mutex);
+            ch->fns.erase(id);
+        }
+        handlers.erase(it);
+    }
+
+    AdSubscription subscribeReward(uint64_t adId, std::function<void(const AdReward&)> fn) {
+        auto it = ads.find(adId);
+        if (it == ads.end()) return {};
+        AdSubscription sub = subscribe(adId, Kind::Reward, {});
+        auto ch = it->second.rewards;
+        handlers.at(sub.id_).channel = ch;
+        std::lock_guard lock(ch->mutex);
+        ch->fns.emplace(sub.id_, std::move(fn));
+        return sub;
     }
 
     void dispatch(uint64_t target, Kind kind, const Payload& p) {
@@ -255,9 +317,11 @@ public:
         uint64_t id = showing;
         AdRec& ad = ads.at(id);
         if (watched && rewardedKind(ad.format)) {
-            Payload p;
-            p.reward = reward;
-            schedule(0, [id, p](AdNetworkCore& c) { c.deliverIfPresent(id, Kind::Reward, p); });
+            scheduleOnWorker(0, [ch = ad.rewards, r = reward] {
+                std::lock_guard lock(ch->mutex);
+                for (auto& [sid, fn] : ch->fns)
+                    if (fn) fn(r);
+            });
         }
         ad.status = Status::Used;
         takeDown();
@@ -433,7 +497,7 @@ AdSubscription& AdSubscription::operator=(AdSubscription&& o) noexcept {
 }
 
 void AdSubscription::reset() {
-    if (auto c = core_.lock()) c->handlers.erase(id_);
+    if (auto c = core_.lock()) c->unsubscribe(id_);
     core_.reset();
     id_ = 0;
 }
@@ -511,7 +575,9 @@ AdSubscription FullScreenAd::onPaid(std::function<void(const AdValue&)> fn) {
     SW_AD_SUBSCRIBE(Kind::Paid, [fn = std::move(fn)](const Payload& p) { if (fn) fn(p.value); })
 }
 AdSubscription FullScreenAd::onEarnedReward(std::function<void(const AdReward&)> fn) {
-    SW_AD_SUBSCRIBE(Kind::Reward, [fn = std::move(fn)](const Payload& p) { if (fn) fn(p.reward); })
+    auto c = core_.lock();
+    if (!c || !c->alive) return AdSubscription();
+    return c->subscribeReward(id_, std::move(fn));
 }
 #undef SW_AD_SUBSCRIBE
 
@@ -708,6 +774,10 @@ void AdNetwork::run(Phase phase, const Time& time) {
     std::unique_lock lock(q.mutex);
     q.now = time.realtime;
     if (!q.frontDue()) return;
+    if (!core_->worker.joinable()) {
+        handDue(q, lock, core_->engine);
+        return;
+    }
     // Wait for the worker to post what is due, so the answers are drained in this very frame.
     q.wake.notify_all();
     q.handed.wait(lock, [&] { return q.stop || !q.frontDue(); });

@@ -3,11 +3,13 @@
 // rewarded interstitial, app open), banners at the SDK's positions and sizes, and the hooks the
 // tests and the driver use to set the fill and to watch or close the ad on screen.
 //
-// Every answer (initialisation, load results, show events, the earned reward) is handed by the
-// SDK's worker thread to the engine's main-thread queue once the runner's real time has reached
-// its due time: loads and initialisation answer answerDelay() seconds after the call, show events
-// in the next frame. The worker waits for a time the main thread hands it each frame, so the
-// frame an answer arrives in is the same on every run.
+// Every answer (initialisation, load results, show events) is handed by the SDK's worker thread
+// to the engine's main-thread queue once the runner's real time has reached its due time: loads
+// and initialisation answer answerDelay() seconds after the call, show events in the next frame.
+// The earned reward is the exception, as with real SDKs: its callbacks run on the worker thread
+// itself, in the frame after the ad was watched and before its closed event. The worker waits for
+// a time the main thread hands it each frame, so the frame an answer arrives in is the same on
+// every run.
 //
 // A full-screen ad that shows puts a UI overlay on screen ("ad_overlay": a Canvas drawn above
 // everything, an Image over the whole screen, a Text naming the format, a close button
@@ -18,7 +20,9 @@
 //
 // Rules of use:
 //  - One SDK per engine: engine.module<AdNetwork>(). Everything is main thread only, the
-//    subscriptions' reset and destruction included.
+//    subscriptions' reset and destruction included, except the earned-reward callbacks: they run
+//    on the worker and must only hand over (set an atomic flag, say), never call the SDK or touch
+//    scene objects. Ending such a subscription waits out a callback that is running.
 //  - Every callback is registered through a subscription: destroying or resetting it means the
 //    callback never runs, even when its answer is already on its way. Hold subscriptions in the
 //    component whose code the callback runs.
@@ -183,7 +187,8 @@ public:
     [[nodiscard]] AdSubscription onFailedToShow(std::function<void(const AdError&)> fn);
     [[nodiscard]] AdSubscription onImpression(std::function<void()> fn);
     [[nodiscard]] AdSubscription onPaid(std::function<void(const AdValue&)> fn);
-    // Rewarded kinds only: the ad was watched to its end. Arrives before the closed event.
+    // Rewarded kinds only: the ad was watched to its end. Arrives before the closed event, on the
+    // SDK's worker thread.
     [[nodiscard]] AdSubscription onEarnedReward(std::function<void(const AdReward&)> fn);
 
 private:

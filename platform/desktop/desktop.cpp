@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/desktop/gl_backend.h"
+#include "platform/desktop/host.h"
 #include "platform/desktop/key_bindings.h"
 #include "platform/desktop/mixer_audio.h"
 #include "platform/engine/audio.h"
@@ -309,7 +310,17 @@ void DesktopSession::Impl::handle(const SDL_Event& ev) {
             Vec2 p = toRef(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
             if (ev.type == SDL_MOUSEBUTTONDOWN) in->pointerDown(0, p);
             else in->pointerUp(0, p);
+        } else if (in && ev.button.which != SDL_TOUCH_MOUSEID &&
+                   (ev.button.button == SDL_BUTTON_RIGHT || ev.button.button == SDL_BUTTON_MIDDLE)) {
+            // The other buttons read as keys (the camera orbits with the right one held).
+            const char* key = ev.button.button == SDL_BUTTON_RIGHT ? "mouse1" : "mouse2";
+            if (ev.type == SDL_MOUSEBUTTONDOWN) in->keyDown(key);
+            else in->keyUp(key);
         }
+        break;
+    case SDL_MOUSEWHEEL:
+        if (in && ev.wheel.which != SDL_TOUCH_MOUSEID)
+            in->wheelTurned(static_cast<float>(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y));
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -392,17 +403,17 @@ void DesktopSession::Impl::pump(int64_t forFrame) {
     updateHolds();
 }
 
-// The game's own settings reach the window: full screen, the resolution setter and the quality
-// level (both act on the render scale).
+// The game's own settings reach the window: the resolution setter and the quality level (both act
+// on the render scale). Full screen does not: a phone game asks for it on entering play and drops it
+// with every resolution step, but on the desktop the window mode is the player's (F11, Alt+Enter,
+// --fullscreen), so the game's flag is put back to what the window is.
 void DesktopSession::Impl::syncDevice() {
     if (!engine) return;
     Device& d = engine->device();
-    if (d.fullScreen() != fullscreen) setFullscreen(d.fullScreen());
+    if (d.fullScreen() != fullscreen) d.setFullScreen(fullscreen);
     if (liveBackend()) {
-        static constexpr float kQualityScale[3] = {0.75f, 0.9f, 1.0f};
-        float q = kQualityScale[std::clamp(d.qualityLevel(), 0, 2)];
         float res = d.displayHeight() > 0 ? static_cast<float>(d.screenHeight()) / static_cast<float>(d.displayHeight()) : 1.0f;
-        backend->setRenderScale(std::clamp(res, 0.25f, 1.0f) * q);
+        backend->setCosts(renderCostsFor(d.qualityLevel()), res);
     }
 }
 
@@ -450,6 +461,10 @@ std::string DesktopSession::Impl::helpText() const {
 
 // ---- session -------------------------------------------------------------------------------------
 
+void desktopShowMessage(const std::string& title, const std::string& text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr);
+}
+
 bool desktopVideoAvailable(std::string* why) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) *why = SDL_GetError();
@@ -464,6 +479,26 @@ bool desktopVideoAvailable(std::string* why) {
         if (why) *why = "no display server, only SDL's " + driver + " driver";
         return false;
     }
+    return true;
+}
+
+bool parseWindowSize(const std::string& text, int& width, int& height) {
+    size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size() || text.size() > 11) return false;
+    auto number = [&](size_t from, size_t to, int& out) {
+        int v = 0;
+        for (size_t i = from; i < to; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            v = v * 10 + (text[i] - '0');
+        }
+        out = v;
+        return true;
+    };
+    int w = 0, h = 0;
+    if (!number(0, x, w) || !number(x + 1, text.size(), h)) return false;
+    if (w < 320 || h < 180 || w > 16384 || h > 16384) return false;
+    width = w;
+    height = h;
     return true;
 }
 
@@ -501,9 +536,7 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
             }
         }
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    setContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // we draw into our own framebuffer
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -591,44 +624,56 @@ int runDesktop(Engine& engine, const DesktopOptions& opts) {
         std::fprintf(stderr, "siteworks: %s\n", why.c_str());
         return 1;
     }
-    const Uint64 freq = SDL_GetPerformanceFrequency();
-    Uint64 last = SDL_GetPerformanceCounter();
-    double elapsed = 0, dt = 1.0 / 60.0;
-    int64_t frames = 0;
-    bool shot = false;
-    int rc = 0;
-    while (!session->quitRequested()) {
+    // The loop's state lives on the heap: in the browser the frames run from the page's
+    // animation callback long after this call has been left.
+    struct Loop {
+        std::unique_ptr<DesktopSession> session;
+        Uint64 freq = 0, last = 0;
+        double elapsed = 0, dt = 1.0 / 60.0;
+        int64_t frames = 0;
+        bool shot = false;
+        int rc = 0;
+    };
+    auto loop = std::make_shared<Loop>();
+    loop->session = std::move(session);
+    loop->freq = SDL_GetPerformanceFrequency();
+    loop->last = SDL_GetPerformanceCounter();
+    auto step = [&engine, opts, loop]() -> bool {
+        Loop& l = *loop;
+        DesktopSession& s = *l.session;
         Uint64 start = SDL_GetPerformanceCounter();
-        session->pumpEvents();
-        if (session->quitRequested()) break;
-        engine.frame(dt);
-        ++frames;
-        elapsed += dt;
-        if (!shot && opts.screenshotAfterSeconds >= 0 && elapsed >= opts.screenshotAfterSeconds) {
-            shot = true;
+        s.pumpEvents();
+        if (s.quitRequested()) return false;
+        engine.frame(l.dt);
+        ++l.frames;
+        l.elapsed += l.dt;
+        if (!l.shot && opts.screenshotAfterSeconds >= 0 && l.elapsed >= opts.screenshotAfterSeconds) {
+            l.shot = true;
             std::string err;
             if (desktopScreenshot(engine, opts.screenshotAfterFile, &err)) {
                 Log::info("desktop: screenshot " + opts.screenshotAfterFile);
             } else {
                 Log::error("desktop: screenshot failed: " + err);
-                rc = 1;
+                l.rc = 1;
             }
-            if (opts.quitAfterScreenshot) break;
+            if (opts.quitAfterScreenshot) return false;
         }
-        if (opts.maxFrames > 0 && frames >= opts.maxFrames) break;
-        if (opts.pace) {
+        if (opts.maxFrames > 0 && l.frames >= opts.maxFrames) return false;
+        if (opts.pace && !webFrameLoop()) {
             int fps = engine.device().targetFrameRate();
             if (fps <= 0) fps = 60;
-            if (session->minimised()) fps = std::min(fps, 10);
+            if (s.minimised()) fps = std::min(fps, 10);
             double budget = 1.0 / fps;
-            double used = static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(freq);
+            double used = static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(l.freq);
             if (used < budget) SDL_Delay(static_cast<Uint32>((budget - used) * 1000.0));
         }
         Uint64 now = SDL_GetPerformanceCounter();
-        dt = std::clamp(static_cast<double>(now - last) / static_cast<double>(freq), 0.0, 0.25);
-        last = now;
-    }
-    return rc;
+        l.dt = std::clamp(static_cast<double>(now - l.last) / static_cast<double>(l.freq), 0.0, 0.25);
+        l.last = now;
+        return true;
+    };
+    runFrameLoop(step);
+    return loop->rc;
 }
 
 bool desktopScreenshot(Engine& engine, const std::string& path, std::string* why) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
 #include "platform/engine/object.h"
@@ -124,9 +125,20 @@ void Json::dumpInto(std::string& out) const {
             } else {
                 // Shortest text that reads back as the same value: long runs keep their
                 // milliseconds, and a float field does not grow a double's noise digits.
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+                // The browser build's library has no floating-point to_chars: the fewest
+                // significant digits that read back as the same value.
+                for (int digits = single_ ? 6 : 15; digits <= 17; ++digits) {
+                    std::snprintf(buf, sizeof buf, "%.*g", digits, n_);
+                    double back = std::strtod(buf, nullptr);
+                    if (single_ ? static_cast<float>(back) == static_cast<float>(n_) : back == n_) break;
+                }
+                out += buf;
+#else
                 auto r = single_ ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(n_))
                                  : std::to_chars(buf, buf + sizeof buf, n_);
                 out.append(buf, r.ptr);
+#endif
             }
             break;
         }

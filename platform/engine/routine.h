@@ -16,7 +16,19 @@
 // Disabling only the component does not stop it. A routine holding another object keeps a Ref and
 // re-checks it after every wait. Main thread only.
 #pragma once
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The browser build's standard library still keeps coroutines under std::experimental.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::coroutine_traits;
+using std::experimental::noop_coroutine;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
 #include <cstdint>
 #include <functional>
 

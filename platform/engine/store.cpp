@@ -1,21 +1,47 @@
 #include "platform/engine/store.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
+#include "platform/engine/file_sync.h"
 #include "platform/engine/log.h"
+#include "platform/engine/store_files.h"
 
 namespace sw {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-constexpr int kQuickCheckFailed = -1;  // our own code: the file opened but failed its check
+using SteadyClock = std::chrono::steady_clock;
+
+// A write waits at most this long for a lock another process holds, so it never costs a frame; what
+// it could not write is kept and retried.
+constexpr int kWriteWaitMs = 4;
+// Opening waits longer: it happens once, before the first frame.
+constexpr int kOpenWaitMs = 200;
+constexpr auto kOpenRetryFor = std::chrono::seconds(3);
+constexpr double kRetryEverySeconds = 1.0;
+
+using storefiles::kForeignSchema;
+using storefiles::kQuickCheckFailed;
+using storefiles::damaged;
+using storefiles::moveAside;
+using storefiles::moveUnusableCompanions;
+using storefiles::transient;
+
+// The one shape of the table this store writes. SQLite keeps the text of the statement (without
+// "IF NOT EXISTS"), which is what the check at open compares against.
+constexpr const char* kTableSql = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
+
+enum class OpenMode { ReadWrite, ReadOnly, Immutable };
 
 struct Opened {
     sqlite3* db = nullptr;
@@ -23,6 +49,8 @@ struct Opened {
     sqlite3_stmt* put = nullptr;
     sqlite3_stmt* del = nullptr;
     sqlite3_stmt* delAll = nullptr;
+    bool readOnly = false;
+    bool empty = false;  // read-only and the table is not there: nothing stored yet
     int code = SQLITE_OK;
     std::string error;
 
@@ -37,6 +65,13 @@ struct Opened {
 bool fail(Opened& o, int code) {
     o.code = code;
     o.error = o.db ? sqlite3_errmsg(o.db) : sqlite3_errstr(code);
+    o.close();
+    return false;
+}
+
+bool failWith(Opened& o, int code, std::string why) {
+    o.code = code;
+    o.error = std::move(why);
     o.close();
     return false;
 }
@@ -57,31 +92,76 @@ bool run(Opened& o, const char* sql, std::string* firstValue = nullptr) {
     return true;
 }
 
-Opened openDatabase(const std::string& file) {
+// Everything that names the prefs table must be the table this store made: another shape (no key,
+// a CHECK, a trigger or view on it) would take writes and read them back wrong.
+bool checkSchema(Opened& o, bool* missing) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(o.db, "SELECT type, sql FROM sqlite_master WHERE tbl_name = 'prefs' COLLATE NOCASE",
+                                -1, &st, nullptr);
+    if (rc != SQLITE_OK) return fail(o, rc);
+    int tables = 0, others = 0;
+    bool same = false;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        if (type && std::string_view(type) == "table") {
+            ++tables;
+            same = sql && std::string_view(sql) == kTableSql;
+        } else {
+            ++others;
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return fail(o, rc);
+    *missing = tables == 0 && others == 0;
+    if (*missing || (tables == 1 && others == 0 && same)) return true;
+    return failWith(o, kForeignSchema, "the prefs table is not of this game's shape");
+}
+
+Opened openDatabase(const std::string& file, OpenMode mode) {
     Opened o;
     const bool memory = file == ":memory:";
-    int rc = sqlite3_open_v2(file.c_str(), &o.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::string name = file;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (mode == OpenMode::ReadOnly) flags = SQLITE_OPEN_READONLY;
+    if (mode == OpenMode::Immutable) {
+        // No locks and no log: for a file on a read-only mount whose companions cannot be made.
+        name = "file:" + file + "?immutable=1";
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &o.db, flags, nullptr);
     if (rc != SQLITE_OK) {
         fail(o, rc);
         return o;
     }
     sqlite3_extended_result_codes(o.db, 1);
-    sqlite3_busy_timeout(o.db, kBusyTimeoutMs);
-    std::string mode, check;
+    sqlite3_busy_timeout(o.db, kOpenWaitMs);
+    o.readOnly = mode != OpenMode::ReadWrite || sqlite3_db_readonly(o.db, "main") == 1;
+    std::string journal, check;
+    // The checks come before anything is written, so a file set aside as damaged keeps the bytes
+    // it had.
     if (!memory) {
-        // WAL with full sync: a write acknowledged to the game survives a crash or power cut.
-        if (!run(o, "PRAGMA journal_mode=WAL", &mode)) return o;
-        if (!run(o, "PRAGMA synchronous=FULL")) return o;
         if (!run(o, "PRAGMA quick_check", &check)) return o;
         if (check != "ok") {
-            o.code = kQuickCheckFailed;
-            o.error = "integrity check failed: " + check.substr(0, 200);
-            o.close();
+            failWith(o, kQuickCheckFailed, "integrity check failed: " + check.substr(0, 200));
             return o;
         }
     }
-    // No declared type on value: SQLite keeps each row's integer or text as it was bound.
-    if (!run(o, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID")) return o;
+    bool missing = false;
+    if (!checkSchema(o, &missing)) return o;
+    if (!memory && !o.readOnly) {
+        // WAL with full sync: a write acknowledged to the game survives a crash or power cut.
+        if (!run(o, "PRAGMA journal_mode=WAL", &journal)) return o;
+        if (!run(o, "PRAGMA synchronous=FULL")) return o;
+    }
+    if (missing) {
+        if (o.readOnly) {
+            o.empty = true;
+            return o;
+        }
+        // No declared type on value: SQLite keeps each row's integer or text as it was bound.
+        if (!run(o, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID")) return o;
+    }
     struct {
         sqlite3_stmt** st;
         const char* sql;
@@ -98,42 +178,64 @@ Opened openDatabase(const std::string& file) {
             return o;
         }
     }
-    return o;
-}
-
-// Errors that say nothing about the file itself; a file that fails only with these is left alone.
-bool transient(int code) {
-    const int primary = code & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM ||
-           primary == SQLITE_FULL || primary == SQLITE_INTERRUPT;
-}
-
-// Renames file (and its WAL and shared-memory companions) to file.corrupt-<n> with the first n that
-// overwrites nothing. Empty on failure.
-std::string moveAside(const std::string& file) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (int n = 1; n < 10000; ++n) {
-        const std::string target = file + ".corrupt-" + std::to_string(n);
-        if (fs::exists(target, ec) || fs::exists(target + "-wal", ec) || fs::exists(target + "-shm", ec)) continue;
-        fs::rename(file, target, ec);
-        if (ec) return "";
-        for (const char* companion : {"-wal", "-shm"}) {
-            if (fs::exists(file + companion, ec)) fs::rename(file + companion, target + companion, ec);
+    if (!o.readOnly && !memory) {
+        // Taking the write lock proves the file and its companions can take writes (a read-only
+        // shared-memory file, for one, only shows at the first write).
+        rc = sqlite3_exec(o.db, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr);
+        const int primary = rc & 0xff;
+        if (primary == SQLITE_READONLY) o.readOnly = true;
+        else if (rc != SQLITE_OK && primary != SQLITE_BUSY) {
+            fail(o, rc);
+            return o;
         }
-        return target;
     }
-    return "";
+    sqlite3_busy_timeout(o.db, kWriteWaitMs);
+    return o;
 }
 
 }  // namespace
 
+std::string storeProblemFor(int code) {
+    switch (code & 0xff) {
+        case SQLITE_FULL:
+            return "the disk is full";
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return "the save file is read-only";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "another program is using the save file";
+        default:
+            return "the save file cannot be written";
+    }
+}
+
 struct Store::Impl {
     Opened o;
     std::string path;
+    std::string file;  // the file the store should use (empty for the in-memory twin)
+    // Writes not yet on disk: a value, or nullopt for a deletion. deleteAllKept: a deletion of every
+    // key comes before them.
+    std::map<std::string, std::optional<StoredValue>, std::less<>> kept;
+    bool deleteAllKept = false;
+    int depth = 0;  // open transactions
+    bool inMemoryOnly = false;  // a fallback: the folder cannot hold a store
+    std::string problem;
+    std::string fallbackProblem;
+    uint64_t problems = 0;
+    uint64_t commits = 0;
+    double lastRetry = -1e300;
     mutable std::mutex mutex;
 
-    ~Impl() { o.close(); }
+    ~Impl() {
+        if (!kept.empty() || deleteAllKept) {
+            flushLocked();
+            if (!kept.empty() || deleteAllKept)
+                Log::error("store: " + std::to_string(kept.size()) + " unsaved setting(s) lost at exit (" + problem + ")");
+        }
+        o.close();
+    }
 
     static void bindKey(sqlite3_stmt* st, const std::string& key) {
         sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -146,6 +248,11 @@ struct Store::Impl {
 
     std::optional<StoredValue> get(const std::string& key, bool* present = nullptr) const {
         std::lock_guard lock(mutex);
+        if (auto it = kept.find(key); it != kept.end()) {
+            if (present) *present = it->second.has_value();
+            return it->second;
+        }
+        if (deleteAllKept || !o.db || o.empty) return std::nullopt;
         bindKey(o.get, key);
         std::optional<StoredValue> out;
         const int rc = sqlite3_step(o.get);
@@ -173,11 +280,98 @@ struct Store::Impl {
         return out;
     }
 
-    void write(sqlite3_stmt* st, const char* what) {
-        // An autocommit statement is its own transaction: committed and synced when step returns.
-        const int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE) Log::error(std::string("store: ") + what + " failed (" + sqlite3_errmsg(o.db) + ")");
-        finish(st);
+    StoreResult write(const std::string& key, std::optional<StoredValue> v) {
+        std::lock_guard lock(mutex);
+        kept[key] = std::move(v);
+        return depth > 0 ? StoreResult{} : flushLocked();
+    }
+
+    StoreResult writeAll() {
+        std::lock_guard lock(mutex);
+        kept.clear();
+        deleteAllKept = true;
+        return depth > 0 ? StoreResult{} : flushLocked();
+    }
+
+    StoreResult failed(int code, std::string why) {
+        const std::string reason = code == 0 ? fallbackProblem : storeProblemFor(code);
+        if (problem.empty()) {
+            ++problems;
+            Log::error("store: progress cannot be saved: " + why + "; keeping " + std::to_string(kept.size()) +
+                       " setting(s) to write later");
+        }
+        problem = reason;
+        return {false, reason + " (" + why + ")"};
+    }
+
+    // A read-only store, or one left in memory, may become writable (the mount is made writable,
+    // space is freed): try the file again, keeping what is kept.
+    void reopenIfWritable() {
+        if (file.empty()) return;
+        if (inMemoryOnly && std::filesystem::exists(file)) return;  // never write over a file we did not read
+        if (!inMemoryOnly && !o.readOnly) return;
+        if (::access(file.c_str(), W_OK) != 0 && std::filesystem::exists(file)) return;
+        // A read-only connection made its companions with the file's read-only mode; it has to go
+        // before they can be mended.
+        const bool hadReader = o.db != nullptr;
+        o.close();
+        moveUnusableCompanions(file);
+        Opened fresh = openDatabase(file, OpenMode::ReadWrite);
+        if (!fresh.db || fresh.readOnly) {
+            fresh.close();
+            if (hadReader) {
+                o = openDatabase(file, OpenMode::ReadOnly);
+                if (!o.db) o = openDatabase(file, OpenMode::Immutable);
+                o.readOnly = true;
+            }
+            return;
+        }
+        o = fresh;
+        path = file;
+        inMemoryOnly = false;
+    }
+
+    StoreResult flushLocked() {
+        if (kept.empty() && !deleteAllKept) return {};
+        reopenIfWritable();
+        if (inMemoryOnly) return failed(0, "no usable data folder");
+        if (!o.db) return failed(SQLITE_CANTOPEN, "no database");
+        if (o.readOnly) return failed(SQLITE_READONLY, "the store is open read-only");
+        const bool single = !deleteAllKept && kept.size() == 1;
+        // One row: an autocommit statement is its own synced transaction. More: one explicit one.
+        int rc = single ? SQLITE_OK : sqlite3_exec(o.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && deleteAllKept) {
+            rc = sqlite3_step(o.delAll);
+            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+            finish(o.delAll);
+        }
+        for (auto it = kept.begin(); rc == SQLITE_OK && it != kept.end(); ++it) {
+            sqlite3_stmt* st = it->second ? o.put : o.del;
+            bindKey(st, it->first);
+            if (it->second) {
+                if (const auto* i = std::get_if<int32_t>(&*it->second)) sqlite3_bind_int(st, 2, *i);
+                else {
+                    const auto& s = std::get<std::string>(*it->second);
+                    sqlite3_bind_text64(st, 2, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
+                }
+            }
+            rc = sqlite3_step(st);
+            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+            finish(st);
+        }
+        if (rc == SQLITE_OK && !single) rc = sqlite3_exec(o.db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string why = sqlite3_errmsg(o.db);
+            if (!sqlite3_get_autocommit(o.db)) sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return failed(rc, why);
+        }
+        if (!problem.empty()) Log::info("store: the kept settings are saved again");
+        kept.clear();
+        deleteAllKept = false;
+        problem.clear();
+        ++commits;
+        filesCommitted();
+        return {};
     }
 };
 
@@ -186,42 +380,83 @@ Store::~Store() = default;
 
 std::unique_ptr<Store> Store::inMemory() {
     auto impl = std::make_unique<Impl>();
-    impl->o = openDatabase(":memory:");
+    impl->o = openDatabase(":memory:", OpenMode::ReadWrite);
     if (!impl->o.db) {
-        // Only when SQLite cannot allocate; every call then fails with a line and reads defaults.
+        // Only when SQLite cannot allocate; writes are then kept in memory and reported as unsaved.
         Log::error("store: cannot open an in-memory database (" + impl->o.error + ")");
+        impl->inMemoryOnly = true;
+        impl->fallbackProblem = "the game is out of memory";
     }
     return std::unique_ptr<Store>(new Store(std::move(impl)));
 }
 
 std::unique_ptr<Store> Store::open(const std::string& dir) {
     namespace fs = std::filesystem;
+    auto impl = std::make_unique<Impl>();
+    auto memoryOnly = [&](const std::string& why) {
+        Log::error("store: " + why + "; settings are kept in memory for this run only");
+        impl->inMemoryOnly = true;
+        impl->fallbackProblem = "the save folder cannot be used";
+        impl->problem = impl->fallbackProblem;
+        impl->problems = 1;
+        return std::unique_ptr<Store>(new Store(std::move(impl)));
+    };
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) {
-        Log::error("store: cannot create the data folder " + dir + " (" + ec.message() +
-                   "); settings are kept in memory for this run only");
-        return inMemory();
-    }
+    if (ec) return memoryOnly("cannot create the data folder " + dir + " (" + ec.message() + ")");
     const std::string file = (fs::path(dir) / "prefs.db").string();
-    const bool existed = fs::exists(file, ec);
-    Opened o = openDatabase(file);
-    if (!o.db && existed && !transient(o.code)) {
+    impl->file = file;
+
+    if (storefiles::notAFile(file)) {
+        // Something else took the database's name (a folder, say): it is kept, under another one.
         const std::string aside = moveAside(file);
-        if (aside.empty()) {
-            Log::error("store: " + file + " is unreadable (" + o.error +
-                       ") and could not be moved aside; settings are kept in memory for this run only");
-            return inMemory();
+        if (!aside.empty()) Log::error("store: " + file + " is not a file; moved aside to " + aside + ", starting on defaults");
+    }
+    const std::string moved = moveUnusableCompanions(file);
+    if (!moved.empty()) Log::error("store: companion file(s) of " + file + " could not be used; moved aside to " + moved);
+
+    Opened o;
+    const auto until = SteadyClock::now() + kOpenRetryFor;
+    for (;;) {
+        const bool existed = fs::exists(file, ec);
+        o = openDatabase(file, OpenMode::ReadWrite);
+        if (o.db) break;
+        if (transient(o.code) && SteadyClock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            continue;
         }
-        Log::error("store: " + file + " is unreadable (" + o.error + "); moved aside to " + aside +
-                   ", starting on defaults");
-        o = openDatabase(file);
+        if (existed && damaged(o.code)) {
+            const std::string aside = moveAside(file);
+            if (aside.empty()) {
+                Log::error("store: " + file + " is damaged (" + o.error + ") and could not be moved aside");
+                break;
+            }
+            Log::error("store: " + file + " is damaged (" + o.error + "); moved aside to " + aside +
+                       ", starting on defaults");
+            o = openDatabase(file, OpenMode::ReadWrite);
+        }
+        break;
     }
-    if (!o.db) {
-        Log::error("store: cannot open " + file + " (" + o.error + "); settings are kept in memory for this run only");
-        return inMemory();
+    if (!o.db && fs::exists(file, ec)) {
+        // The file is sound but cannot be written here (a read-only file, folder or mount): show the
+        // progress and say it cannot be saved.
+        const std::string why = o.error;
+        const int code = o.code;
+        o = openDatabase(file, OpenMode::ReadOnly);
+        if (!o.db && !damaged(o.code)) o = openDatabase(file, OpenMode::Immutable);
+        if (o.db) {
+            Log::error("store: " + file + " cannot be written (" + why + "); opened read-only");
+            o.readOnly = true;
+            impl->problem = storeProblemFor(code < 0 ? SQLITE_READONLY : code);
+            impl->problems = 1;
+        }
     }
-    auto impl = std::make_unique<Impl>();
+    if (!o.db) return memoryOnly("cannot open " + file + " (" + o.error + ")");
+    if (o.readOnly && impl->problem.empty()) {
+        Log::error("store: " + file + " is read-only; progress shows but cannot be saved");
+        impl->problem = storeProblemFor(SQLITE_READONLY);
+        impl->problems = 1;
+    }
     impl->o = o;
     impl->path = file;
     return std::unique_ptr<Store>(new Store(std::move(impl)));
@@ -254,31 +489,70 @@ bool Store::has(const std::string& key) const {
     return present;
 }
 
-void Store::setInt(const std::string& key, int32_t value) {
-    std::lock_guard lock(impl_->mutex);
-    sqlite3_stmt* st = impl_->o.put;
-    Impl::bindKey(st, key);
-    sqlite3_bind_int(st, 2, value);
-    impl_->write(st, "write");
+StoreResult Store::setInt(const std::string& key, int32_t value) { return impl_->write(key, StoredValue(value)); }
+
+StoreResult Store::setString(const std::string& key, const std::string& value) {
+    return impl_->write(key, StoredValue(value));
 }
 
-void Store::setString(const std::string& key, const std::string& value) {
+StoreResult Store::deleteKey(const std::string& key) { return impl_->write(key, std::nullopt); }
+
+StoreResult Store::deleteAll() { return impl_->writeAll(); }
+
+StoreResult Store::flush() {
     std::lock_guard lock(impl_->mutex);
-    sqlite3_stmt* st = impl_->o.put;
-    Impl::bindKey(st, key);
-    sqlite3_bind_text64(st, 2, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
-    impl_->write(st, "write");
+    if (impl_->depth > 0) return {};
+    return impl_->flushLocked();
 }
 
-void Store::deleteKey(const std::string& key) {
+void Store::retryKept(double now) {
     std::lock_guard lock(impl_->mutex);
-    Impl::bindKey(impl_->o.del, key);
-    impl_->write(impl_->o.del, "delete");
+    if (impl_->depth > 0 || (impl_->kept.empty() && !impl_->deleteAllKept)) return;
+    if (now - impl_->lastRetry < kRetryEverySeconds) return;
+    impl_->lastRetry = now;
+    impl_->flushLocked();
 }
 
-void Store::deleteAll() {
+bool Store::hasKept() const {
     std::lock_guard lock(impl_->mutex);
-    impl_->write(impl_->o.delAll, "delete of every key");
+    return !impl_->kept.empty() || impl_->deleteAllKept;
+}
+
+std::string Store::saveProblem() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->problem;
+}
+
+uint64_t Store::problemCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->problems;
+}
+
+uint64_t Store::commits() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->commits;
+}
+
+bool Store::readOnly() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->o.readOnly || impl_->inMemoryOnly;
+}
+
+Store::Transaction::Transaction(Store& s) : store_(s) {
+    std::lock_guard lock(store_.impl_->mutex);
+    ++store_.impl_->depth;
+}
+
+Store::Transaction::~Transaction() {
+    if (open_) commit();
+}
+
+StoreResult Store::Transaction::commit() {
+    if (!open_) return {};
+    open_ = false;
+    std::lock_guard lock(store_.impl_->mutex);
+    if (--store_.impl_->depth > 0) return {};
+    return store_.impl_->flushLocked();
 }
 
 const std::string& Store::path() const { return impl_->path; }

@@ -1,11 +1,24 @@
 // Persistent key-value store of the game's settings and progress: 32-bit integers and strings under
 // text keys, in one SQLite file (dir/prefs.db).
-// Rules: every write is committed (and synced) before the call returns. A read of a missing key, or of
-// a key that holds the other type, returns the default given. Keys and values are opaque bytes (no
-// NUL); they never become SQL text. A store file that cannot be read is moved aside to
-// prefs.db.corrupt-<n> (kept), one error line is logged and the store starts empty; if no file can be
-// used at all the store runs in memory, so the game always starts. Calls are serialised by a mutex,
-// but the game uses the store from the main thread.
+// Rules:
+//  - Every write reports whether it reached the disk. A write that could not be stored is kept in
+//    memory (reads see it) and written with everything else kept at the next write or at the next
+//    retry (retryKept(), which the engine calls once a frame and which tries once a second).
+//    No write waits longer than a few milliseconds for a lock held elsewhere.
+//  - Writes made while a Transaction is open are kept and committed together, as one synced commit,
+//    when the outermost Transaction commits or ends: an action's writes land all or not at all.
+//  - saveProblem() is the player-facing reason progress cannot be saved now ("the disk is full"),
+//    empty while everything is stored; problemCount() rises each time a new spell of trouble starts,
+//    so a notice can be shown once per spell.
+//  - A read of a missing key, or of a key that holds the other type, returns the default given. Keys
+//    and values are opaque bytes (no NUL); they never become SQL text.
+//  - Opening: errors that pass (a lock held by another process) are retried for a few seconds. Only a
+//    file that SQLite itself reports as damaged, or that holds a table of a foreign shape, is moved
+//    aside to prefs.db.corrupt-<n> (kept), with one error line, and the store starts empty. A
+//    companion file (-wal, -shm) that cannot be used is moved aside instead, never the database.
+//    A store that can be read but not written opens read-only (progress shows; writes report the
+//    reason). Only a folder that cannot hold a store at all leaves the store in memory.
+//  - Calls are serialised by a mutex, but the game uses the store from the main thread.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -16,6 +29,13 @@
 namespace sw {
 
 using StoredValue = std::variant<int32_t, std::string>;
+
+// The outcome of a write: ok, or the reason it is not stored yet (it is kept and retried).
+struct StoreResult {
+    bool ok = true;
+    std::string error;
+    explicit operator bool() const { return ok; }
+};
 
 class Store {
 public:
@@ -36,10 +56,37 @@ public:
     std::optional<StoredValue> get(const std::string& key) const;
     bool has(const std::string& key) const;
 
-    void setInt(const std::string& key, int32_t value);
-    void setString(const std::string& key, const std::string& value);
-    void deleteKey(const std::string& key);
-    void deleteAll();
+    StoreResult setInt(const std::string& key, int32_t value);
+    StoreResult setString(const std::string& key, const std::string& value);
+    StoreResult deleteKey(const std::string& key);
+    StoreResult deleteAll();
+
+    // Writes what is kept now (ok when nothing is kept).
+    StoreResult flush();
+    // flush() when something is kept and the last retry is at least a second old on the caller's
+    // clock (the engine passes its real time, so runs stay deterministic).
+    void retryKept(double nowSeconds);
+    bool hasKept() const;
+    std::string saveProblem() const;
+    uint64_t problemCount() const;
+    bool readOnly() const;
+    // Commits that reached the disk so far (each one synced): an action's cost in commits.
+    uint64_t commits() const;
+
+    // Groups writes into one commit. Nested scopes join the outermost one; the commit happens at
+    // commit() of the outermost scope or when it ends.
+    class Transaction {
+    public:
+        explicit Transaction(Store& s);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        StoreResult commit();
+
+    private:
+        Store& store_;
+        bool open_ = true;
+    };
 
     // The file in use; empty when the store runs in memory.
     const std::string& path() const;
@@ -50,6 +97,9 @@ private:
     explicit Store(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// The player-facing reason for a SQLite result code of a failed write ("the disk is full").
+std::string storeProblemFor(int sqliteCode);
 
 // $XDG_DATA_HOME/siteworks, else $HOME/.local/share/siteworks (else ./siteworks-data).
 std::string defaultDataDir();

@@ -77,7 +77,10 @@ cmds = [
     (b"events", True),
     (b"log", True),
     (b"telemetry fail", True),
-    (b"ads state", False),
+    (b"ads state", True),
+    (b"ads fill sometimes", False),
+    (b"ads fail-first -1", False),
+    (b"ads finish", False),                  # nothing on screen to finish
     (b"scene\r", True),                      # CRLF line ending
     (b"frames 1", True),
 ]

@@ -19,7 +19,9 @@ from driverlib import Driver as _Driver, check, failures, finish
 bin_path, data = sys.argv[1], sys.argv[2]
 
 def Driver():
-    return _Driver(bin_path, data, "--clock", "2024-05-10T12:00:00", "--tz", "UTC")
+    d = _Driver(bin_path, data, "--clock", "2024-05-10T12:00:00", "--tz", "UTC")
+    d.cmd("ads fill none")  # the ads have their own script (ads.sh); here they would cover the screens
+    return d
 
 # --- first run -------------------------------------------------------------------------------
 d = Driver()

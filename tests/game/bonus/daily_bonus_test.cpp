@@ -99,8 +99,10 @@ TEST(DailyBonus, ClaimPaysOnTheCoinsAsTheyAreNowAndAdvancesTheStreak) {
     f.run(1.2);
     ASSERT_TRUE(offered(f));
     f.store().setInt("Coin", 700);  // earned since the menu read its coins
+    const uint64_t commits = f.store().commits();
     ASSERT_TRUE(f.e.module<Ui>().click(f.obj("GiveBonus_0")));
     f.run(0.05);
+    EXPECT_EQ(f.store().commits(), commits + 1) << "coins, next index and claim time are one commit";
     EXPECT_EQ(f.store().getInt("Coin", 0), 700 + kDailyBonusAmounts[0]);
     EXPECT_EQ(f.store().getInt("DAILY_BONUS_NUMBER_", -1), 1);
     EXPECT_EQ(f.store().getInt("DAILY_BONUS_DONT_SHOW_AGAIN", -1), 0);
@@ -120,7 +122,9 @@ TEST(DailyBonus, AfterTheLastEntryTheStreakStartsAgainNextDay) {
     f.open();
     f.run(2);
     ASSERT_EQ(f.bonus()->offered(), 6);
+    const uint64_t commits = f.store().commits();
     f.bonus()->GiveBonus(6);
+    EXPECT_EQ(f.store().commits(), commits + 1);
     EXPECT_TRUE(f.store().has("DAILY_BONUS_LAST_TIME_")) << "the claim day is kept";
     EXPECT_EQ(f.store().getInt("DAILY_BONUS_NUMBER_", -1), 0);
     const std::string claimed = f.store().getString("DAILY_BONUS_LAST_TIME_", "");

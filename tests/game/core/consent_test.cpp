@@ -27,7 +27,6 @@ struct GateFixture {
         Log::clear();
         ConsentScript::consentValue = false;
         adFacadeLink() = {};
-        adFacadeLink().initialize = [this](bool agree) { initialized.push_back(agree); };
         e.registerScene("First", buildFirstScene);
         e.registerScene("Main_Menu", [](Engine& en) { en.createObject("MenuMarker"); });
     }
@@ -35,6 +34,8 @@ struct GateFixture {
     void start() {
         e.loadScene("First");
         e.frame();
+        // The scene's own facade has filled the link; the gate's answer is heard here instead.
+        adFacadeLink().initialize = [this](bool agree) { initialized.push_back(agree); };
         e.frame();  // the gate decides before its first frame
     }
     void run(double s) {
@@ -85,7 +86,7 @@ TEST(ConsentScript, DecisionAnswersAndSceneLoad) {
         EXPECT_EQ(f.initialized, c.init);
         EXPECT_EQ(ConsentScript::consentValue, c.storedAfter == 1);
         if (c.menu) {
-            for (const char* svc : {"SoundManager_Script", "AnalyticsLogger", "TimeManagement"})
+            for (const char* svc : {"SoundManager_Script", "AnalyticsLogger", "TimeManagement", "AdsManagerWrapper"})
                 EXPECT_NE(f.e.find(svc), nullptr) << svc << " survives the load";
         }
         EXPECT_EQ(Log::count("", true), 0);

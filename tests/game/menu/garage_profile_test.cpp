@@ -66,7 +66,8 @@ TEST(Garage, NoRewardLeavesTheColourLocked) {
     f.open();
     f.m->EnableVehicle(1);
     f.m->WatchVideoForColorChanger(3);  // no facade: no video
-    EXPECT_TRUE(f.m->colorUnlockPending());
+    EXPECT_FALSE(f.m->colorUnlockPending()) << "nothing waits for a video that cannot come";
+    EXPECT_TRUE(f.active("no_reward_Panel"));
     EXPECT_FALSE(f.store().has("WatchVideoforColorchange31"));
     EXPECT_FALSE(f.interactable("customizationpanel_1/ChangeVehicleShader_3"));
 }
@@ -160,7 +161,9 @@ TEST(Profile, FirstStartThenBadge) {
     EXPECT_EQ(f.obj("selectedAvatar")->getComponent<Image>()->sprite, "avatar_2");
     // The confirm stores the field's text as it is, whether or not editing ended.
     f.m->avatarnameField->setTextWithoutNotify("Ada\x01 Lovelace of Many Bridges");
+    const uint64_t commits = f.store().commits();
     f.m->UserDPShow();
+    EXPECT_EQ(f.store().commits(), commits + 1) << "the name and the chosen flag are one commit";
     const std::string want = "Ada Lovelace of ";  // control byte dropped, 16 code points
     EXPECT_EQ(f.store().getString("name", "?"), want);
     EXPECT_EQ(f.store().getInt("Avatar", 0), 1);

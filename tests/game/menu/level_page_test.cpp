@@ -129,6 +129,36 @@ TEST(LevelPage, StatesAfterThePageFill) {
     }
 }
 
+// A card says four things: its state (one place for PLAY, DONE and LOCKED), its number, its
+// caption and, when closed, the video offer. None may sit on another or leave the card.
+TEST(LevelPage, CardKeepsStateNumberCaptionAndVideoApart) {
+    MenuFixture f;
+    f.open();
+    GameObject* card = f.obj("Content_LevelsSelectionOfMode_0")->child(3);
+    auto box = [](GameObject* o) { return o->getComponent<RectTransform>()->worldRect(); };
+    GameObject* lock = card->child(kLock);
+    const Rect state = box(lock->findChild("State"));
+    EXPECT_EQ(box(card->child(kOpen)), state);
+    EXPECT_EQ(box(card->child(kDone)), state);
+    struct Part {
+        const char* name;
+        Rect r;
+    };
+    const Part parts[] = {{"state", state},
+                          {"number", box(card->child(kPlay))},
+                          {"caption", box(card->child(1))},
+                          {"video", box(lock->findChild("WatcVideoToUnlock_3"))}};
+    const Rect whole = box(card);
+    for (size_t i = 0; i < std::size(parts); ++i) {
+        SCOPED_TRACE(parts[i].name);
+        EXPECT_EQ(whole.intersect(parts[i].r), parts[i].r) << "inside the card";
+        for (size_t j = i + 1; j < std::size(parts); ++j) {
+            const Rect both = parts[i].r.intersect(parts[j].r);
+            EXPECT_TRUE(both.w <= 0 || both.h <= 0) << "overlaps " << parts[j].name;
+        }
+    }
+}
+
 TEST(LevelPage, AnimationsStayWithTheModeTheyWereStartedFor) {
     MenuFixture f;
     f.open();

@@ -44,7 +44,9 @@ TEST(LevelCompleteResults, UnlocksTheNewestLevelAndPays200) {
             s.setInt("Coin", c.coins);
         }
         const std::string key = c.fresh ? "unlockLevelPref1" : "unlockLevelPref0";
+        const uint64_t commits = s.commits();
         f.gpc->LevelComplete(0);
+        EXPECT_EQ(s.commits(), commits + 1) << "the unlock and the pay are one commit";
         EXPECT_TRUE(f.gpc->levelcompletecheck);
         EXPECT_EQ(s.getInt(key, -1), c.wantUnlocked);
         EXPECT_EQ(s.getInt("Coin", -1), c.wantCoins);

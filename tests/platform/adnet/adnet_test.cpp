@@ -3,6 +3,8 @@
 // banners on screen, callbacks of removed owners, and shutdown with answers in flight.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,14 +23,19 @@ struct AdNetTest : ::testing::Test {
     Engine e{EngineConfig{"", 1, false}};
     AdNetwork& net = e.module<AdNetwork>();
     std::thread::id mainId = std::this_thread::get_id();
+    std::mutex eventsMutex;            // the earned reward is heard on the SDK's worker
     std::vector<std::string> events;  // what the callbacks heard, in order
-    bool offMainThread = false;
+    bool offMainThread = false;        // anything but the earned reward heard off the main thread
+    bool rewardOnWorker = false;
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) e.frame();
     }
     void heard(const std::string& what) {
-        if (std::this_thread::get_id() != mainId) offMainThread = true;
+        std::lock_guard lock(eventsMutex);
+        const bool worker = std::this_thread::get_id() != mainId;
+        if (what.rfind("reward:", 0) == 0) rewardOnWorker = worker;
+        else if (worker) offMainThread = true;
         events.push_back(what);
     }
     // Every event of a full-screen ad, recorded by name.
@@ -70,11 +77,11 @@ struct Canceller : EngineModule {
 class RewardOwner : public Component {
     SW_COMPONENT(RewardOwner)
 public:
-    int* rewards = nullptr;
+    std::atomic<int>* rewards = nullptr;
     int* closes = nullptr;
     AdSubscriptionList subs;
     void attach(FullScreenAd& ad) {
-        subs.add(ad.onEarnedReward([this](const AdReward&) { ++*rewards; }));
+        subs.add(ad.onEarnedReward([r = rewards](const AdReward&) { ++*r; }));
         subs.add(ad.onClosed([this] { ++*closes; }));
     }
 };
@@ -246,6 +253,7 @@ TEST_F(AdNetTest, ShowPutsTheOverlayUpAndFinishPaysTheRewardThenCloses) {
     EXPECT_EQ(events, (Events{"reward:coins:50", "closed"}));
     EXPECT_EQ(e.find("ad_overlay"), nullptr);
     EXPECT_FALSE(offMainThread);
+    EXPECT_TRUE(rewardOnWorker) << "the earned reward comes from the worker, as real SDKs report it";
 
     events.clear();
     EXPECT_FALSE(ad.show()) << "a full-screen ad shows once";
@@ -442,7 +450,8 @@ TEST_F(AdNetTest, BannersOnScreenWithTheirPositionAndSize) {
 }
 
 TEST_F(AdNetTest, CallbackOfARemovedOwnerIsNotCalled) {
-    int rewards = 0, closes = 0, keptRewards = 0, keptCloses = 0;
+    std::atomic<int> rewards = 0, keptRewards = 0;
+    int closes = 0, keptCloses = 0;
     FullScreenAd ad = net.createAd(AdFormat::Rewarded, "unit-1");
     ad.load();
     frames(31);

@@ -265,6 +265,37 @@ TEST_F(DesktopRender, HelpOverlayAndFullScreenKeys) {
     EXPECT_EQ(session->fullscreen(), engine->device().fullScreen());
 }
 
+// A control that cannot be used now is drawn greyed but as solid as ever: nothing of what lies
+// under it shows through.
+TEST_F(DesktopRender, DisabledControlIsGreyedAndSolid) {
+    GameObject* cam = cameraAt("Main", {0, 0, -5}, CameraClear::SolidColor, 0);
+    cam->getComponent<Camera>()->backgroundColor = Color::bytes(10, 10, 10);
+    GameObject* c = canvas();
+    image(rect(c, "Under", {400, 400}, {400, 200}), Color::bytes(255, 0, 0));
+    GameObject* btn = rect(c, "Off", {400, 400}, {300, 150});
+    image(btn, Color::bytes(250, 210, 40));
+    btn->addComponent<Button>()->interactable = false;
+    frames(1);
+    const Px p = atRef(400, 400);
+    EXPECT_LT(std::abs(p.r - p.g), 60) << "greyed: " << p.r << "," << p.g << "," << p.b;
+    EXPECT_LT(p.r - p.b, 80) << "solid: the red under it does not show through";
+    EXPECT_TRUE(near(atRef(580, 400), {255, 0, 0}));  // the red beside it is untouched
+}
+
+// The game asks for full screen on entering play and drops it with each resolution step; the
+// desktop window keeps the mode the player chose and the flag reads back what the window is.
+TEST_F(DesktopRender, GameFullScreenRequestsLeaveTheWindowMode) {
+    const bool chosen = session->fullscreen();
+    engine->device().setFullScreen(!chosen);
+    frames(1);
+    EXPECT_EQ(session->fullscreen(), chosen);
+    EXPECT_EQ(engine->device().fullScreen(), chosen);
+    engine->device().setResolution(640, 360, !chosen);
+    frames(1);
+    EXPECT_EQ(session->fullscreen(), chosen);
+    EXPECT_EQ(engine->device().screenWidth(), 640);
+}
+
 }  // namespace
 }  // namespace sw
 
@@ -331,3 +362,27 @@ TEST_F(DesktopRender, FocusedInputFieldShowsACursor) {
 
 }  // namespace
 }  // namespace sw
+
+TEST(WindowSize, ParsesWidthByHeightWithinLimits) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int w, h;
+    } cases[] = {
+        {"1280x720", true, 1280, 720}, {"1920X1080", true, 1920, 1080}, {"320x180", true, 320, 180},
+        {"16384x16384", true, 16384, 16384}, {"319x180", false, 0, 0},  {"320x179", false, 0, 0},
+        {"16385x720", false, 0, 0},   {"1280x", false, 0, 0},          {"x720", false, 0, 0},
+        {"1280*720", false, 0, 0},    {"1280x720x1", false, 0, 0},     {"-1280x720", false, 0, 0},
+        {"1280 x720", false, 0, 0},   {"99999999999x720", false, 0, 0}, {"", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int w = -1, h = -1;
+        EXPECT_EQ(sw::parseWindowSize(c.text, w, h), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(w, c.w) << c.text;
+            EXPECT_EQ(h, c.h) << c.text;
+        } else {
+            EXPECT_EQ(w, -1) << c.text << ": left as it was";
+        }
+    }
+}

@@ -204,13 +204,17 @@ TEST_F(StoreTest, DamagedPagesInAValidFileAreDetected) {
     EXPECT_FALSE(s->has("key5"));
 }
 
-TEST_F(StoreTest, UnusableFolderFallsBackToMemoryWithOneLine) {
+TEST_F(StoreTest, UnusableFolderFallsBackToMemoryAndSaysWritesAreNotStored) {
     writeFile(dir.path / "file", "x");
     auto s = Store::open((dir.path / "file" / "sub").string());
     EXPECT_EQ(Log::count("", true), 1);
     EXPECT_EQ(s->path(), "");
-    s->setInt("Coin", 7);
-    EXPECT_EQ(s->getInt("Coin", 0), 7);
+    EXPECT_TRUE(s->readOnly());
+    EXPECT_EQ(s->saveProblem(), "the save folder cannot be used");
+    const StoreResult r = s->setInt("Coin", 7);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(s->getInt("Coin", 0), 7);  // kept for the run
+    EXPECT_EQ(s->problemCount(), 1u);
 }
 
 TEST_F(StoreTest, NoAcknowledgedWriteIsLostWhenTheWriterIsKilled) {

@@ -1,0 +1,75 @@
+#include "platform/web/web.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page's own functions (app/web/page.js) where it has them, so the game also runs under node.
+EM_JS(int, sw_web_in_browser, (), { return typeof window !== 'undefined' && typeof document !== 'undefined'; });
+EM_JS(double, sw_web_memory_gb, (), { return (typeof navigator !== 'undefined' && navigator.deviceMemory) || 0; });
+EM_JS(double, sw_web_pixel_ratio, (), { return (typeof window !== 'undefined' && window.devicePixelRatio) || 1; });
+EM_JS(int, sw_web_screen_w, (), { return (typeof screen !== 'undefined' && screen.width) || 0; });
+EM_JS(int, sw_web_screen_h, (), { return (typeof screen !== 'undefined' && screen.height) || 0; });
+EM_JS(char*, sw_web_time_zone, (), {
+    var z = '';
+    try { z = Intl.DateTimeFormat().resolvedOptions().timeZone || ''; } catch (e) {}
+    return stringToNewUTF8(z);
+});
+EM_JS(void, sw_web_sync_saves, (), {
+    if (Module.swSyncSaves) Module.swSyncSaves();
+});
+#endif
+
+namespace sw::web {
+
+BrowserFacts browserFacts() {
+    BrowserFacts f;
+#ifdef __EMSCRIPTEN__
+    if (!sw_web_in_browser()) return f;
+    f.inBrowser = true;
+    f.memoryMB = static_cast<int>(std::lround(sw_web_memory_gb() * 1024.0));
+    f.pixelRatio = sw_web_pixel_ratio();
+    // Landscape is the game's way round, whichever way the screen reports itself.
+    int w = static_cast<int>(std::lround(sw_web_screen_w() * f.pixelRatio));
+    int h = static_cast<int>(std::lround(sw_web_screen_h() * f.pixelRatio));
+    f.screenWidth = std::max(w, h);
+    f.screenHeight = std::min(w, h);
+    if (char* z = sw_web_time_zone()) {
+        f.timeZone = z;
+        free(z);
+    }
+#endif
+    return f;
+}
+
+void syncSaves() {
+#ifdef __EMSCRIPTEN__
+    sw_web_sync_saves();
+#endif
+}
+
+#ifdef __EMSCRIPTEN__
+namespace {
+void step(void* arg) {
+    auto* fn = static_cast<std::function<bool()>*>(arg);
+    if (!(*fn)()) emscripten_cancel_main_loop();
+}
+}  // namespace
+#endif
+
+void runFrames(std::function<bool()> stepFn) {
+#ifdef __EMSCRIPTEN__
+    // Kept for the page's whole life: the loop outlives this call.
+    auto* fn = new std::function<bool()>(std::move(stepFn));
+    emscripten_set_main_loop_arg(step, fn, 0, 1);
+#else
+    while (stepFn()) {
+    }
+#endif
+}
+
+}  // namespace sw::web
