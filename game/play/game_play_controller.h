@@ -117,6 +117,9 @@ public:
     void MouseYPressed(int value);
     void MouseXPressed(int value);
     void DrillOn();
+    // The part the arm controls of the level's vehicle move (the bucket or hook, the fork, the
+    // bed, the drill bit, the crane's hook), which the camera shows while they are held.
+    GameObject* workingPart() const;
 
     // --- completion ----------------------------------------------------------------------------
     // Sets levelcompletecheck; the results sequence plugs in here.
