@@ -235,6 +235,12 @@ struct LevelKit {
     // A static solid prop (box), optionally tagged.
     GameObject* prop(GameObject* parent, const std::string& name, const Vec3& pos, const Vec3& size, const Color& c,
                      const std::string& tag = "Untagged");
+    // The load the level's vehicle starts with (a dumper's stones, sand or concrete blocks, a
+    // trailer's bricks). The controller dresses the vehicle from the first zone among the active
+    // objects, and a level's zones wait in its inactive checkpoint group, so this is a zone record
+    // of its own, first in the level and active: it has no volume, so nothing ever enters it.
+    enum class Carry { Stones, Sand, ConcreteBlocks, Bricks };
+    GameObject* startLoad(Carry c);
     // A pile of `count` loads in a row (e.g. lh->garbagestone); `active` says whether they show.
     enum class Load { Stones, Bricks };
     std::vector<Ref<GameObject>> pile(GameObject* parent, const std::string& name, const Vec3& pos, int count,
