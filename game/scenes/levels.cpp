@@ -178,6 +178,7 @@ GameObject* LevelKit::zone(GameObject* parent, const std::string& name, const Ve
         auto* anim = beacon->addComponent<Animator>();
         anim->defaultClip = clip->name;
         anim->addClip(std::move(clip));
+        beacon->addComponent<scenery::MarkerFade>();
     }
     z->addComponent<BoxCollider>(size, Vec3{}, true);
     return z;

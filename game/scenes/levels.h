@@ -169,6 +169,26 @@ private:
     int resets_ = 0;
 };
 
+// Keeps a zone's arrow from hiding the machine: while it stands between the player camera and
+// the level's vehicle it fades to `faded` alpha (on its renderer's own material), and back once
+// it is out of the way. Put it on the arrow's object.
+class MarkerFade : public Component {
+    SW_COMPONENT(MarkerFade)
+public:
+    float radius = 0.9f;   // m round the arrow that counts as in the way
+    float faded = 0.2f;
+    float speed = 6.0f;    // 1/s
+    float alpha() const { return alpha_; }
+    void fields(FieldVisitor& f) override {
+        f("radius", radius);
+        f("alpha", alpha_);
+    }
+    void lateUpdate() override;
+
+private:
+    float alpha_ = 1;
+};
+
 // The ground picture of `f` under a tint (the shared art material itself when white).
 std::shared_ptr<Material> finishMaterial(Engine& e, const Finish& f);
 // A flat textured surface (no collider) of `size` (x, z) centred at `centre`, its top at centre.y;
