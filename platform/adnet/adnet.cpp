@@ -217,7 +217,7 @@ public:
     AdSubscription subscribe(uint64_t target, Kind kind, std::function<void(const Payload&)> fn, bool once = false) {
         AdSubscription sub;
         uint64_t id = nextId++;
-        handlers.emplace(id, Handler{target == 0 ? id : target, kind, once, std::move(fn)});
+        handlers.emplace(id, Handler{target == 0 ? id : target, kind, once, std::move(fn), nullptr});
         sub.core_ = weak_from_this();
         sub.id_ = id;
         return sub;
