@@ -434,7 +434,7 @@ public:
             GameObject* img = engine.createObject("ad_banner_image", root);
             // The smart banner spans the screen's width; the rectangle keeps its own size.
             if (b.size == BannerSize::Smart)
-                rect(img, {0, anchor.y}, {1, anchor.y}, anchor, {0, 0}, {0, 96});
+                rect(img, {0, anchor.y}, {1, anchor.y}, anchor, {0, 0}, {0, AdNetwork::kSmartBannerHeight});
             else
                 rect(img, anchor, anchor, anchor, {0, 0}, {450, 375});
             auto* image = img->addComponent<Image>();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "game/ads/ads_setup.h"
 #include "platform/engine/render.h"
 #include "platform/minimap/minimap.h"
 #include "tests/game/play/play_fixture.h"
@@ -55,6 +56,28 @@ TEST(GamePlayHud, MinimapFollowsTheSpawnedVehicleAndDrawsIntoTheDisplay) {
     GameObject* next = f.gpc->SpawnVehicle(other);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(map->target().get(), next);
+}
+
+// A level's top banner covers a strip along the top of the screen: the pause and reset controls,
+// every other control, the progress bar and the minimap stay below it.
+TEST(GamePlayHud, NothingOfTheHudUnderTheTopBannerStrip) {
+    PlayFixture f;
+    f.load(0, 0);
+    ASSERT_NE(f.gpc, nullptr);
+    const float top = f.e.module<Ui>().canvasSize().y - kTopBannerStrip;
+    auto below = [&](GameObject* o) {
+        ASSERT_NE(o, nullptr);
+        EXPECT_LE(o->getComponent<RectTransform>()->worldRect().yMax(), top + 0.5f) << o->name;
+    };
+    int controls = 0;
+    f.e.forEachObject([&](GameObject& o) {
+        if (!o.getComponent<Button>()) return;
+        ++controls;
+        below(&o);
+    });
+    EXPECT_GE(controls, 2);
+    below(f.gpc->Minimap.get());
+    below(&f.gpc->progress_bar->gameObject());
 }
 
 TEST(GamePlayHud, OverlayPanelsCoverTheHudAndKeepTheirButtonsClickable) {
