@@ -10,6 +10,10 @@
 #include "game/bonus/daily_bonus.h"
 #include "game/bonus/time_management.h"
 #include "game/core/game_constants.h"
+#include "game/effects/particle_burst.h"
+#include "game/effects/timed_effects.h"
+#include "game/effects/tween_components.h"
+#include "game/effects/ui_marks.h"
 #include "game/menu/garage_scroller.h"
 #include "game/menu/main_menu_handler.h"
 #include "game/menu/spinner.h"
@@ -52,6 +56,32 @@ struct Kit : widgets::Kit {
     void coinIcon(GameObject* parent, Vec2 pos, float size) const {
         GameObject* o = rect(parent, "CoinIcon", {0, 0.5f}, pos, {size, size});
         decor(o, art::coinSprite(e));
+    }
+    // A band of light sweeping over a control every `period` seconds, drawn between its face and
+    // its caption, never taking presses.
+    void shine(GameObject* control, Vec2 size, float period) const {
+        GameObject* o = rect(control, "Shine", {0.5f, 0.5f}, {0, size.y * 0.03f}, {size.y * 0.5f, size.y * 0.7f});
+        decor(o, art::shineSprite(e), Color(1, 1, 1, 0.45f));
+        auto* s = o->addComponent<btnShine>();
+        s->isX = true;
+        s->startX = -size.x * 0.5f + size.y * 0.3f;
+        s->endX = size.x * 0.5f - size.y * 0.3f;
+        s->duration = period;
+        // Under the caption: the label stays the last child, drawn on top.
+        if (GameObject* label = control->findChild("Label")) label->setSiblingIndex(control->childCount() - 1);
+    }
+    // The outline that marks the chosen tab or swatch, shown while `selected` holds.
+    void selectionMark(GameObject* control, Vec2 size, std::function<bool()> selected, const Color& c) const {
+        GameObject* mark = rect(control, "Selected", {0.5f, 0.5f}, {0, 0}, {size.x + 16, size.y + 16});
+        decor(mark, art::frameSprite(e, {size.x + 16, size.y + 16}), c);
+        auto* m = control->addComponent<SelectionMark>();
+        m->mark = Ref<GameObject>(mark);
+        m->isSelected = std::move(selected);
+    }
+    // A solid card behind a panel's content, so nothing of the page below shows through it.
+    void backing(GameObject* panel, Vec2 pos, Vec2 size) const {
+        GameObject* o = centred(panel, "Backing", pos, size);
+        card(o, Color(0.1f, 0.12f, 0.18f, 1), size);
     }
 };
 
@@ -194,6 +224,9 @@ void buildLevelPage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
     bgImg->fillMethod = FillMethod::Horizontal;
     bgImg->setFillAmount(0);
     m.level_pagebg = Ref<Image>(bgImg);
+    GameObject* edge = k.rect(page, "level_pagebg_edge", {0.5f, 0.5f}, {0, 0}, {260, 1080});
+    k.decor(edge, art::softEdgeSprite(k.e), Color(1, 1, 1, 0));
+    edge->addComponent<SoftFillEdge>()->fill = Ref<Image>(bgImg);
     for (int mode = 0; mode < 3; ++mode) {
         GameObject* view = k.centred(page, "scrollRect_" + std::to_string(mode), {0, 0}, {1700, 460});
         k.image(view, Color(0, 0, 0, 0.25f))->sprite = art::panelSprite(k.e, {1700, 460});
@@ -227,8 +260,10 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
                           ? GameConstants::selectedVehicle
                           : 0;
     for (int v = 0; v < kGarageVehicles; ++v) {
-        k.button(sel, "EnableVehicle_" + std::to_string(v), kVehicleNames[v], {-750.0f + 300.0f * v, -40},
-                 {280, 90}, call(h, &MainMenuHandler::EnableVehicle, v), Color::bytes(200, 200, 205), {0.5f, 1});
+        GameObject* tab = k.button(sel, "EnableVehicle_" + std::to_string(v), kVehicleNames[v], {-750.0f + 300.0f * v, -40},
+                                   {280, 90}, call(h, &MainMenuHandler::EnableVehicle, v), Color::bytes(200, 200, 205),
+                                   {0.5f, 1});
+        k.selectionMark(tab, {280, 90}, [v] { return GameConstants::selectedVehicle == v; }, kButton);
         GameObject* sheet = k.rect(sel, "vehiclespecs_" + std::to_string(v), {0, 0.5f}, {40, 60}, {420, 300});
         k.card(sheet, Color(0.1f, 0.12f, 0.18f, 0.82f), {420, 300});
         k.text(sheet, "Text", kVehicleSpecs[v], 36);
@@ -252,14 +287,22 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
             const bool locked = c >= kFirstLockedColour;
             btn->interactable = !locked;
             badge->setActive(locked);
+            // Child 1: the outline of the paint in force on the body.
+            const Vehicle_Customization& paintOf = m.vC[static_cast<size_t>(v)];
+            std::shared_ptr<Material> body = paintOf.vehicleMat1;
+            std::shared_ptr<Texture> swatch =
+                c < static_cast<int>(paintOf.vehicleTex1.size()) ? paintOf.vehicleTex1[static_cast<size_t>(c)] : nullptr;
+            k.selectionMark(cb, {150, 150}, [body, swatch] { return body && swatch && body->mainTexture() == swatch; },
+                            Color::white());
         }
         paint->setActive(v == front);
         m.customizationpanel.emplace_back(paint);
     }
     k.button(sel, "VehicleBackButton", "BACK", {40, -160}, {220, 100}, call(h, &MainMenuHandler::VehicleBackButton),
              kButton, {0, 1});
-    k.button(sel, "VehicleSelectionPlay", "PLAY", {-40, 40}, {300, 130}, call(h, &MainMenuHandler::VehicleSelectionPlay),
-             Color::bytes(90, 200, 80), {1, 0});
+    GameObject* go = k.button(sel, "VehicleSelectionPlay", "PLAY", {-40, 40}, {300, 130},
+                              call(h, &MainMenuHandler::VehicleSelectionPlay), Color::bytes(90, 200, 80), {1, 0});
+    k.shine(go, {300, 130}, 1.8f);
     sel->setActive(false);
     m.vehicleselection = Ref<GameObject>(sel);
     (void)group;
@@ -277,8 +320,21 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
     k.text(tagline, "Text", "DIG  \xC2\xB7  LIFT  \xC2\xB7  DRILL  \xC2\xB7  BUILD", 36, Color::bytes(255, 240, 210));
     GameObject* playBtn = k.button(main, "PlayButton", "PLAY", {0, -60}, {460, 170}, call(h, &MainMenuHandler::PlayButton));
     playBtn->findChild("Label")->getComponent<Text>()->fontSize = 64;
-    k.button(main, "RateUs", "RATE US", {0, -260}, {320, 100}, call(h, &MainMenuHandler::RateUs),
-             Color::bytes(200, 200, 205));
+    k.shine(playBtn, {460, 170}, 2.2f);
+    GameObject* rate = k.button(main, "RateUs", "RATE US", {0, -260}, {320, 100}, call(h, &MainMenuHandler::RateUs),
+                                Color::bytes(200, 200, 205));
+    // Five stars over RATE US light up one by one, then start again.
+    GameObject* starRow = k.rect(rate, "Stars", {0.5f, 1}, {0, 22}, {250, 44});
+    auto* shiner = starRow->addComponent<EnableShiner>();
+    shiner->starrate = true;
+    for (int i = 0; i < 5; ++i) {
+        GameObject* slot = k.rect(starRow, "Star_" + std::to_string(i), {0.5f, 0.5f}, {-100.0f + 50.0f * i, 0}, {44, 44});
+        k.decor(slot, art::starSprite(k.e), Color(0.1f, 0.12f, 0.18f, 0.8f));
+        GameObject* lit = k.fill(slot, "shineobj_" + std::to_string(i));
+        k.decor(lit, art::starSprite(k.e), Color::bytes(255, 206, 40));
+        lit->setActive(false);
+        shiner->shineobj.emplace_back(lit);
+    }
     GameObject* coins = k.rect(main, "CoinBox", {1, 1}, {-40, -40}, {300, 90});
     k.card(coins, Color(0.1f, 0.12f, 0.18f, 0.85f), {300, 90});
     m.coinText.emplace_back(k.text(coins, "coinText_0", "", 44));
@@ -309,6 +365,8 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
     GameObject* modesTitle = k.rect(modes, "Title", {0.5f, 1}, {0, -40}, {900, 100});
     k.title(modesTitle, "CHOOSE A JOB", 64, Color::white());
     for (int i = 0; i < 3; ++i) art::modeSprite(k.e, i);
+    // What the cards' highlight images show; the handler gives it to them all on the way back.
+    const std::string highlight = art::frameSprite(k.e, {480, 520});
     for (int i = 0; i < 3; ++i) {
         GameObject* b = k.button(modes, "ModeSelection_" + std::to_string(i), "", {-560.0f + 560.0f * i, -20},
                                  {480, 520}, call(h, &MainMenuHandler::ModeSelection, i), Color::white());
@@ -316,14 +374,24 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
         img->sprite = "mode_" + std::to_string(i);
         GameObject* label = k.rect(b, "Label", {0.5f, 0}, {0, 0}, {480, 100});
         k.text(label, "Text", kModeNames[i], 54, Color::white());
-        m.modeselect.emplace_back(img);
+        // The highlight over the card is an image of its own: giving it the select picture
+        // leaves the card's own picture alone.
+        GameObject* glow = k.centred(b, "modeselect_" + std::to_string(i), {0, 0}, {480, 520});
+        Image* glowImg = k.decor(glow, highlight, Color::bytes(255, 214, 90));
+        m.modeselect.emplace_back(glowImg);
+        auto* in = b->addComponent<TweenManager>();
+        in->isY = true;
+        in->startY = -720;
+        in->endY = -20;
+        in->positionDelay = 0.08f * static_cast<float>(i);
+        in->duration = 0.45f;
+        in->ease = Ease::OutBack;
     }
-    art::modeSprite(k.e, 3);
     k.button(modes, "ModeBackButton", "BACK", {40, -40}, {220, 100}, call(h, &MainMenuHandler::ModeBackButton), kButton,
              {0, 1});
     modes->setActive(false);
     m.modeselection = Ref<GameObject>(modes);
-    m.select_sprite = "mode_select";
+    m.select_sprite = highlight;
 }
 
 void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, DailyBonus& db) {
@@ -342,6 +410,7 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
 
     // Avatar and name entry.
     GameObject* avatars = k.panel(canvas, "avatarPanel", kVeil);
+    k.backing(avatars, {0, 0}, {1840, 1040});
     GameObject* at = k.rect(avatars, "Title", {0.5f, 1}, {0, -60}, {1200, 100});
     k.title(at, "CHOOSE YOUR AVATAR AND NAME", 58, Color::white());
     for (int i = 0; i < 6; ++i) {
@@ -398,6 +467,7 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
 
     // Daily bonus panel: seven coin entries in day order.
     GameObject* bonus = k.panel(canvas, "dailyBonusUIObject", kVeil);
+    k.backing(bonus, {0, 0}, {1840, 1040});
     GameObject* bt = k.rect(bonus, "Title", {0.5f, 1}, {0, -60}, {1200, 100});
     k.title(bt, "DAILY BONUS", 72, kButton);
     Ref<DailyBonus> dbr(&db);
@@ -425,8 +495,12 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     db.dailyBonusUIObject = Ref<GameObject>(bonus);
 
     // Effects and dialogs.
+    // Coins burst from the claimed card (the bonus sets the origin) and rain down.
     GameObject* particles = k.fill(canvas, "bonusparticles");
-    k.image(particles, Color(1, 0.85f, 0.2f, 0.25f), false);
+    auto* coinsBurst = particles->addComponent<ParticleBurst>();
+    coinsBurst->count = 40;
+    coinsBurst->sprites = {art::coinSprite(k.e)};
+    coinsBurst->pieceSize = {64, 64};
     particles->setActive(false);
     m.bonusparticles = Ref<GameObject>(particles);
     auto dialog = [&](const std::string& name, const std::string& message) {
@@ -442,7 +516,18 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     m.levelcongratulation_dialogue = Ref<GameObject>(dialog("levelcongratulation_dialogue", "LEVEL UNLOCKED!"));
     m.colorcongratulation_dialogue = Ref<GameObject>(dialog("colorcongratulation_dialogue", "NEW COLOUR!"));
     GameObject* confetti = k.fill(canvas, "Confetti_particle");
-    k.image(confetti, Color(0.9f, 0.3f, 0.6f, 0.2f), false);
+    auto* paper = confetti->addComponent<ParticleBurst>();
+    paper->count = 70;
+    paper->sprites = {""};
+    paper->colours = {Color::bytes(240, 70, 90), Color::bytes(255, 206, 40), Color::bytes(70, 170, 240),
+                      Color::bytes(90, 200, 110), Color::bytes(190, 110, 230), Color::white()};
+    paper->pieceSize = {20, 32};
+    paper->minSpeed = 900;
+    paper->maxSpeed = 1700;
+    paper->spreadDegrees = 200;
+    paper->gravity = 1500;
+    paper->minLife = 1.6f;
+    paper->maxLife = 2.6f;
     confetti->setActive(false);
     m.Confetti_particle = Ref<GameObject>(confetti);
     GameObject* noReward = k.centred(canvas, "no_reward_Panel", {0, 0}, {900, 400});

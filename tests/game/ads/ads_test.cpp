@@ -248,6 +248,47 @@ TEST_F(AdsTest, EveryAppOpenAdTakesTheBlackScreenDown) {
     }
 }
 
+// A show the network refuses because another full-screen ad is up (an app-open ad on the return
+// from the background while the countdown runs, say) loses nothing: the ad stays held and shows
+// at the next ask, nothing is paid, nothing reloads, and the black screen is left as it was.
+TEST_F(AdsTest, RefusedShowKeepsTheAdForTheNextAsk) {
+    init();
+    GameObject* black = e.resolvePath("AdsManagerWrapper/AdsCanvas/blckscreen");
+    struct Case {
+        const char* name;
+        AdFormat format;
+        std::function<void(std::function<void()>)> show;
+    } cases[] = {
+        {"interstitial", AdFormat::Interstitial, [&](std::function<void()>) { ads->ShowInterstitial(); }},
+        {"rewarded", AdFormat::Rewarded, [&](std::function<void()> r) { ads->ShowRewardedVideo(std::move(r)); }},
+        {"rewarded interstitial", AdFormat::RewardedInterstitial,
+         [&](std::function<void()> r) { ads->ShowRewardedInterStitial(std::move(r)); }},
+        {"app open", AdFormat::AppOpen, [&](std::function<void()>) { ads->ShowAppOpen(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FullScreenAd other = net.createAd(AdFormat::Interstitial, "someone-else");
+        other.load();
+        seconds(1);
+        ASSERT_TRUE(other.show());
+        const size_t requests = requestedIds(c.format).size();
+        int paid = 0;
+        c.show([&] { ++paid; });
+        seconds(1);
+        EXPECT_EQ(requestedIds(c.format).size(), requests) << "nothing reloads";
+        EXPECT_FALSE(black->activeSelf()) << "the black screen is not the refused ad's to raise";
+        ASSERT_TRUE(net.close());
+        seconds(1);
+
+        c.show([&] { ++paid; });
+        EXPECT_EQ(net.state().showing, c.format) << "the held ad shows at the next ask";
+        ASSERT_TRUE(net.finish());
+        seconds(1);
+        EXPECT_EQ(paid, c.format == AdFormat::Rewarded || c.format == AdFormat::RewardedInterstitial ? 1 : 0);
+        EXPECT_FALSE(black->activeSelf());
+    }
+}
+
 TEST_F(AdsTest, TopBannerThirdIdentifierUsesTheSmartSize) {
     init();
     struct Case {
