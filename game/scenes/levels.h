@@ -222,8 +222,10 @@ struct LevelKit {
     GameObject* tunnelClosingCutscene(const Vec3& portal, const Vec3& face);
     // Ambient traffic (levels_motion.cpp): `cars` cars spread along the closed loop `path` (world
     // points, smoothed), driving at `speed` m/s and stopping for any vehicle in front of them.
-    // Keep the loop off the driving lines the level's work needs: the cars are solid.
-    std::vector<GameObject*> traffic(const std::vector<Vec3>& path, int cars, float speed = 8.0f);
+    // Keep the loop off the driving lines the level's work needs: the cars are solid. The watch
+    // looks every 0.2..0.6 s, so at 5 m/s a car moves at most 3 m between looks, well inside its
+    // probe's reach: it stops before it touches what turns up ahead.
+    std::vector<GameObject*> traffic(const std::vector<Vec3>& path, int cars, float speed = 5.0f);
     // The first checkpoint group (lh->checkpoint), inactive until the OK press.
     GameObject* checkpointGroup(const std::string& name = "checkpoint");
     // A trigger zone: box collider (trigger), a painted bay on the ground (its renderer) and a

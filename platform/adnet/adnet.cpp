@@ -742,24 +742,24 @@ AdNetworkState AdNetwork::state() const {
 Json AdNetwork::stateJson() const {
     AdNetworkState s = state();
     Json out = Json::object();
-    out.set("showing", s.showing ? Json(adFormatName(*s.showing)) : Json());
+    out["showing"] = s.showing ? Json(adFormatName(*s.showing)) : Json();
     Json banners = Json::array();
     for (auto& b : s.banners) {
         Json j = Json::object();
-        j.set("position", static_cast<int>(b.position));
-        j.set("size", bannerSizeName(b.size));
-        banners.push(std::move(j));
+        j["position"] = static_cast<int>(b.position);
+        j["size"] = bannerSizeName(b.size);
+        banners.push_back(std::move(j));
     }
-    out.set("banners", std::move(banners));
+    out["banners"] = std::move(banners);
     Json requests = Json::array();
     for (auto& r : s.requests) {
         Json j = Json::object();
-        j.set("format", adFormatName(r.format));
-        j.set("id", r.adUnitId);
-        j.set("personalized", r.personalized);
-        requests.push(std::move(j));
+        j["format"] = adFormatName(r.format);
+        j["id"] = r.adUnitId;
+        j["personalized"] = r.personalized;
+        requests.push_back(std::move(j));
     }
-    out.set("requests", std::move(requests));
+    out["requests"] = std::move(requests);
     return out;
 }
 

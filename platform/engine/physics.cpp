@@ -841,6 +841,71 @@ RaycastHit Physics::raycast(const Vec3& origin, const Vec3& dir, float maxDist, 
     return out;
 }
 
+namespace {
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    const btCollisionObject* ignore = nullptr;
+    int part = 0, index = -1;  // of the closest hit, to find a compound's child collider
+    SweepCallback(const btVector3& a, const btVector3& b) : ClosestConvexResultCallback(a, b) {}
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        part = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : 0;
+        index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return o != ignore && o->getUserIndex() != kKindGhost;
+    }
+};
+}  // namespace
+
+RaycastHit Physics::sphereCast(const Vec3& origin, float radius, const Vec3& dir, float maxDist,
+                               const Rigidbody* ignore) {
+    Impl& I = *impl_;
+    RaycastHit out;
+    Vec3 d = dir.normalized();
+    if (d == Vec3{} || !(maxDist > 0) || !(radius > 0)) return out;
+    I.syncFromObjects();
+    const btRigidBody* skip = ignore ? physics_internal::body(*ignore) : nullptr;
+    btSphereShape sphere(radius);
+    // Starting inside something: a sweep never reports that, an overlap test does.
+    {
+        btCollisionObject probe;
+        probe.setCollisionShape(&sphere);
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), bt(origin)));
+        CollectCallback cb;
+        cb.self = &probe;
+        cb.m_collisionFilterGroup = kQuery;
+        I.world.contactTest(&probe, cb);
+        std::sort(cb.hits.begin(), cb.hits.end(), [](ColliderRec* a, ColliderRec* b) { return a->id < b->id; });
+        for (ColliderRec* c : cb.hits) {
+            if (c->trigger || leaving(*c->comp)) continue;
+            const Rigidbody* owner = c->comp->attachedRigidbody();
+            if (ignore && owner == ignore) continue;
+            out.collider = c->comp;
+            out.point = origin;
+            out.normal = -d;
+            out.distance = 0;
+            return out;
+        }
+    }
+    const btVector3 from = bt(origin), to = bt(origin + d * maxDist);
+    SweepCallback cb(from, to);
+    cb.ignore = skip;
+    cb.m_collisionFilterGroup = kQuery;
+    I.world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                            btTransform(btQuaternion::getIdentity(), to), cb);
+    if (!cb.hasHit()) return out;
+    ColliderRec* c = I.resolve(cb.m_hitCollisionObject, cb.part, cb.index);
+    if (!c) return out;
+    out.collider = c->comp;
+    out.point = sv(cb.m_hitPointWorld);
+    out.normal = sv(cb.m_hitNormalWorld.normalized());
+    out.distance = cb.m_closestHitFraction * maxDist;
+    return out;
+}
+
 Vec3 Physics::gravity() const { return sv(impl_->world.getGravity()); }
 void Physics::setGravity(const Vec3& g) {
     impl_->world.setGravity(bt(g));

@@ -652,7 +652,8 @@ void Ui::handleEvent(const InputEvent& e, const Time&) {
             }
             break;
         }
-        case InputEvent::Kind::KeyUp: break;
+        case InputEvent::Kind::KeyUp:
+        case InputEvent::Kind::Wheel: break;
     }
 }
 

@@ -1,12 +1,15 @@
 // The Game_Play scene's HUD set-up: the minimap follows whichever vehicle was spawned last, the
 // results and pause panels sit above the HUD for drawing and presses, the results stars light in
-// step with the star sounds, and the progress bar's label tracks its value.
+// step with the star sounds, the progress bar's label tracks its value, and nothing of the HUD lies
+// under the top banner's strip.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "game/ads/ads_setup.h"
+#include "platform/engine/animator.h"
 #include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 #include "platform/minimap/minimap.h"
 #include "tests/game/play/play_fixture.h"
 
@@ -157,6 +160,60 @@ TEST(GamePlayHud, ProgressLabelShowsTheShareOfWorkDone) {
     bar->setValue(4);
     f.e.frame();
     EXPECT_EQ(label->text, "PROGRESS  100%");
+}
+
+}  // namespace
+}  // namespace sw::game
+
+namespace sw::game {
+namespace {
+
+// Which steering hint shows: a hint is shown while its animator plays (a reset shrinks it away).
+struct Hints {
+    bool right, left;
+};
+Hints hintsOf(testing::PlayFixture& f) {
+    auto shown = [&](const char* name) {
+        GameObject* h = f.e.resolvePath(std::string("steer_hints/") + name);
+        return h && h->getComponent<Animator>()->enabled() && h->localScale().x > 0.5f;
+    };
+    return {shown("rightanimator"), shown("leftanimator")};
+}
+
+TEST(GamePlayHud, SteeringHintsTakeTurnsOnAModesFirstLevelAndGoOutWhenThePlayerSteers) {
+    struct C { int level; bool steer; } cases[] = {{0, false}, {0, true}, {1, false}};
+    for (const C& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + (c.steer ? ", steering" : ""));
+        testing::PlayFixture f;
+        f.load(2, c.level);
+        f.pastCutscene();
+        f.typeOut();
+        ASSERT_TRUE(f.okShown());
+        f.gpc->Ok_Dialogue_Btn();
+        f.run(1.0);
+        const Hints first = hintsOf(f);
+        if (c.level != 0) {
+            EXPECT_FALSE(first.right || first.left);
+            continue;
+        }
+        EXPECT_TRUE(first.right);
+        EXPECT_FALSE(first.left);
+        if (c.steer) {
+            int finger = 0;
+            ASSERT_TRUE(f.e.module<Ui>().press(f.e.resolvePath("driving_controls/left"), &finger));
+            f.run(0.1);
+            const Hints off = hintsOf(f);
+            EXPECT_FALSE(off.right || off.left);
+            continue;
+        }
+        f.run(2.0);
+        const Hints second = hintsOf(f);
+        EXPECT_FALSE(second.right);
+        EXPECT_TRUE(second.left);
+        f.run(2.0);
+        const Hints done = hintsOf(f);
+        EXPECT_FALSE(done.right || done.left);
+    }
 }
 
 }  // namespace
