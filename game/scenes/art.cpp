@@ -189,19 +189,54 @@ Mesh frustum(float rBottom, float rTop, float height, int segments) {
 
 // ---- machine parts -----------------------------------------------------------------------------
 
+// The belt round a track: a band over the stadium's rim, its texture running along the belt
+// (one tread per `pitch` metres), so scrolling the texture offset moves the treads.
+Mesh beltBand(float length, float height, float width, float pitch) {
+    const std::vector<Vec2> rim = stadium(length + 0.03f, height + 0.03f, 8);
+    Mesh m;
+    const float hw = width * 0.51f;
+    float along = 0;
+    for (size_t i = 0; i < rim.size(); ++i) {
+        const Vec2 a = rim[i], b = rim[(i + 1) % rim.size()];
+        const float seg = std::hypot(b.x - a.x, b.y - a.y);
+        const Vec2 mid = (a + b) * 0.5f;
+        const Vec3 out = normalised({0, mid.y, mid.x});
+        const auto base = static_cast<uint32_t>(m.positions.size());
+        const float v0 = along / pitch, v1 = (along + seg) / pitch;
+        m.positions.insert(m.positions.end(), {{-hw, a.y, a.x}, {hw, a.y, a.x}, {hw, b.y, b.x}, {-hw, b.y, b.x}});
+        m.normals.insert(m.normals.end(), {out, out, out, out});
+        m.uvs.insert(m.uvs.end(), {{0, v0}, {1, v0}, {1, v1}, {0, v1}});
+        const Vec3 n = cross(m.positions[base + 1] - m.positions[base], m.positions[base + 2] - m.positions[base]);
+        if (dot(n, out) >= 0) m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        else m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        along += seg;
+    }
+    return m;
+}
+
+std::shared_ptr<Material> treadMaterial(Engine& e) {
+    return named(e, "art/tread", [&e] {
+        auto m = std::make_shared<Material>("Standard", "art/tread");
+        auto tex = e.module<Assets>().getOrMake<Texture>("art/tread", [] {
+            auto t = Texture::stripes(shade(kRubber, 1.45f), kRubber, 4, 16, 5, false, "art/tread");
+            t->filtered = false;
+            return t;
+        });
+        m->setTexture("_MainTex", tex);
+        return m;
+    });
+}
+
 void lookTrack(Engine& e, GameObject* obj, float length, float height, float width, bool outerPlusX) {
     Build b;
     const float hw = width * 0.5f;
     b.m = extrudeX(stadium(length, height), -hw, hw);
     for (auto& c : b.m.colors) c = kRubber;
     if (b.m.colors.empty()) b.m.colors.assign(b.m.positions.size(), kRubber);
-    // Grousers across the top run.
-    const int n = std::max(4, static_cast<int>(length / 0.28f));
     const float run = length - height;
-    for (int i = 0; i < n; ++i) {
-        const float z = -run * 0.5f + run * static_cast<float>(i) / static_cast<float>(n - 1);
-        b.box({width * 1.02f, 0.06f, 0.08f}, {0, height * 0.5f + 0.02f, z}, shade(kRubber, 1.3f));
-    }
+    // The belt with its treads, on a child of its own so it can scroll alone.
+    GameObject* belt = e.createObject("Belt", obj);
+    addMesh(e, belt, beltBand(length, height, width, 0.3f), treadMaterial(e));
     // The frame, rollers, idler and sprocket on the outer face.
     const float side = outerPlusX ? 1.0f : -1.0f;
     const float fx = side * (hw + 0.02f);

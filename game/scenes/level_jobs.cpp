@@ -403,14 +403,14 @@ void finishLooks(LevelKit& k, Finish f) {
     }
 }
 
-// What the machine spawns with: the first zone the level start finds is this note of the load.
+// What the machine spawns with: the level's start-load record.
 void loadNote(LevelKit& k, const Plan& p) {
-    const Stage& s = p.stages.front();
-    GameObject* note = node(k.engine, k.level, "load", {});
-    auto* cd = note->addComponent<CollisionDetector>();  // no volume: it never meets anything
-    cd->issand = s.load == Load::Sand;
-    cd->isbricks = s.load == Load::Bricks;
-    cd->isconcrete_blocks = s.load == Load::Concrete;
+    switch (p.stages.front().load) {
+    case Load::Stones: k.startLoad(LevelKit::Carry::Stones); break;
+    case Load::Sand: k.startLoad(LevelKit::Carry::Sand); break;
+    case Load::Bricks: k.startLoad(LevelKit::Carry::Bricks); break;
+    case Load::Concrete: k.startLoad(LevelKit::Carry::ConcreteBlocks); break;
+    }
 }
 
 }  // namespace

@@ -123,24 +123,31 @@ std::vector<GameObject*> LevelKit::traffic(const std::vector<Vec3>& path, int ca
     static const Color kPaints[] = {Color::bytes(200, 40, 40), Color::bytes(40, 90, 200), Color::bytes(236, 236, 230),
                                     Color::bytes(40, 150, 80), Color::bytes(60, 60, 66)};
     const Color glass = Color::bytes(50, 70, 90), tyre = Color::bytes(25, 25, 28);
+    // The car's object rides kRide below the road and its body kRide above that: the watch probes
+    // 3.2 m over the object, which puts the probe at bonnet height, where it meets low machines
+    // (the dumper, the roller) and not only tall ones.
+    constexpr float kRide = 1.5f;
+    std::vector<Vec3> lowered = path;
+    for (Vec3& p : lowered) p.y -= kRide;
     for (int i = 0; i < cars; ++i) {
-        GameObject* car = node(engine, group, "TrafficCar_" + std::to_string(i), path.front());
+        GameObject* car = node(engine, group, "TrafficCar_" + std::to_string(i), lowered.front());
         const Color paint = kPaints[i % 5];
-        scenekit::box(engine, car, {1.8f, 0.7f, 4.2f}, {0, 0.75f, 0}, paint);
-        GameObject* cabin = node(engine, car, "Cabin", {0, 1.35f, -0.2f});
+        scenekit::box(engine, car, {1.8f, 0.7f, 4.2f}, {0, kRide + 0.75f, 0}, paint);
+        GameObject* cabin = node(engine, car, "Cabin", {0, kRide + 1.35f, -0.2f});
         scenekit::box(engine, cabin, {1.6f, 0.55f, 2.2f}, {}, glass);
-        // Solid up to the roof, so the probe of the car behind meets the car itself.
-        car->addComponent<BoxCollider>(Vec3{1.8f, 1.6f, 4.2f}, Vec3{0, 0.8f, 0});
+        // Solid up to the roof and on the car's own object, so the probe of the car behind meets
+        // the car itself.
+        car->addComponent<BoxCollider>(Vec3{1.8f, 1.6f, 4.2f}, Vec3{0, kRide + 0.8f, 0});
         car->addComponent<Rigidbody>(1200.0f, true);
         auto* follower = car->addComponent<PathFollower>();
-        follower->waypoints = path;
+        follower->waypoints = lowered;
         follower->closed = true;
         follower->speed = speed;
         auto* ai = car->addComponent<TrafficAI>();
         int w = 0;
         for (float z : {1.35f, -1.35f})
             for (float x : {-0.85f, 0.85f}) {
-                GameObject* wheel = node(engine, car, "wheels_" + std::to_string(w++), {x, 0.38f, z});
+                GameObject* wheel = node(engine, car, "wheels_" + std::to_string(w++), {x, kRide + 0.38f, z});
                 GameObject* tyreObj = node(engine, wheel, "Tyre", {}, {0, 0, 90});
                 scenekit::cylinder(engine, tyreObj, 0.38f, 0.3f, {}, tyre);
                 // A hub cap off centre, so the turn shows.

@@ -6,6 +6,7 @@
 #include "game/play/player_controls.h"
 #include "game/scenes/art.h"
 #include "game/scenes/levels.h"
+#include "game/worksite/traffic.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 
@@ -45,6 +46,7 @@ Chassis chassis(Engine& e, GameObject* parent, const std::string& name, const Ve
         for (float side : {-1.0f, 1.0f}) {
             GameObject* t = node(e, c.root, side < 0 ? "Track_L" : "Track_R", {side * (half - 0.2f), 0.4f, 0});
             art::lookTrack(e, t, bodySize.z * 1.05f, 0.8f, 0.6f, side > 0);
+            if (GameObject* belt = t->findChild("Belt")) belt->addComponent<RotateTrack>();  // treads run with the machine
         }
     } else {
         const float zs[2] = {bodySize.z * 0.35f, -bodySize.z * 0.35f};
