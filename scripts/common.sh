@@ -18,6 +18,7 @@ SW_PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev
   libgl1-mesa-dri libgl-dev libegl-dev
   libimgui-dev libbullet-dev libsqlite3-dev libstb-dev
+  libhowardhinnant-date-dev nlohmann-json3-dev
   fonts-dejavu-core xvfb xauth tzdata
   glslang-tools
 )
