@@ -8,6 +8,7 @@
 
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
+#include "platform/driving/camera_rig.h"
 #include "platform/engine/render.h"
 #include "tests/game/play/play_fixture.h"
 
@@ -122,6 +123,36 @@ TEST(WorkView, TheExcavatorsBoomAndStickFollowTheBucket) {
     }
     EXPECT_FLOAT_EQ(ExcavatorArm::raised(330), 1.0f);
     EXPECT_FLOAT_EQ(ExcavatorArm::raised(88), 0.0f);
+}
+
+TEST(WorkView, ZoneArrowsFadeWhileBetweenTheCameraAndTheMachine) {
+    PlayFixture f;
+    f.load(0, 0);
+    f.pastCutscene();
+    f.typeOut();
+    f.gpc->Ok_Dialogue_Btn();
+    f.gpc->levelcompletecheck = true;
+    GameObject* zone = f.gpc->lh->garbage_collider->ownerObject();
+    ASSERT_NE(zone, nullptr);
+    GameObject* arrow = zone->findChild("marker")->findChild("beacon");
+    auto* fade = arrow->getComponent<scenery::MarkerFade>();
+    ASSERT_NE(fade, nullptr);
+    auto* renderer = arrow->getComponent<MeshRenderer>();
+    auto place = [&](const Vec3& at) {
+        GameObject* v = f.vehicle();
+        v->setPositionAndRotation(at, Quat());
+        v->getComponent<Rigidbody>()->resetVelocities();
+        f.gpc->driving_camera_rig->getComponent<CameraRig>()->setTarget(Ref<GameObject>(v), true);
+        f.run(1.0);
+    };
+    // Just past the arrow, facing away: the camera behind looks through it at the machine.
+    const Vec3 a = arrow->position();
+    place({a.x, 0.1f, a.z + 3.5f});
+    EXPECT_LT(fade->alpha(), 0.3f);
+    EXPECT_LT(renderer->sharedMaterial()->color().a, 0.3f) << "drawn see-through";
+    place({a.x + 20, 0.1f, a.z + 3.5f});
+    EXPECT_GT(fade->alpha(), 0.99f);
+    EXPECT_GT(renderer->sharedMaterial()->color().a, 0.99f);
 }
 
 }  // namespace
