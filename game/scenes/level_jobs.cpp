@@ -440,6 +440,7 @@ void build(LevelKit& k, const Plan& p) {
     k.openingCutscene(p.opening.from, p.opening.to, p.opening.lookAt);
     if (p.closingRadius > 0) k.closingCutscene(p.closingCentre, p.closingRadius, p.closingHeight);
     else k.tunnelClosingCutscene({0, 0, -10}, p.closingCentre);
+    if (p.finishedSize.x > 0) k.finishedRoad(p.finishedAt, p.finishedSize);
 
     // A machine that works standing (the OK press freezes it and closes the checkpoint again) has
     // its zones open from the start, placed where its tool is not at the start.

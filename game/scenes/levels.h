@@ -326,6 +326,9 @@ struct Plan {
     float closingRadius = 18, closingHeight = 9;  // way down a tunnel's bore to this point)
     Finish finish = Finish::None;
     std::vector<Stage> stages = {};
+    // A fresh strip of road the closing shots show (size 0: none), centred on `finishedAt`.
+    Vec3 finishedAt{};
+    Vec2 finishedSize{};
 };
 
 // The bar's maximum for a plan: one step per load, piece, spot and final bay.

@@ -62,11 +62,7 @@ void workArea(LevelKit& k, Dressing& d) {
 
 // Works along the new road: cones down both edges, a trench dug beside it with its heap, the
 // site office by the start and materials waiting at the roadside.
-void roadWorks(LevelKit& k, Dressing& d) {
-    for (float x : {-5.5f, 5.5f}) {
-        d.cones({x, 0, -50}, {x, 0, -14}, 6);
-        d.cones({x, 0, 24}, {x, 0, 38}, 3.5f);
-    }
+void roadSide(LevelKit& k, Dressing& d) {
     scenery::surface(k.engine, k.scenery(), "Trench", {10.5f, 0.014f, 4}, {4, 28}, scenery::kEarth, 4);
     d.fence({8, 0, -11}, {8, 0, 19});
     d.cabin({-14, 0, -34}, -90, Color::bytes(40, 104, 180));
@@ -75,6 +71,21 @@ void roadWorks(LevelKit& k, Dressing& d) {
     d.pipes({-11.5f, 0, 14}, 90);
     d.planks({-12, 0, 22}, 0);
     d.sign({-4.6f, 0, -46}, 0);
+}
+
+void roadWorks(LevelKit& k, Dressing& d) {
+    for (float x : {-5.5f, 5.5f}) {
+        d.cones({x, 0, -50}, {x, 0, -14}, 6);
+        d.cones({x, 0, 24}, {x, 0, 38}, 3.5f);
+    }
+    roadSide(k, d);
+}
+
+// The lane being painted is kept clear by barriers rather than cones: the little paint machine
+// would ride up on a cone.
+void paintWorks(LevelKit& k, Dressing& d) {
+    for (float z : {-50.0f, -20.0f, 24.0f}) d.barrier({-6.2f, 0, z}, 90);
+    roadSide(k, d);
 }
 
 // A tip beside the road: spoil heaps behind a fence.
@@ -94,42 +105,42 @@ const std::vector<Plan>& plans() {
         // 1. Clearing rubble: the excavator digs the stones out of the road bed and dumps them.
         {roadSite, workArea, {10, 0, 2}, 0, "Dig the stones out of the road bed. Drop them on the marked dump!", "",
          {{30, 14, -10}, {18, 8, -4}, {12, 0, 10}}, {12, 0, 10}, 18, 9, Finish::None,
-         {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .loads = 3, .pick = {10, 0, 12}, .drop = {16, 0, 10}}}},
+         {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .loads = 3, .pick = {10, 0, 12}, .drop = {16, 0, 10}}}, {12, 0, 10}, {16, 16}},
         // 2. Carrying it away: the dumper tips the rubble on the two spoil spots.
         {roadSite, spoilTip, {0, 0, -40}, 0, "Drive the loaded dumper to the spoil tip. Raise the bed over each red spot!", "",
          kAlongRoad, {-16, 0, 2}, 18, 9, Finish::None,
-         {{.work = Work::Tip, .vehicle = VehicleIndex::Dumper, .bays = {{-15, 0, -6}, {-16, 0, 7}}}}},
+         {{.work = Work::Tip, .vehicle = VehicleIndex::Dumper, .bays = {{-15, 0, -6}, {-16, 0, 7}}}}, {0, 0, -8}, {10, 24}},
         // 3. Breaking the old road with the driller.
         {roadSite, roadWorks, {0, 0, -40}, 0, "Lower the drill onto the old road. Switch it on and break each cracked slab!", "",
          kAlongRoad, {0, 0, -10}, 18, 9, Finish::Earth,
          {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
            .pieces = {{{2.8f, 0, -26}, "plainroad"}, {{-2.8f, 0, -16}, "plainroad"}, {{2.8f, 0, -6}, "plainroad"},
-                      {{-2.8f, 0, 4}, "plainroad"}}}}},
+                      {{-2.8f, 0, 4}, "plainroad"}}}}, {0, 0, -10}, {10, 40}},
         // 4. Levelling the road bed: lumps flattened, dips filled.
         {roadSite, roadWorks, {0, 0, -46}, 0, "Roll over every lump and dip in the road bed. Leave the road flat!", "",
          kAlongRoad, {0, 0, -10}, 18, 9, Finish::Asphalt,
          {{.work = Work::Plane, .vehicle = VehicleIndex::Roller,
            .pieces = {{{2.8f, 0, -28}, "plainer"}, {{-2.8f, 0, -20}, "wetsand"}, {{2.8f, 0, -12}, "wetsand"},
-                      {{-2.8f, 0, -4}, "plainer"}, {{2.8f, 0, 4}, "plainer"}}}}},
+                      {{-2.8f, 0, -4}, "plainer"}, {{2.8f, 0, 4}, "plainer"}}}}, {0, 0, -12}, {10, 40}},
         // 5. Two machines: the excavator fills the dumper with sand, the dumper takes it to the works.
         {roadSite, workArea, {12, 0, 4}, 0, "Load the sand from the heap with the excavator's bucket. Fill the dumper's bay!",
          "Drive the dumper with the sand to the blue bay by the road!",
          {{30, 14, -10}, {20, 8, -2}, {12, 0, 8}}, {4, 0, -20}, 18, 9, Finish::None,
          {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .load = Load::Sand, .loads = 3, .pick = {7.4f, 0, 4},
            .drop = {16.6f, 0, 4}, .standing = true},
-          {.work = Work::Park, .vehicle = VehicleIndex::Dumper, .load = Load::Sand, .bays = {{-2.5f, 180, -24}}}}},
+          {.work = Work::Park, .vehicle = VehicleIndex::Dumper, .load = Load::Sand, .bays = {{-2.5f, 180, -24}}}}, {0, 0, -20}, {10, 20}},
         // 6. Paving the new lane: the paver fills each sunken strip with asphalt.
         {roadSite, roadWorks, {0, 0, -40}, 0, "Drive the paver over each sunken strip. Lay the new asphalt!", "",
          kAlongRoad, {0, 0, -10}, 18, 9, Finish::Asphalt,
          {{.work = Work::Plane, .vehicle = VehicleIndex::Paver,
            .pieces = {{{3.2f, 0, -28}, "wetsand"}, {{3.2f, 0, -20}, "wetsand"}, {{3.2f, 0, -12}, "wetsand"},
-                      {{3.2f, 0, -4}, "wetsand"}, {{3.2f, 0, 4}, "wetsand"}}}}},
+                      {{3.2f, 0, -4}, "wetsand"}, {{3.2f, 0, 4}, "wetsand"}}}}, {3.2f, 0, -12}, {3.6f, 40}},
         // 7. Painting the lines: every grey mark along the lane edges gets its white paint.
-        {roadSite, roadWorks, {0, 0, -44}, 0, "Paint the lane lines. Run the nozzle over every grey mark!", "",
+        {roadSite, paintWorks, {0, 0, -44}, 0, "Paint the lane lines. Run the nozzle over every grey mark!", "",
          kAlongRoad, {0, 0, -16}, 18, 9, Finish::Paint,
          {{.work = Work::Plane, .vehicle = VehicleIndex::PaintMachine,
            .pieces = {{{3.2f, 0, -32}, "plainer"}, {{3.2f, 0, -26}, "plainer"}, {{3.2f, 0, -20}, "plainer"},
-                      {{3.2f, 0, -14}, "plainer"}, {{3.2f, 0, -6}, "plainer"}, {{3.2f, 0, 2}, "plainer"}}}}},
+                      {{3.2f, 0, -14}, "plainer"}, {{3.2f, 0, -6}, "plainer"}, {{3.2f, 0, 2}, "plainer"}}}}, {0, 0, -15}, {10, 40}},
         // 8. Settling the dust: fill up at the tank, then wet every dusty patch.
         {roadSite, roadWorks, {0, 0, -40}, 0, "Fill the water truck at the blue bay by the tank!",
          "Spray water on every dusty patch of the road!",
@@ -137,7 +148,7 @@ const std::vector<Plan>& plans() {
          {{.work = Work::Park, .vehicle = VehicleIndex::WaterTruck, .bays = {{-12, 0, -4}}},
           {.work = Work::Plane, .vehicle = VehicleIndex::WaterTruck,
            .pieces = {{{-2.8f, 0, 4}, "plainer"}, {{-2.8f, 0, 12}, "plainer"}, {{-2.8f, 0, 20}, "plainer"},
-                      {{-2.8f, 0, 28}, "plainer"}}}}},
+                      {{-2.8f, 0, 28}, "plainer"}}}}, {0, 0, 16}, {10, 30}},
         // 9. The whole job: break the old road, then roll the new one flat.
         {roadSite, roadWorks, {0, 0, -40}, 0, "Break the two cracked slabs with the drill. Then park in the blue bay!",
          "Take the roller. Flatten every lump and dip of the new road!",
@@ -146,7 +157,7 @@ const std::vector<Plan>& plans() {
            .pieces = {{{2.8f, 0, -24}, "plainroad"}, {{-2.8f, 0, -12}, "plainroad"}}, .handover = {-12, 90, -6}},
           {.work = Work::Plane, .vehicle = VehicleIndex::Roller,
            .pieces = {{{2.8f, 0, -31}, "plainer"}, {{-2.8f, 0, -2}, "wetsand"}, {{2.8f, 0, 6}, "plainer"},
-                      {{-2.8f, 0, 14}, "wetsand"}}}}},
+                      {{-2.8f, 0, 14}, "wetsand"}}}}, {0, 0, -10}, {10, 50}},
     };
     return table;
 }
