@@ -11,6 +11,7 @@
 #include "platform/engine/engine.h"
 #ifdef SW_HAVE_DESKTOP
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/host.h"
 #endif
 
 namespace {
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     std::string error;
     bool parsed = true;
 #ifdef SW_HAVE_DESKTOP
+    sw::prepareHost();
     sw::DesktopOptions desk;
     parsed = takeDesktopOptions(args, desk, error);
 #endif

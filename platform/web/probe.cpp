@@ -1,0 +1,88 @@
+#include "platform/web/probe.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/json.h"
+#include "platform/engine/ui.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#define SW_WEB_EXPORT EMSCRIPTEN_KEEPALIVE
+#else
+#define SW_WEB_EXPORT
+#endif
+
+namespace sw::web {
+namespace {
+Engine* g_engine = nullptr;
+
+char* answer(const Json& j) {
+    const std::string s = j.dump();
+    char* out = static_cast<char*>(std::malloc(s.size() + 1));
+    if (out) std::memcpy(out, s.c_str(), s.size() + 1);
+    return out;
+}
+
+Json failure(const std::string& why) {
+    Json j = Json::object();
+    j.set("ok", false);
+    j.set("error", why);
+    return j;
+}
+
+// What a player reads on it: its own text, an input's, else the first label below it.
+std::string shownText(const GameObject& o) {
+    if (auto* f = o.getComponent<InputField>()) return f->text();
+    if (auto* t = o.getComponent<Text>()) return t->text;
+    if (auto* t = o.getComponentInChildren<Text>()) return t->text;
+    return {};
+}
+}  // namespace
+
+void attachProbe(Engine* engine) { g_engine = engine; }
+
+}  // namespace sw::web
+
+using sw::web::answer;
+using sw::web::failure;
+
+extern "C" SW_WEB_EXPORT char* sw_web_locate(const char* path) {
+    using namespace sw;
+    Engine* e = web::g_engine;
+    if (!e || !path) return answer(failure("no game running"));
+    GameObject* o = e->resolvePath(path);
+    if (!o) return answer(failure(std::string("unknown path: ") + path));
+    auto* rt = o->getComponent<RectTransform>();
+    if (!rt) return answer(failure(std::string("not a UI object: ") + path));
+    Ui& ui = e->module<Ui>();
+    const Rect r = rt->worldRect();
+    const Vec2 a = ui.referenceToScreen({r.x, r.y});
+    const Vec2 b = ui.referenceToScreen({r.xMax(), r.yMax()});
+    const Vec2 s = ui.screenSize();
+    if (s.x <= 0 || s.y <= 0) return answer(failure("no screen yet"));
+    const float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+    const float y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    Json j = Json::object();
+    j.set("ok", true);
+    j.set("active", o->activeInHierarchy());
+    j.set("x", static_cast<double>(x0 / s.x));
+    j.set("y", static_cast<double>(y0 / s.y));
+    j.set("w", static_cast<double>((x1 - x0) / s.x));
+    j.set("h", static_cast<double>((y1 - y0) / s.y));
+    j.set("text", web::shownText(*o));
+    return answer(j);
+}
+
+extern "C" SW_WEB_EXPORT char* sw_web_state() {
+    using namespace sw;
+    Engine* e = web::g_engine;
+    if (!e) return answer(failure("no game running"));
+    Json j = Json::object();
+    j.set("ok", true);
+    j.set("scene", e->currentScene());
+    j.set("frames", static_cast<int64_t>(e->time().frameCount));
+    return answer(j);
+}
