@@ -31,6 +31,14 @@ bool takeDesktopOptions(std::vector<std::string>& args, sw::DesktopOptions& d, s
             d.screenshotAfterFile = args[i + 2];
             d.quitAfterScreenshot = true;
             i += 2;
+        } else if (a == "--window") {
+            // A given size is for this run only: it neither reads nor replaces the remembered one.
+            if (i + 1 >= args.size() || !sw::parseWindowSize(args[i + 1], d.width, d.height)) {
+                error = "--window needs WIDTHxHEIGHT (320x180 and up), got " + (i + 1 < args.size() ? args[i + 1] : "nothing");
+                return false;
+            }
+            d.rememberGeometry = false;
+            ++i;
         } else if (a == "--fullscreen") {
             d.fullscreen = true;
         } else {
@@ -57,8 +65,8 @@ int main(int argc, char** argv) {
     if (!parsed || !sw::parseOptions(args, opts, error)) {
         std::fprintf(stderr, "siteworks: %s\n", error.c_str());
         std::fprintf(stderr,
-                     "usage: siteworks [--drive] [--fullscreen] [--screenshot-after SECONDS FILE] [--data-dir DIR] "
-                     "[--seed N] [--ads-test]\n       siteworks --headless --drive [--data-dir DIR] [--seed N] "
+                     "usage: siteworks [--drive] [--window WIDTHxHEIGHT] [--fullscreen] [--screenshot-after SECONDS FILE] "
+                     "[--data-dir DIR] [--seed N] [--ads-test]\n       siteworks --headless --drive [--data-dir DIR] [--seed N] "
                      "[--clock YYYY-MM-DDTHH:MM:SS] [--tz NAME] [--ads-test]\n       siteworks --headless --autoplay [--mode M] "
                      "[--level L] [--data-dir DIR] [--seed N]\n");
         return 2;

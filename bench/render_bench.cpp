@@ -1,14 +1,28 @@
-// Frames per second of the windowed game drawn offscreen at 1280x720 (Mesa's software renderer;
-// LP_NUM_THREADS defaults to 2 here, as on the phones we aim at), 600 frames of each mode's
-// levels of "Game_Play" in play (objective confirmed, gas held): the whole frame, game code and
-// physics included, finished on the GPU.
-// SW_BENCH_QUALITY=0|1|2 sets the device's quality level (the render scale follows it).
+// Frame rate of the windowed game as a player sees it, drawn offscreen (Mesa's software renderer
+// stands in for the weakest phones we serve: run it with LP_NUM_THREADS=2 pinned to two cores).
+// For each window size and quality level it measures the main menu and every level the
+// "Game_Play" scene holds, in play: objective confirmed, the gas held with the wheel turned, so the
+// machine drives circles on the site instead of off its edge. Each case runs warm-up frames, then
+// times every frame (game code, physics, drawing, finished on the GPU) and prints fps and the 99th
+// percentile frame time.
+//
+//   sw_render_bench [--window WxH]... [--quality Q]... [--frames N] [--warmup N]
+//                   [--only menu|MODE:LEVEL]... [--csv]
+//
+// Defaults: 1280x720 and 1920x1080, qualities 0, 1 and 2, 300 timed frames after 60 warm-up ones.
+// The device's memory is set to a phone that gets the quality level (1.5, 3 and 4 GB), so the
+// scenes set themselves up as they would there.
 #ifdef SW_HAVE_DESKTOP
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "game/core/game_constants.h"
+#include "game/play/game_play_controller.h"
 #include "game/scenes/scenes.h"
 #include "platform/desktop/desktop.h"
 #include "platform/engine/device.h"
@@ -18,57 +32,232 @@
 #include "platform/engine/store.h"
 #include "platform/engine/ui.h"
 
-static void BM_RenderGamePlay720p(benchmark::State& state) {
+namespace {
+
+using sw::game::GameConstants;
+
+struct Size {
+    int w, h;
+};
+struct Case {
+    bool menu = false;
+    int mode = 0, level = 0;
+    std::string label() const {
+        return menu ? std::string("menu") : "mode " + std::to_string(mode) + " level " + std::to_string(level);
+    }
+};
+struct Result {
+    double fps = 0, meanMs = 0, p99Ms = 0, worstMs = 0;
+};
+
+constexpr int kMemoryForQuality[3] = {1536, 3072, 4096};
+
+struct Options {
+    std::vector<Size> sizes;
+    std::vector<int> qualities;
+    std::vector<std::string> only;
+    int frames = 300, warmup = 60;
+    bool csv = false;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--window") {
+            Size s{};
+            if (!sw::parseWindowSize(value(), s.w, s.h)) return false;
+            o.sizes.push_back(s);
+        } else if (a == "--quality") {
+            std::string v = value();
+            if (v != "0" && v != "1" && v != "2") return false;
+            o.qualities.push_back(v[0] - '0');
+        } else if (a == "--frames") {
+            o.frames = std::atoi(value().c_str());
+            if (o.frames < 10) return false;
+        } else if (a == "--warmup") {
+            o.warmup = std::atoi(value().c_str());
+            if (o.warmup < 0) return false;
+        } else if (a == "--only") {
+            o.only.push_back(value());
+        } else if (a == "--csv") {
+            o.csv = true;
+        } else {
+            return false;
+        }
+    }
+    if (o.sizes.empty()) o.sizes = {{1280, 720}, {1920, 1080}};
+    if (o.qualities.empty()) o.qualities = {0, 1, 2};
+    return true;
+}
+
+bool wanted(const Options& o, const Case& c) {
+    if (o.only.empty()) return true;
+    std::string key = c.menu ? "menu" : std::to_string(c.mode) + ":" + std::to_string(c.level);
+    return std::find(o.only.begin(), o.only.end(), key) != o.only.end();
+}
+
+struct Bench {
+    sw::Engine engine{sw::EngineConfig{"", 1, false}};
+    std::unique_ptr<sw::DesktopSession> session;
+
+    void frame(double dt = 1.0 / 60.0) {
+        session->pumpEvents();
+        engine.frame(dt);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    // Long frames (the engine runs up to three physics steps in each) so the opening cutscene
+    // and the typing pass quickly before the measurement.
+    sw::GameObject* waitActive(const char* name, int maxFrames) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (sw::GameObject* g = engine.find(name); g && g->activeInHierarchy()) return g;
+            frame(0.1);
+        }
+        return nullptr;
+    }
+    void click(sw::GameObject* g) {
+        auto& ui = engine.module<sw::Ui>();
+        if (!g || !ui.click(g)) return;
+        for (int i = 0; i < 10 && ui.busy(); ++i) frame();
+    }
+    void hold(const char* path) {
+        int finger = 0;
+        if (sw::GameObject* g = engine.resolvePath(path)) engine.module<sw::Ui>().press(g, &finger);
+        frame();
+    }
+
+    // The scene as a player reaches it: false when it never got there.
+    bool enter(const Case& c) {
+        sw::Store& s = engine.store();
+        if (c.menu) {
+            s.setInt("ConsentAccepted", 1);
+            s.setInt("Avatar", 1);
+            s.setString("name", "Dana");
+            engine.loadScene("Main_Menu");
+            frames(120);
+            if (sw::GameObject* bonus = engine.find("dailyBonusUIObject"); bonus && bonus->activeInHierarchy())
+                click(engine.find("CloseBonus"));
+            frames(30);
+            return true;
+        }
+        s.setInt(GameConstants::modeId, c.mode);
+        s.setInt(GameConstants::levelNoKey(c.mode), c.level);
+        engine.loadScene("Game_Play");
+        frame();
+        sw::GameObject* ok = waitActive("ok_dialogue_btn", 600);
+        if (!ok) return false;
+        click(ok);
+        hold("driving_controls/gas");
+        hold("driving_controls/left");
+        return true;
+    }
+
+    Result measure(int warmup, int n) {
+        frames(warmup);
+        session->finish();
+        std::vector<double> ms;
+        ms.reserve(static_cast<size_t>(n));
+        auto start = std::chrono::steady_clock::now();
+        auto last = start;
+        for (int i = 0; i < n; ++i) {
+            frame();
+            session->finish();
+            auto now = std::chrono::steady_clock::now();
+            ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        }
+        double total = std::chrono::duration<double>(last - start).count();
+        Result r;
+        r.fps = static_cast<double>(n) / total;
+        r.meanMs = total * 1000.0 / static_cast<double>(n);
+        std::sort(ms.begin(), ms.end());
+        r.p99Ms = ms[std::min(ms.size() - 1, static_cast<size_t>(static_cast<double>(ms.size()) * 0.99))];
+        r.worstMs = ms.back();
+        return r;
+    }
+};
+
+// Every level child of the scene's mode containers, as the controller addresses them.
+std::vector<Case> levelsOf(Bench& b) {
+    b.engine.loadScene("Game_Play");
+    b.frame();
+    std::vector<Case> out;
+    if (auto gpc = sw::game::GamePlayController::instance.get()) {
+        for (size_t m = 0; m < gpc->Modes.size(); ++m)
+            if (sw::GameObject* box = gpc->Modes[m].get())
+                for (int l = 0; l < box->childCount(); ++l) out.push_back({false, static_cast<int>(m), l});
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr,
+                     "usage: sw_render_bench [--window WxH]... [--quality 0|1|2]... [--frames N] [--warmup N] "
+                     "[--only menu|MODE:LEVEL]... [--csv]\n");
+        return 2;
+    }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("LP_NUM_THREADS", "2", 0);
     sw::Log::setEcho(false);
-    const int mode = static_cast<int>(state.range(0)), level = static_cast<int>(state.range(1));
-    sw::Engine e(sw::EngineConfig{"", 1, false});
-    e.store().setInt(sw::game::GameConstants::modeId, mode);
-    e.store().setInt(sw::game::GameConstants::levelNoKey(mode), level);
-    sw::DesktopOptions o;
-    o.rememberGeometry = false;
-    o.audio = false;
-    std::string why;
-    auto session = sw::DesktopSession::open(e, o, &why);
-    if (!session) {
-        state.SkipWithError(("no GL context: " + why).c_str());
-        return;
-    }
-    if (getenv("SW_BENCH_QUALITY")) e.device().setQualityLevel(atoi(getenv("SW_BENCH_QUALITY")));
-    sw::registerGameScenes(e);
-    e.loadScene("Game_Play");
-    // Measure the level as it is played: past the opening cutscene and the objective, the
-    // player camera on, the vehicle driving with the gas held.
-    auto* ok = [&]() -> sw::GameObject* {
-        for (int i = 0; i < 1200; ++i) {
-            e.frame(1.0 / 60.0);
-            if (sw::GameObject* b = e.find("ok_dialogue_btn"); b && b->activeInHierarchy()) return b;
+    if (o.csv) std::printf("width,height,quality,case,fps,mean_ms,p99_ms,worst_ms\n");
+    else std::printf("%-11s %-3s %-18s %8s %8s %8s %8s\n", "window", "q", "case", "fps", "mean ms", "p99 ms", "worst ms");
+    int failed = 0;
+    for (const Size& size : o.sizes) {
+        for (int q : o.qualities) {
+            // A fresh game per size and quality: the menu sets the quality from the memory at its
+            // start, and the level sets itself up for the memory when it opens.
+            Bench b;
+            b.engine.device().setSystemMemoryMB(kMemoryForQuality[q]);
+            sw::DesktopOptions d;
+            d.width = size.w;
+            d.height = size.h;
+            d.rememberGeometry = false;
+            d.audio = false;
+            d.pace = false;
+            std::string why;
+            b.session = sw::DesktopSession::open(b.engine, d, &why);
+            if (!b.session) {
+                std::fprintf(stderr, "sw_render_bench: no GL window: %s\n", why.c_str());
+                return 1;
+            }
+            b.engine.device().setQualityLevel(q);
+            sw::registerGameScenes(b.engine);
+            std::vector<Case> cases{Case{true}};
+            for (const Case& c : levelsOf(b)) cases.push_back(c);
+            for (const Case& c : cases) {
+                if (!wanted(o, c)) continue;
+                if (!b.enter(c)) {
+                    std::fprintf(stderr, "sw_render_bench: %s never reached play\n", c.label().c_str());
+                    ++failed;
+                    continue;
+                }
+                b.engine.device().setQualityLevel(q);
+                Result r = b.measure(o.warmup, o.frames);
+                std::string win = std::to_string(size.w) + "x" + std::to_string(size.h);
+                if (o.csv)
+                    std::printf("%d,%d,%d,%s,%.1f,%.2f,%.2f,%.2f\n", size.w, size.h, q, c.label().c_str(), r.fps, r.meanMs,
+                                r.p99Ms, r.worstMs);
+                else
+                    std::printf("%-11s %-3d %-18s %8.1f %8.2f %8.2f %8.2f\n", win.c_str(), q, c.label().c_str(), r.fps,
+                                r.meanMs, r.p99Ms, r.worstMs);
+                std::fflush(stdout);
+            }
+            b.session.reset();
         }
-        return nullptr;
-    }();
-    auto& ui = e.module<sw::Ui>();
-    if (ok && ui.click(ok)) {
-        for (int i = 0; i < 10 && ui.busy(); ++i) e.frame(1.0 / 60.0);
-        int finger = 0;
-        if (sw::GameObject* gas = e.resolvePath("driving_controls/gas")) ui.press(gas, &finger);
     }
-    for (int i = 0; i < 30; ++i) e.frame(1.0 / 60.0);
-    session->finish();
-    size_t items = 0;
-    for (auto _ : state) {
-        session->pumpEvents();
-        e.frame(1.0 / 60.0);
-        session->finish();
-    }
-    items = e.module<sw::Rendering>().gather().items.size();
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["renderers"] = static_cast<double>(items);
+    return failed ? 1 : 0;
 }
-BENCHMARK(BM_RenderGamePlay720p)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
-    ->Iterations(600)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+#else
+#include <cstdio>
+int main() {
+    std::fprintf(stderr, "sw_render_bench: built without the desktop backend\n");
+    return 1;
+}
 #endif

@@ -11,6 +11,7 @@
 #include "game/core/consent.h"
 #include "game/core/save_notice.h"
 #include "game/core/scene_flow.h"
+#include "game/performance/device_adjusters.h"
 #include "game/scenes/art.h"
 #include "game/scenes/widgets.h"
 #include "platform/engine/ui.h"
@@ -31,6 +32,7 @@ void buildFirstScene(Engine& e) {
     buildSoundBoard(e);
     buildAnalyticsLogger(e);
     buildTimeManagement(e);
+    e.createObject("LowMemory")->addComponent<LowMemory>();  // survives: one handler for the run
     buildSaveNotice(e);
     // The gate hands its answer to the ad facade, so the facade must be there first.
     buildAdsManager(e);

@@ -11,6 +11,7 @@
 
 #include "game/analytics/analytics_logger.h"
 #include "game/audio/sound_board_setup.h"
+#include "game/performance/device_adjusters.h"
 #include "game/play/game_play_controller.h"
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
@@ -716,6 +717,10 @@ GameObject* figure(Engine& e, GameObject* parent, const std::string& name, const
 void buildGamePlayScene(Engine& e) {
     buildSoundBoard(e);
     buildAnalyticsLogger(e);
+
+    // Weak phones: the frame-rate target, unloading on low memory, resolution steps in play.
+    e.createObject("optimization")->addComponent<optimization>();
+    e.createObject("QualitySettingsAdjusterScript")->addComponent<QualitySettingsAdjusterScript>();
 
     GameObject* gpcObj = e.createObject("GamePlayController");
     auto* gpc = gpcObj->addComponent<GamePlayController>();

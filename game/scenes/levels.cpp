@@ -82,6 +82,12 @@ GameObject* LevelKit::ground(const Vec3& size, const scenery::Finish& kind, cons
     for (Vec3& p : top.positions) p.y += size.y * 0.5f;
     art::addMesh(engine, g, std::move(top), scenery::finishMaterial(engine, kind), false);
     g->addComponent<BoxCollider>(size);
+    // Banks round the edge keep the machines on the site; the guard catches one that gets out.
+    scenery::banks(engine, scenery(), {size.x, size.z}, outer);
+    GameObject* guard = node(engine, level, "SiteGuard", {});
+    auto* sg = guard->addComponent<scenery::SiteGuard>();
+    sg->halfX = size.x * 0.5f + 2;
+    sg->halfZ = size.z * 0.5f + 2;
     // The land round the site, a little lower so the ground always wins, out to the haze.
     // Four strips framing the ground rather than one sheet under it: no pixel is drawn twice.
     constexpr float kReach = 450;
@@ -103,64 +109,6 @@ GameObject* LevelKit::startPoint(const Vec3& pos, float yaw) {
     GameObject* s = node(engine, level, "starting_point", pos, {0, yaw, 0});
     lh->starting_point = Ref<GameObject>(s);
     return s;
-}
-
-namespace {
-// Euler angles (degrees) that point a camera at `p` towards `lookAt`.
-Vec3 aimAt(const Vec3& p, const Vec3& lookAt) {
-    const Vec3 d = lookAt - p;
-    const float flat = std::sqrt(d.x * d.x + d.z * d.z);
-    return Vec3{-std::atan2(d.y, flat) * kRad2Deg, std::atan2(d.x, d.z) * kRad2Deg, 0};
-}
-
-// An inactive cutscene object holding a camera that plays `clip` on real time while active.
-GameObject* cutsceneCamera(Engine& e, GameObject* level, const std::string& name,
-                           std::shared_ptr<AnimationClip> clip, const Vec3& start, const Vec3& startEuler) {
-    GameObject* cs = node(e, level, name, {});
-    cs->setActive(false);
-    GameObject* camObj = node(e, cs, "CutsceneCamera", start, startEuler);
-    auto* cam = camObj->addComponent<Camera>();
-    cam->depth = 1;
-    cam->farClipPlane = 400;
-    auto* anim = camObj->addComponent<Animator>();
-    anim->defaultClip = clip->name;
-    anim->addClip(std::move(clip));
-    anim->unscaledTime = true;  // cutscene lengths are real time
-    return cs;
-}
-}  // namespace
-
-GameObject* LevelKit::openingCutscene(const Vec3& from, const Vec3& to, const Vec3& lookAt) {
-    auto clip = std::make_shared<AnimationClip>("glide", false);
-    const float len = lh->cutscene_time > 0 ? lh->cutscene_time : 1.0f;
-    clip->key("", AnimProperty::Position, 0, from).key("", AnimProperty::Position, len, to);
-    clip->key("", AnimProperty::Euler, 0, aimAt(from, lookAt)).key("", AnimProperty::Euler, len, aimAt(to, lookAt));
-    GameObject* cs = cutsceneCamera(engine, level, "cutscene", clip, from, aimAt(from, lookAt));
-    lh->cutscene = Ref<GameObject>(cs);
-    return cs;
-}
-
-GameObject* LevelKit::closingCutscene(const Vec3& centre, float radius, float height) {
-    auto clip = std::make_shared<AnimationClip>("orbit", false);
-    const float len = lh->levelend_cutscenetime > 0 ? lh->levelend_cutscenetime : 1.0f;
-    constexpr int kSteps = 8;  // a quarter turn, keyed finely enough that the glide stays round
-    Vec3 first;
-    float lastYaw = 0;
-    for (int i = 0; i <= kSteps; ++i) {
-        const float a = (-135.0f + 90.0f * static_cast<float>(i) / kSteps) * kDeg2Rad;
-        const Vec3 p{centre.x + radius * std::cos(a), centre.y + height, centre.z + radius * std::sin(a)};
-        Vec3 aim = aimAt(p, centre);
-        // Keep the yaw continuous so the interpolation never swings the long way round.
-        while (i > 0 && aim.y - lastYaw > 180.0f) aim.y -= 360.0f;
-        while (i > 0 && aim.y - lastYaw < -180.0f) aim.y += 360.0f;
-        lastYaw = aim.y;
-        const float t = len * static_cast<float>(i) / kSteps;
-        clip->key("", AnimProperty::Position, t, p).key("", AnimProperty::Euler, t, aim);
-        if (i == 0) first = p;
-    }
-    GameObject* cs = cutsceneCamera(engine, level, "LevelEndCutScene", clip, first, aimAt(first, centre));
-    lh->LevelEndCutScene = Ref<GameObject>(cs);
-    return cs;
 }
 
 GameObject* LevelKit::checkpointGroup(const std::string& name) {

@@ -16,8 +16,11 @@
 //    Zone behaviour (CollisionDetector, Driller, RoadPlainer, ...) is attached to the objects the
 //    kit returns, by the work-site code's set-up.
 //  - Objects named after the fields that hold them; no spaces in names.
-//  - Dressing is looks only: no colliders, no tags, no behaviour, so it never blocks a machine nor
+//  - Dressing is solid where it looks solid (static colliders merged per 30 m patch; cones and
+//    signs are light bodies a machine knocks over) but has no tags and no behaviour, so it never
 //    counts as a piece or a zone; keep it off the driving lines between start points and zones.
+//  - The ground is ringed by banks a machine cannot pass; a vehicle that leaves the site or drops
+//    below the ground anyway is put back at the level's start point (SiteGuard).
 //    Retexturing a working object (retexture()) changes its renderer only, never its collider.
 #pragma once
 #include <cstdint>
@@ -71,7 +74,7 @@ class Dressing {
 public:
     explicit Dressing(Engine& e) : e_(e) {}
 
-    // Any mesh, tinted, at a pose.
+    // Any mesh, tinted, at a pose; a piece standing more than 0.3 m tall is solid as drawn.
     void add(const Mesh& part, const Vec3& pos, const Color& c, const Vec3& euler = {}, const Vec3& scale = Vec3::one());
     void box(const Vec3& size, const Vec3& pos, const Color& c, const Vec3& euler = {});
 
@@ -124,11 +127,46 @@ public:
 
 private:
     Mesh& cell(std::map<std::pair<int, int>, Mesh>& cells, const Vec3& p);
+    // `shape` (in an item's own frame) made solid at the item's pose.
+    void solid(const Mesh& shape, const Vec3& p, float yaw);
+    // A light loose prop (cone, sign): its own body, drawn by a mesh shared per kind.
+    enum class Loose { Cone, Sign };
+    struct LooseProp {
+        Loose kind;
+        Vec3 pos;
+        float yaw;
+    };
     GameObject* build(GameObject* parent, const std::string& name, const Finish* f, bool castShadows);
 
     Engine& e_;
     std::map<std::pair<int, int>, Mesh> cells_;  // by patch of the ground
     std::map<std::pair<int, int>, Mesh> veils_;  // see-through parts (fence mesh)
+    std::map<std::pair<int, int>, Mesh> solids_; // collision shapes, one static collider per patch
+    std::vector<LooseProp> loose_;
+};
+
+// Earth banks just inside the edges of a ground of `size` (x, z) centred on the parent's origin:
+// drawn in `f`, solid, too high for any machine.
+void banks(Engine& e, GameObject* parent, Vec2 size, const Finish& f);
+
+// Keeps the level's vehicle on its site: one that is found outside halfX by halfZ round the
+// guard's position, or more than `below` metres under it is put back upright and at rest at the
+// level's start point, with one log line. Put on the level's ground, at the ground's top centre.
+class SiteGuard : public Component {
+    SW_COMPONENT(SiteGuard)
+public:
+    float halfX = 80, halfZ = 80;
+    float below = 3.0f;
+    int resets() const { return resets_; }
+    void fields(FieldVisitor& f) override {
+        f("halfX", halfX);
+        f("halfZ", halfZ);
+        f("below", below);
+    }
+    void fixedUpdate() override;
+
+private:
+    int resets_ = 0;
 };
 
 // The ground picture of `f` under a tint (the shared art material itself when white).
@@ -161,13 +199,31 @@ struct LevelKit {
     GameObject* scenery();
     // Where the vehicle spawns (LevelHandler::starting_point).
     GameObject* startPoint(const Vec3& pos, float yaw);
-    // The opening cutscene: an inactive object with a camera gliding from `from` to `to` (looking
-    // at `lookAt`) over the level's cutscene_time. Sets lh->cutscene.
+    // Cutscenes (levels_motion.cpp): an inactive object holding a camera and a CutsceneTweener
+    // that flies its shots in a loop while the object is active. A shot glides from one pose to
+    // another, each pose a position and the point it looks at.
+    struct Shot {
+        Vec3 from, fromLook, to, toLook;
+        float seconds = 2;
+    };
+    GameObject* cutscene(const std::string& name, const std::vector<Shot>& shots);
+    // The opening cutscene (lh->cutscene): a glide from `from` to `to` looking at `lookAt`, then a
+    // low pass round `lookAt`, together filling the level's cutscene_time.
     GameObject* openingCutscene(const Vec3& from, const Vec3& to, const Vec3& lookAt);
-    // The closing cutscene (lh->LevelEndCutScene): an inactive camera that circles `centre` at
-    // `radius` and `height` over the level's levelend_cutscenetime, so the finished site shows
-    // behind the results panels.
+    // The closing cutscene (lh->LevelEndCutScene): three shots circling `centre` at `radius` and
+    // `height` over the level's levelend_cutscenetime, so the finished site shows behind the
+    // results panels.
     GameObject* closingCutscene(const Vec3& centre, float radius, float height);
+    // What the closing cutscene shows of the finished road (a child of lh->LevelEndCutScene, so it
+    // appears with it): a fresh strip of asphalt with its lines. Call after closingCutscene.
+    GameObject* finishedRoad(const Vec3& centre, Vec2 size);
+    // The closing cutscene of a tunnel: in through the mouth at `portal` and down the bore towards
+    // `face`, over the level's levelend_cutscenetime.
+    GameObject* tunnelClosingCutscene(const Vec3& portal, const Vec3& face);
+    // Ambient traffic (levels_motion.cpp): `cars` cars spread along the closed loop `path` (world
+    // points, smoothed), driving at `speed` m/s and stopping for any vehicle in front of them.
+    // Keep the loop off the driving lines the level's work needs: the cars are solid.
+    std::vector<GameObject*> traffic(const std::vector<Vec3>& path, int cars, float speed = 8.0f);
     // The first checkpoint group (lh->checkpoint), inactive until the OK press.
     GameObject* checkpointGroup(const std::string& name = "checkpoint");
     // A trigger zone: box collider (trigger), a painted bay on the ground (its renderer) and a

@@ -29,7 +29,15 @@ void roadSite(LevelKit& k, Dressing& d) {
     d.cones({-4.6f, 0, 41}, {4.6f, 0, 41}, 1.15f);
     // Trees and hills, clear of the road, the parked cars and the work area.
     d.forest({0, 0, 0}, 34, 76, 46, 7,
-             {{-8, -90, 8, 90}, {-35, 34, -25, 46}, {25, 34, 35, 46}, {2, -4, 40, 30}});
+             {{-8, -90, 8, 90}, {-35, 34, -25, 46}, {25, 34, 35, 46}, {2, -4, 40, 30}, {-90, 55, 90, 69}});
+    // The street the closed road meets, with its traffic going both ways past the barriers.
+    scenery::surface(k.engine, s, "CrossStreet", {0, 0.011f, 62}, {160, 10}, scenery::kAsphalt, 20);
+    std::vector<Vec3> loop;  // close waypoints along the lanes keep the smoothed path straight
+    for (float x = -72; x <= 72; x += 16) loop.push_back({x, 0, 59.5f});
+    loop.push_back({78, 0, 62});
+    for (float x = 72; x >= -72; x -= 16) loop.push_back({x, 0, 64.5f});
+    loop.push_back({-78, 0, 62});
+    k.traffic(loop, 5);
     scenery::hills(k.engine, s, Color::bytes(92, 140, 70), Color::bytes(120, 150, 84), 170, 240, 12, 11);
 }
 
@@ -79,6 +87,7 @@ void excavatorCarry(LevelKit& k) {
     k.startPoint({10, 0.2f, 2}, 0);
     k.openingCutscene({30, 14, -10}, {18, 8, -4}, {12, 0, 10});
     k.closingCutscene({12, 0, 10}, 18, 9);
+    k.finishedRoad({12, 0, 10}, {16, 16});
     GameObject* cp = k.checkpointGroup();
     GameObject* pick = k.zone(cp, "pickup_zone", {10, 1, 12}, {3, 2, 3});
     GameObject* drop = k.zone(cp, "drop_zone", {16, 1, 10}, {3, 2, 3}, {0.9f, 0.6f, 0.1f, 0.6f});
@@ -125,7 +134,8 @@ void dumperParking(LevelKit& k) {
     d.sign({-4.6f, 0, -46}, 0);
     k.startPoint({0, 0.2f, -40}, 0);
     k.openingCutscene({-14, 12, -56}, {-8, 7, -46}, {0, 0, -40});
-    k.closingCutscene({0, 0, -40}, 18, 9);
+    k.closingCutscene({6, 0, 4}, 22, 10);
+    k.finishedRoad({10.5f, 0, 4}, {4, 28});
     GameObject* cp = k.checkpointGroup();
     k.zone(cp, "parking_zone", {0, 1.5f, 30}, {4, 3, 7})->addComponent<CollisionDetector>();  // the dumper's "body" parks
     d.build(k.scenery(), "Dressing");

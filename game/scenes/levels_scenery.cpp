@@ -4,15 +4,19 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/play/game_play_controller.h"
 #include "game/scenes/art.h"
 #include "game/scenes/levels.h"
 #include "platform/engine/assets.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 
 namespace sw::game::scenery {
 namespace {
 
 constexpr float kPi = 3.14159265f;
+constexpr float kSolidAbove = 0.3f;  // m: pieces rising more than this above the ground are solid
 
 const Color kCone = Color::bytes(245, 100, 20);
 const Color kWhite = Color::bytes(240, 240, 236);
@@ -33,9 +37,14 @@ struct Rng {
     float range(float a, float b) { return a + (b - a) * next(); }
 };
 
-// Parts in an item's own frame (local -z is its front), appended to the dressing at a yaw.
+// Parts in an item's own frame (local -z is its front), appended to the dressing at a yaw;
+// `hit` is the item's collision shape in the same frame (a few plain boxes).
 struct Local {
     Mesh m;
+    Mesh hit;
+    void solid(const Vec3& size, const Vec3& pos, const Vec3& euler = {}) {
+        hit.append(Mesh::box(size), pos, Quat::euler(euler));
+    }
     void add(const Mesh& part, const Vec3& pos, const Color& c, const Vec3& euler = {}, const Vec3& scale = Vec3::one()) {
         m.append(part, pos, Quat::euler(euler), scale, c);
     }
@@ -75,19 +84,36 @@ void projectUvs(Mesh& m, const Vec3& origin, float tile, Vec2 matScale) {
 
 void Dressing::add(const Mesh& part, const Vec3& pos, const Color& c, const Vec3& euler, const Vec3& scale) {
     cell(cells_, pos).append(part, pos, Quat::euler(euler), scale, c);
+    // Markings, kerbs and trims a machine rolls over stay looks only; anything taller stops it.
+    Mesh placed;
+    placed.append(part, pos, Quat::euler(euler), scale);
+    const Bounds b = placed.bounds();
+    if (b.max.y - std::max(0.0f, b.min.y) > kSolidAbove && b.max.y > kSolidAbove) {
+        Mesh& m = cell(solids_, pos);
+        m.append(placed);
+    }
+}
+
+void Dressing::solid(const Mesh& shape, const Vec3& p, float yaw) {
+    if (!shape.indices.empty()) cell(solids_, p).append(shape, p, Quat::euler({0, yaw, 0}));
 }
 
 void Dressing::box(const Vec3& size, const Vec3& pos, const Color& c, const Vec3& euler) {
     add(Mesh::box(size), pos, c, euler);
 }
 
-void Dressing::cone(const Vec3& p) {
+namespace {
+Mesh coneMesh() {
     Local l;
     l.box({0.42f, 0.04f, 0.42f}, {0, 0.02f, 0}, art::shade(kCone, 0.7f));
     l.add(art::frustum(0.17f, 0.03f, 0.7f, 8), {0, 0.39f, 0}, kCone);
     l.add(art::frustum(0.104f, 0.082f, 0.12f, 8), {0, 0.45f, 0}, kWhite);
-    cell(cells_, p).append(l.m, p);
+    return l.m;
 }
+
+}  // namespace
+
+void Dressing::cone(const Vec3& p) { loose_.push_back({Loose::Cone, p, 0}); }
 
 void Dressing::cones(const Vec3& a, const Vec3& b, float spacing) {
     const float len = (b - a).length();
@@ -106,7 +132,9 @@ void Dressing::barrier(const Vec3& p, float yaw) {
             l.box({0.25f, 0.2f, 0.05f}, {-0.875f + 0.25f * static_cast<float>(k), y, -0.05f}, k % 2 ? kWhite : kBarrierRed);
     }
     l.add(Mesh::cylinder(0.07f, 0.1f, 8), {0.9f, 1.12f, 0}, Color::bytes(255, 170, 30));
+    l.solid({2.0f, 1.15f, 0.6f}, {0, 0.58f, 0});
     cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
+    solid(l.hit, p, yaw);
 }
 
 void Dressing::fence(const Vec3& a, const Vec3& b) {
@@ -132,7 +160,9 @@ void Dressing::fence(const Vec3& a, const Vec3& b) {
     }
     l.box({0.22f, 0.14f, 0.62f}, {0, 0.07f, len}, art::kConcrete);
     l.box({0.05f, 2.0f, 0.05f}, {0, 1.1f, len}, kGalvanised);
+    l.solid({0.3f, 2.1f, len + 0.3f}, {0, 1.05f, len * 0.5f});
     cell(cells_, a).append(l.m, a, Quat::euler({0, yawOf(d), 0}));
+    solid(l.hit, a, yawOf(d));
     cell(veils_, a).append(veil.m, a, Quat::euler({0, yawOf(d), 0}));
 }
 
@@ -155,7 +185,9 @@ void Dressing::cabin(const Vec3& p, float yaw, const Color& c) {
     }
     l.box({0.9f, 2.0f, 0.06f}, {-0.2f, 1.2f, -1.24f}, art::kSteel);
     l.box({1.2f, 0.2f, 0.7f}, {-0.2f, 0.1f, -1.6f}, art::kIron);
+    l.solid({6.1f, 2.65f, 2.5f}, {0, 1.32f, 0});
     cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
+    solid(l.hit, p, yaw);
 }
 
 void Dressing::toilet(const Vec3& p, float yaw) {
@@ -165,7 +197,9 @@ void Dressing::toilet(const Vec3& p, float yaw) {
     l.add(art::taperedBox({1.2f, 0.15f, 1.2f}, 0.1f, 0.1f), {0, 2.27f, 0}, kWhite);
     l.box({0.8f, 1.8f, 0.05f}, {0, 1.05f, -0.56f}, art::shade(blue, 0.8f));
     l.box({0.2f, 0.08f, 0.04f}, {0.25f, 1.2f, -0.6f}, Color::bytes(220, 60, 50));
+    l.solid({1.2f, 2.35f, 1.2f}, {0, 1.17f, 0});
     cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
+    solid(l.hit, p, yaw);
 }
 
 void Dressing::heap(const Vec3& p, const Vec3& s, const Color& c) {
@@ -185,7 +219,9 @@ void Dressing::pipes(const Vec3& p, float yaw) {
         l.add(outer, at[i], art::shade(art::kConcrete, 0.92f + 0.04f * static_cast<float>(i % 3)), {0, 0, 90});
         l.add(inner, at[i], art::shade(art::kConcrete, 0.45f), {0, 0, 90});
     }
+    l.solid({2.0f, 1.87f, 3.04f}, {0, 0.935f, 0});
     cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
+    solid(l.hit, p, yaw);
 }
 
 void Dressing::planks(const Vec3& p, float yaw) {
@@ -196,7 +232,9 @@ void Dressing::planks(const Vec3& p, float yaw) {
             l.box({3.6f, 0.07f, 0.2f}, {0.05f * static_cast<float>(layer % 2), 0.155f + 0.075f * static_cast<float>(layer),
                                         -0.44f + 0.22f * static_cast<float>(k)},
                   art::shade(kWood, 0.9f + 0.05f * static_cast<float>((k + layer) % 3)));
+    l.solid({3.7f, 0.45f, 1.2f}, {0.05f, 0.225f, 0});
     cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
+    solid(l.hit, p, yaw);
 }
 
 void Dressing::bricks(const Vec3& p, float yaw) {
@@ -206,7 +244,9 @@ void Dressing::bricks(const Vec3& p, float yaw) {
         for (int k = 0; k < 2; ++k)
             l.box({0.94f, 0.15f, 0.46f}, {0, 0.2f + 0.16f * static_cast<float>(layer), k ? 0.24f : -0.24f},
                   art::shade(art::kBrick, 0.88f + 0.06f * static_cast<float>((layer + k) % 3)));
+    l.solid({1.0f, 0.8f, 1.0f}, {0, 0.4f, 0});
     cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
+    solid(l.hit, p, yaw);
 }
 
 void Dressing::lightTower(const Vec3& p, float yaw) {
@@ -221,10 +261,16 @@ void Dressing::lightTower(const Vec3& p, float yaw) {
         l.box({0.38f, 0.3f, 0.12f}, {x, 7.15f, 0.3f}, art::kIron);
         l.box({0.32f, 0.24f, 0.02f}, {x, 7.15f, 0.23f}, Color::bytes(255, 248, 210));
     }
+    l.solid({1.6f, 1.5f, 2.8f}, {0, 0.75f, -0.15f});
+    l.solid({0.3f, 5.6f, 0.3f}, {0, 4.2f, 0.3f});
     cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
+    solid(l.hit, p, yaw);
 }
 
-void Dressing::sign(const Vec3& p, float yaw) {
+void Dressing::sign(const Vec3& p, float yaw) { loose_.push_back({Loose::Sign, p, yaw}); }
+
+namespace {
+Mesh signMesh() {
     auto tri = [](float w, float h, float t) {
         Vec3 c[8];
         for (int i = 0; i < 8; ++i) {
@@ -239,8 +285,9 @@ void Dressing::sign(const Vec3& p, float yaw) {
     l.add(tri(0.66f, 0.58f, 0.02f), {0, 1.28f, -0.025f}, kWhite);
     l.box({0.07f, 0.24f, 0.02f}, {0, 1.5f, -0.04f}, art::kInk);
     l.box({0.07f, 0.06f, 0.02f}, {0, 1.34f, -0.04f}, art::kInk);
-    cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
+    return l.m;
 }
+}  // namespace
 
 void Dressing::mixer(const Vec3& p, float yaw) {
     Local l;
@@ -250,7 +297,9 @@ void Dressing::mixer(const Vec3& p, float yaw) {
     l.add(art::frustum(0.5f, 0.25f, 0.8f, 12), {0, 1.05f, 0}, art::kOrange, {-35, 0, 0});
     l.add(art::frustum(0.38f, 0.5f, 0.4f, 12), {0, 0.8f, 0.17f}, art::shade(art::kOrange, 0.85f), {-35, 0, 0});
     l.box({0.3f, 0.35f, 0.3f}, {0, 0.75f, 0.5f}, art::kIron);
+    l.solid({1.4f, 1.5f, 1.2f}, {0, 0.75f, 0});
     cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
+    solid(l.hit, p, yaw);
 }
 
 void Dressing::scaffold(const Vec3& a, const Vec3& b, int lifts) {
@@ -284,7 +333,9 @@ void Dressing::scaffold(const Vec3& a, const Vec3& b, int lifts) {
         l.tube({kOut + 0.05f, 0.1f, up ? z0 : z1}, {kOut + 0.05f, std::min(top, 2.0f * lifts), up ? z1 : z0}, kR * 0.8f,
                art::shade(kGalvanised, 0.85f));
     }
+    l.solid({kOut - kIn + 0.3f, top, len + 0.2f}, {(kIn + kOut) * 0.5f, top * 0.5f, len * 0.5f});
     cell(cells_, a).append(l.m, a, Quat::euler({0, yawOf(d), 0}));
+    solid(l.hit, a, yawOf(d));
 }
 
 void Dressing::towerCrane(const Vec3& p, float yaw, float height, float jib) {
@@ -325,7 +376,10 @@ void Dressing::towerCrane(const Vec3& p, float yaw, float height, float jib) {
     l.box({1.0f, 0.3f, 0.8f}, {0, jy - 0.2f, hz}, art::kIron);
     l.tube({0, jy - 0.3f, hz}, {0, jy - 9.0f, hz}, 0.025f, art::kIron);
     l.box({0.4f, 0.5f, 0.3f}, {0, jy - 9.25f, hz}, art::kRed);
+    l.solid({4, 1.0f, 4}, {0, 0.5f, 0});
+    l.solid({kW + 0.3f, height, kW + 0.3f}, {0, height * 0.5f, 0});
     cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
+    solid(l.hit, p, yaw);
 }
 
 void Dressing::tree(const Vec3& p, float s, int kind) {
@@ -341,7 +395,9 @@ void Dressing::tree(const Vec3& p, float s, int kind) {
         l.add(Mesh::sphere(1.0f * s, 6, 4), {0.8f * s, 3.9f * s, 0.3f * s}, art::shade(kLeaf, 1.12f));
         l.add(Mesh::sphere(0.9f * s, 6, 4), {-0.7f * s, 2.7f * s, -0.4f * s}, art::shade(kLeaf, 0.9f));
     }
+    l.solid({0.45f * s, 2.4f * s, 0.45f * s}, {0, 1.2f * s, 0});  // the trunk; a cab may brush the crown
     cell(cells_, p).append(l.m, p);
+    solid(l.hit, p, 0);
 }
 
 void Dressing::forest(const Vec3& centre, float inner, float outer, int count, uint32_t seed,
@@ -383,8 +439,14 @@ GameObject* Dressing::build(GameObject* parent, const std::string& name, const F
     GameObject* o = e_.createObject(name, parent);
     auto mat = f ? finishMaterial(e_, *f) : art::detail(e_);
     int i = 0;
-    for (auto& [key, m] : cells_)
-        if (!m.indices.empty()) art::addMesh(e_, e_.createObject(name + "_" + std::to_string(i++), o), std::move(m), mat, castShadows);
+    for (auto& [key, m] : cells_) {
+        if (m.indices.empty()) continue;
+        GameObject* patch = e_.createObject(name + "_" + std::to_string(i++), o);
+        art::addMesh(e_, patch, std::move(m), mat, castShadows);
+        // Props (not surfaces) thin out far away on the low quality levels.
+        if (!f)
+            if (auto* r = patch->getComponent<MeshRenderer>()) r->farDetail = true;
+    }
     cells_.clear();
     // Fence mesh: one see-through sheet per panel in place of its wires.
     auto veil = e_.module<Assets>().getOrMake<Material>("levels/fence_mesh", [] {
@@ -395,6 +457,34 @@ GameObject* Dressing::build(GameObject* parent, const std::string& name, const F
     for (auto& [key, m] : veils_)
         if (!m.indices.empty()) art::addMesh(e_, e_.createObject(name + "_" + std::to_string(i++), o), std::move(m), veil, false);
     veils_.clear();
+    // What the patch's pieces stand for in physics: one static triangle mesh per patch, so a level
+    // costs a few colliders however much is dressed on it.
+    int k = 0;
+    for (auto& [key, m] : solids_) {
+        if (m.indices.empty()) continue;
+        std::vector<int> idx(m.indices.begin(), m.indices.end());
+        e_.createObject(name + "_solid_" + std::to_string(k++), o)
+            ->addComponent<MeshCollider>(std::move(m.positions), std::move(idx));
+    }
+    solids_.clear();
+    // Loose props: a body each, the look shared by all of a kind.
+    std::shared_ptr<Mesh> looks[2];
+    for (const LooseProp& lp : loose_) {
+        const int kind = static_cast<int>(lp.kind);
+        if (!looks[kind]) looks[kind] = std::make_shared<Mesh>(lp.kind == Loose::Cone ? coneMesh() : signMesh());
+        GameObject* prop = e_.createObject(lp.kind == Loose::Cone ? "Cone" : "Sign", o);
+        prop->setLocalPosition(lp.pos);
+        prop->setLocalEulerAngles({0, lp.yaw, 0});
+        prop->addComponent<MeshRenderer>(looks[kind], mat)->castShadows = false;
+        if (lp.kind == Loose::Cone) {
+            prop->addComponent<Rigidbody>(4.0f)->setCenterOfMass({0, 0.2f, 0});
+            prop->addComponent<BoxCollider>(Vec3{0.4f, 0.72f, 0.4f}, Vec3{0, 0.36f, 0});
+        } else {
+            prop->addComponent<Rigidbody>(8.0f)->setCenterOfMass({0, 0.4f, 0});
+            prop->addComponent<BoxCollider>(Vec3{0.9f, 1.6f, 0.2f}, Vec3{0, 0.8f, 0});
+        }
+    }
+    loose_.clear();
     return o;
 }
 
@@ -472,6 +562,56 @@ void hills(Engine& e, GameObject* parent, const Color& a, const Color& b, float 
     GameObject* o = e.createObject("Hills", parent);
     for (int q = 0; q < 4; ++q)
         art::addMesh(e, e.createObject("Hills_" + std::to_string(q), o), std::move(quarter[q]), art::detail(e), false);
+}
+
+}  // namespace sw::game::scenery
+
+namespace sw::game::scenery {
+
+void banks(Engine& e, GameObject* parent, Vec2 size, const Finish& f) {
+    constexpr float kHeight = 2.6f, kFoot = 5.0f;
+    GameObject* o = e.createObject("Banks", parent);
+    const float hx = size.x * 0.5f, hz = size.y * 0.5f;
+    struct Side {
+        Vec3 centre, size;
+    };
+    // Along z on the left and right, along x at the ends; their feet lie inside the ground.
+    const Side sides[4] = {{{-hx + kFoot * 0.5f, kHeight * 0.5f, 0}, {kFoot, kHeight, size.y}},
+                           {{hx - kFoot * 0.5f, kHeight * 0.5f, 0}, {kFoot, kHeight, size.y}},
+                           {{0, kHeight * 0.5f, -hz + kFoot * 0.5f}, {size.x, kHeight, kFoot}},
+                           {{0, kHeight * 0.5f, hz - kFoot * 0.5f}, {size.x, kHeight, kFoot}}};
+    const Vec2 scale = art::groundMaterial(e, f.kind)->mainTextureScale();
+    for (int i = 0; i < 4; ++i) {
+        const Side& s = sides[i];
+        const bool alongZ = i < 2;
+        GameObject* b = e.createObject("Bank_" + std::to_string(i), o);
+        b->setLocalPosition(s.centre);
+        Mesh m = art::taperedBox(s.size, alongZ ? kFoot * 0.35f : 0.0f, alongZ ? 0.0f : kFoot * 0.35f);
+        projectUvs(m, b->position(), f.tile, scale);
+        art::addMesh(e, b, std::move(m), finishMaterial(e, f), false);
+        b->addComponent<BoxCollider>(s.size);
+    }
+}
+
+void SiteGuard::fixedUpdate() {
+    auto* gpc = GamePlayController::instance.get();
+    GameObject* v = gpc ? gpc->current_vehicle.get() : nullptr;
+    if (!v || !v->activeInHierarchy()) return;
+    GameObject* level = gameObject().parent();
+    auto* lh = level ? level->getComponent<LevelHandler>() : nullptr;
+    GameObject* start = lh ? lh->starting_point.get() : nullptr;
+    if (!start) return;
+    const Vec3 p = v->position(), c = gameObject().position();
+    const bool outside = std::fabs(p.x - c.x) > halfX || std::fabs(p.z - c.z) > halfZ;
+    const bool sunk = p.y < c.y - below;
+    if (!outside && !sunk && std::isfinite(p.x + p.y + p.z)) return;
+    ++resets_;
+    Log::info("site guard: " + v->name + (sunk ? " fell below the ground" : " left the site") +
+              ", put back at the start point");
+    const Vec3 f = start->forward();
+    v->setPositionAndRotation(start->position() + Vec3{0, 0.3f, 0},
+                              Quat::euler({0, std::atan2(f.x, f.z) * 180 / kPi, 0}));
+    if (auto* rb = v->getComponent<Rigidbody>()) rb->resetVelocities();
 }
 
 }  // namespace sw::game::scenery

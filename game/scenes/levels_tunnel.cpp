@@ -152,8 +152,8 @@ void drillRockFace(LevelKit& k) {
     tunnelSite(k, d);
     k.startPoint({0, 0.2f, -10}, 0);
     k.openingCutscene({10, 6, -26}, {4, 4, -16}, {0, 2, 10});
-    // Circling outside the mouth: above the bore the hill would fill the view.
-    k.closingCutscene({0, 3, -6}, 30, 6);
+    // In through the mouth to the cleared face: the vehicle is put away, the work shows.
+    k.tunnelClosingCutscene({0, 0, -10}, {0, 0, 14});
     GameObject* cp = k.checkpointGroup();
     for (int i = 0; i < 4; ++i) {
         GameObject* rock = k.prop(cp, "stones_" + std::to_string(i), {-3.0f + 2.0f * static_cast<float>(i), 1.2f, 12},
@@ -181,7 +181,7 @@ void rollTunnelRoad(LevelKit& k) {
     tunnelSite(k, d);
     k.startPoint({0, 0.2f, -12}, 0);
     k.openingCutscene({-10, 6, -28}, {-4, 4, -18}, {0, 1, 8});
-    k.closingCutscene({0, 3, -6}, 30, 6);
+    k.tunnelClosingCutscene({0, 0, -10}, {0, 0, 26});
     GameObject* cp = k.checkpointGroup();
     for (int i = 0; i < 4; ++i) {
         const bool raised = i % 2 == 0;

@@ -393,17 +393,17 @@ void DesktopSession::Impl::pump(int64_t forFrame) {
     updateHolds();
 }
 
-// The game's own settings reach the window: full screen, the resolution setter and the quality
-// level (both act on the render scale).
+// The game's own settings reach the window: the resolution setter and the quality level (both act
+// on the render scale). Full screen does not: a phone game asks for it on entering play and drops it
+// with every resolution step, but on the desktop the window mode is the player's (F11, Alt+Enter,
+// --fullscreen), so the game's flag is put back to what the window is.
 void DesktopSession::Impl::syncDevice() {
     if (!engine) return;
     Device& d = engine->device();
-    if (d.fullScreen() != fullscreen) setFullscreen(d.fullScreen());
+    if (d.fullScreen() != fullscreen) d.setFullScreen(fullscreen);
     if (liveBackend()) {
-        static constexpr float kQualityScale[3] = {0.75f, 0.9f, 1.0f};
-        float q = kQualityScale[std::clamp(d.qualityLevel(), 0, 2)];
         float res = d.displayHeight() > 0 ? static_cast<float>(d.screenHeight()) / static_cast<float>(d.displayHeight()) : 1.0f;
-        backend->setRenderScale(std::clamp(res, 0.25f, 1.0f) * q);
+        backend->setCosts(renderCostsFor(d.qualityLevel()), res);
     }
 }
 
@@ -465,6 +465,26 @@ bool desktopVideoAvailable(std::string* why) {
         if (why) *why = "no display server, only SDL's " + driver + " driver";
         return false;
     }
+    return true;
+}
+
+bool parseWindowSize(const std::string& text, int& width, int& height) {
+    size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size() || text.size() > 11) return false;
+    auto number = [&](size_t from, size_t to, int& out) {
+        int v = 0;
+        for (size_t i = from; i < to; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            v = v * 10 + (text[i] - '0');
+        }
+        out = v;
+        return true;
+    };
+    int w = 0, h = 0;
+    if (!number(0, x, w) || !number(x + 1, text.size(), h)) return false;
+    if (w < 320 || h < 180 || w > 16384 || h > 16384) return false;
+    width = w;
+    height = h;
     return true;
 }
 

@@ -36,6 +36,10 @@ struct DesktopOptions {
     bool audio = true;
 };
 
+// "WIDTHxHEIGHT" (the --window argument) into a window size of 320x180 .. 16384x16384; false
+// for anything else.
+bool parseWindowSize(const std::string& text, int& width, int& height);
+
 // Can SDL open its video subsystem here? `why` says why not (no display, no driver).
 bool desktopVideoAvailable(std::string* why);
 

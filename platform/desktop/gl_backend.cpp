@@ -116,9 +116,11 @@ bool loadGl(const std::function<void*(const char*)>& proc, std::string* why) {
 
 // ---- shaders (bodies only, within GLSL ES 3.00: glslHeader() supplies version and precision) ----
 
-// Lighting is worked out per vertex: the meshes are low-poly and flat-shaded anyway, and a
-// software rasteriser spends its time per pixel. Modes: 0 lit, 1 unlit, 2 matcap with emission,
-// 3 blob shadow.
+// One program per material kind, built from one source with MODE defined: 0 lit, 1 unlit,
+// 2 matcap with emission, 3 blob shadow. Lighting and fog are worked out per vertex (the meshes
+// are low-poly and flat-shaded anyway, and a software rasteriser spends its time per pixel), and
+// folded so the fragment stage is one texture read and one multiply-add:
+//   colour = texture * vMul + vAdd, with fog already mixed into both.
 const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -129,118 +131,140 @@ uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform vec4 uUvST;
 uniform vec4 uColor;
-uniform vec3 uEmission;
-uniform int uMode;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCamPos;
 uniform mat3 uView3;
+uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform float uFar;
+uniform vec3 uSpecEmission;  // emission added by lit materials
 uniform float uGloss;
 out vec2 vUv;
-out vec4 vColor;  // base colour times light
-out vec3 vAdd;    // light added on top (highlights, emission)
-out float vFog;
+out vec4 vMul;
+out vec3 vAdd;
+#if MODE == 2
+out float vKeep;  // 1 - fog, for the emission texture read per pixel
+#endif
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vUv = aUv * uUvST.xy + uUvST.zw;
+    gl_Position = uViewProj * w;
+#if MODE == 3
+    vMul = uColor;
+    vAdd = vec3(0.0);
+#else
     vec4 base = uColor * aColor;
-    vec3 n = normalize(uNormalMat * aNormal);
-    vec3 light = vec3(1.0);
+    vec3 lit = base.rgb;
     vec3 add = vec3(0.0);
-    if (uMode == 0 || uMode == 2) {
-        float up = n.y * 0.5 + 0.5;
-        // Sky from above, bounce from below; faces turned down read darker, like occlusion.
-        vec3 hemi = uAmbient * mix(0.55, 1.15, up);
-        float ndl = max((dot(n, -uLightDir) + 0.2) / 1.2, 0.0);
-        vec3 v = normalize(uCamPos - w.xyz);
-        vec3 h = normalize(v - uLightDir);
-        if (uMode == 2) {
-            vec3 vn = normalize(uView3 * n);
-            float shine = pow(clamp(1.0 - length(vn.xy - vec2(-0.35, 0.45)), 0.0, 1.0), 5.0);
-            float rim = pow(1.0 - abs(vn.z), 3.0);
-            light = hemi + uLightColor * ndl * 0.8;
-            add = vec3(shine * 0.55 + rim * 0.12);
-        } else {
-            light = hemi + uLightColor * ndl;
-            add = uLightColor * pow(max(dot(n, h), 0.0), 24.0) * uGloss + uEmission;
-        }
-    }
-    vColor = vec4(base.rgb * light, base.a);
-    vAdd = add;
+#if MODE != 1
+    vec3 n = normalize(uNormalMat * aNormal);
+    // Sky from above, bounce from below; faces turned down read darker, like occlusion.
+    vec3 hemi = uAmbient * mix(0.55, 1.15, n.y * 0.5 + 0.5);
+    float ndl = max((dot(n, -uLightDir) + 0.2) / 1.2, 0.0);
+#if MODE == 2
+    vec3 vn = normalize(uView3 * n);
+    float shine = pow(clamp(1.0 - length(vn.xy - vec2(-0.35, 0.45)), 0.0, 1.0), 5.0);
+    float rim = pow(1.0 - abs(vn.z), 3.0);
+    lit = base.rgb * (hemi + uLightColor * ndl * 0.8);
+    add = vec3(shine * 0.55 + rim * 0.12);
+#else
+    vec3 v = normalize(uCamPos - w.xyz);
+    vec3 h = normalize(v - uLightDir);
+    lit = base.rgb * (hemi + uLightColor * ndl);
+    add = uLightColor * pow(max(dot(n, h), 0.0), 24.0) * uGloss + uSpecEmission;
+#endif
+#endif
     float d = length(w.xyz - uCamPos);
     float fog = 1.0 - exp(-(uFogDensity * d) * (uFogDensity * d));
-    vFog = uMode == 3 ? 0.0 : max(fog, smoothstep(uFar * 0.7, uFar, d));
-    gl_Position = uViewProj * w;
+    fog = max(fog, smoothstep(uFar * 0.7, uFar, d));
+    vMul = vec4(lit * (1.0 - fog), base.a);
+    vAdd = add * (1.0 - fog) + uFogColor * fog;
+#if MODE == 2
+    vKeep = 1.0 - fog;
+#endif
+#endif
 }
 )";
 
 const char* kMeshFs = R"(
 in vec2 vUv;
-in vec4 vColor;
+in vec4 vMul;
 in vec3 vAdd;
-in float vFog;
-uniform sampler2D uMainTex;
+#if MODE == 2
+in float vKeep;
 uniform sampler2D uEmissionTex;
 uniform vec3 uEmission;
-uniform vec4 uColor;
-uniform int uMode;
-uniform vec3 uFogColor;
+#endif
+uniform sampler2D uMainTex;
 out vec4 fragColor;
 void main() {
-    if (uMode == 3) {
-        float r = length(vUv * 2.0 - 1.0);
-        fragColor = vec4(0.0, 0.0, 0.0, uColor.a * (1.0 - smoothstep(0.25, 1.0, r)));
-        return;
-    }
-    vec4 c = texture(uMainTex, vUv) * vColor;
-    vec3 col = c.rgb + vAdd;
-    if (uMode == 2) col += texture(uEmissionTex, vUv).rgb * uEmission;
-    fragColor = vec4(mix(col, uFogColor, vFog), c.a);
+#if MODE == 3
+    float r = length(vUv * 2.0 - 1.0);
+    fragColor = vec4(0.0, 0.0, 0.0, vMul.a * (1.0 - smoothstep(0.25, 1.0, r)));
+#else
+    vec4 c = texture(uMainTex, vUv) * vMul;
+#if MODE != 1
+    // A sunlit paint brighter than white keeps its hue (orange stays orange, not yellow): the
+    // channels are scaled down together instead of each clipping on its own.
+    c.rgb /= max(1.0, max(c.r, max(c.g, c.b)));
+#endif
+    c.rgb += vAdd;
+#if MODE == 2
+    c.rgb += texture(uEmissionTex, vUv).rgb * uEmission * vKeep;
+#endif
+    fragColor = c;
+#endif
 }
 )";
 
+// The sky is a dome of directions around the camera, its colours (gradient, turning clouds, haze
+// at the horizon) worked out per vertex on a grid fine enough for soft clouds; it sits on the far
+// plane, so drawn after the opaque meshes it only fills the pixels they left.
 const char* kSkyVs = R"(
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
-out vec3 vDir;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vec4 w = uInvViewProj * vec4(p, 1.0, 1.0);
-    vDir = w.xyz / w.w - uCamPos;
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFs = R"(
-in vec3 vDir;
+layout(location = 0) in vec3 aDir;
+layout(location = 1) in vec2 aUv;  // turn (0..1 round from +z) and height (0 down .. 1 up)
+uniform mat4 uViewProjRot;  // the camera's rotation and projection, no translation
 uniform float uRotation;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uFogColor;
 uniform float uFogAmount;
-uniform int uHasTex;
-uniform sampler2D uTex;
-out vec4 fragColor;
+out vec3 vColor;
+out vec2 vUv;
 void main() {
-    vec3 d = normalize(vDir);
+    vec3 d = aDir;
     float a = radians(uRotation);
     vec3 r = vec3(cos(a) * d.x + sin(a) * d.z, d.y, -sin(a) * d.x + cos(a) * d.z);
     vec3 col = d.y >= 0.0 ? mix(uHorizon, uZenith, sqrt(d.y)) : mix(uHorizon, uGround, min(1.0, -d.y * 4.0));
-    if (uHasTex == 1) {
-        vec2 uv = vec2(atan(r.x, r.z) / 6.2831853 + 0.5, asin(clamp(r.y, -1.0, 1.0)) / 3.14159265 + 0.5);
-        col *= texture(uTex, uv).rgb;
-    } else if (r.y > 0.0) {
+    vUv = vec2(aUv.x + a / 6.2831853, aUv.y);
+    if (r.y > 0.0) {
         // Soft clouds that turn with the sky's rotation.
         vec2 p = r.xz / (r.y + 0.3) * 1.5;
         float c = sin(p.x * 1.3 + sin(p.y * 0.9)) * sin(p.y * 1.7 + sin(p.x * 0.6)) + 0.45 * sin(p.x * 2.9 + p.y * 2.1);
         c = smoothstep(0.45, 1.15, c) * smoothstep(0.02, 0.3, r.y);
-        col = mix(col, vec3(1.0), c * 0.75);
+        vColor = mix(col, vec3(1.0), c * 0.75);
+    } else {
+        vColor = col;
     }
-    col = mix(col, uFogColor, uFogAmount * (1.0 - smoothstep(0.0, 0.35, d.y)));
+    vColor = mix(vColor, uFogColor, uFogAmount * (1.0 - smoothstep(0.0, 0.35, d.y)));
+    vec4 p = uViewProjRot * vec4(d, 1.0);
+    gl_Position = p.xyww;  // on the far plane
+}
+)";
+
+// With a sky texture the dome's colours tint it (the texture is read by direction, per pixel).
+const char* kSkyFs = R"(
+in vec3 vColor;
+in vec2 vUv;
+uniform int uHasTex;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+    vec3 col = vColor;
+    if (uHasTex == 1) col *= texture(uTex, vUv).rgb;
     fragColor = vec4(col, 1.0);
 }
 )";
@@ -269,18 +293,26 @@ void main() { fragColor = vColor * texture(uTex, vUv); }
 
 }  // namespace
 
+// The mesh source is listed once per material kind, with the MODE line in front, so the ES check
+// sees every program the renderer actually links.
 const std::vector<GlslProgram>& glslPrograms() {
+    static const std::string meshVs[4] = {std::string("#define MODE 0\n") + kMeshVs, std::string("#define MODE 1\n") + kMeshVs,
+                                          std::string("#define MODE 2\n") + kMeshVs, std::string("#define MODE 3\n") + kMeshVs};
+    static const std::string meshFs[4] = {std::string("#define MODE 0\n") + kMeshFs, std::string("#define MODE 1\n") + kMeshFs,
+                                          std::string("#define MODE 2\n") + kMeshFs, std::string("#define MODE 3\n") + kMeshFs};
     static const std::vector<GlslProgram> programs = {
-        {"mesh", kMeshVs, kMeshFs}, {"sky", kSkyVs, kSkyFs}, {"ui", kUiVs, kUiFs}};
+        {"mesh_lit", meshVs[0].c_str(), meshFs[0].c_str()},    {"mesh_unlit", meshVs[1].c_str(), meshFs[1].c_str()},
+        {"mesh_matcap", meshVs[2].c_str(), meshFs[2].c_str()}, {"mesh_blob", meshVs[3].c_str(), meshFs[3].c_str()},
+        {"sky", kSkyVs, kSkyFs},                               {"ui", kUiVs, kUiFs}};
     return programs;
 }
 
 namespace {
 
-GLuint compile(GLenum kind, const char* body, std::string* why) {
+GLuint compile(GLenum kind, const std::string& defines, const char* body, std::string* why) {
     GLuint s = glCreateShader(kind);
-    const char* parts[2] = {glslHeader(glslBuildTarget()), body};
-    glShaderSource(s, 2, parts, nullptr);
+    const char* parts[3] = {glslHeader(glslBuildTarget()), defines.c_str(), body};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -294,10 +326,10 @@ GLuint compile(GLenum kind, const char* body, std::string* why) {
     return s;
 }
 
-GLuint link(const char* vs, const char* fs, std::string* why) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, why);
+GLuint link(const char* vs, const char* fs, std::string* why, const std::string& defines = "") {
+    GLuint v = compile(GL_VERTEX_SHADER, defines, vs, why);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, why);
+    GLuint f = compile(GL_FRAGMENT_SHADER, defines, fs, why);
     if (!f) {
         glDeleteShader(v);
         return 0;
@@ -344,9 +376,23 @@ struct GpuTexture {
 };
 
 struct MeshUniforms {
-    GLint model, viewProj, normalMat, uvST, mainTex, emissionTex, color, emission, mode, lightDir, lightColor,
+    GLint model, viewProj, normalMat, uvST, mainTex, emissionTex, color, emission, specEmission, lightDir, lightColor,
         ambient, camPos, view3, fogColor, fogDensity, far, gloss;
 };
+
+// The material kinds, each its own program.
+enum MeshKind { kLit = 0, kUnlit = 1, kMatcap = 2, kBlob = 3, kKinds = 4 };
+struct MeshProgram {
+    GLuint id = 0;
+    MeshUniforms u{};
+};
+
+MeshKind kindOf(const Material& m) {
+    const std::string& sh = m.shaderName();
+    if (sh == "Unlit" || sh.rfind("Unlit/", 0) == 0) return kUnlit;
+    if (sh == "Custom/Matcap Emission") return kMatcap;
+    return kLit;
+}
 
 Vec3 v3(float x, float y, float z) { return {x, y, z}; }
 float len3(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -397,19 +443,31 @@ std::vector<TextLine> wrapText(ImFont* font, float size, const std::string& s, f
 
 struct GlBackend::Impl {
     Host host;
-    GLuint meshProg = 0, skyProg = 0, uiProg = 0;
-    MeshUniforms mu{};
-    GLint skyInvVp = -1, skyCam = -1, skyRot = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1, skyFog = -1,
+    MeshProgram progs[kKinds];
+    GLuint skyProg = 0, uiProg = 0;
+    GLint skyVpRot = -1, skyRot = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1, skyFog = -1,
           skyFogAmount = -1, skyHasTex = -1, skyTex = -1;
     GLint uiProj = -1, uiTex = -1;
-    GLuint emptyVao = 0;
+    GLuint skyVao = 0, skyVbo = 0, skyIbo = 0;
+    GLsizei skyCount = 0;
     GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
     GLuint white = 0, black = 0;
     GLuint fbo = 0, fboColor = 0, fboDepth = 0;
     int fbW = 0, fbH = 0;
     bool haveFrame = false;
     float renderScale = 1.0f;
+    RenderCosts costs;
+    float resolutionFraction = 1.0f;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
+    // Cameras that draw into a part of the screen (the minimap) draw into a picture of their own,
+    // redrawn every costs.viewportCameraEvery frames and copied into place every frame.
+    struct ViewTarget {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int w = 0, h = 0;
+        int64_t drawnAt = -1000;
+    };
+    std::unordered_map<const Camera*, ViewTarget> viewTargets;
+    std::unordered_map<const Texture*, std::pair<uint64_t, bool>> opaqueTextures;  // revision, every alpha 255
     std::unordered_map<const Texture*, GpuTexture> textures;
     GpuMesh blob;
     ImGuiContext* imgui = nullptr;
@@ -421,6 +479,7 @@ struct GlBackend::Impl {
 
     ~Impl();
     bool init(std::string* why);
+    void buildSkyDome();
     GLuint solidTexture(uint8_t r, uint8_t g, uint8_t b);
     GLuint texture(const std::shared_ptr<Texture>& t);
     const GpuMesh* mesh(const DrawItem& item);
@@ -429,8 +488,12 @@ struct GlBackend::Impl {
     void prune();
     bool ensureFramebuffer(int w, int h);
     void drawScene(Engine& e, const FrameList& list);
+    bool drawIntoTarget(ViewTarget& t, int w, int h);
+    void freeTarget(ViewTarget& t);
+    int uiCover(Engine& e);
+    bool opaqueImage(const Ui& ui, const Drawable& d, Engine& e);
     void drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh);
-    void drawUi(Engine& e);
+    void drawUi(Engine& e, int firstDrawable);
     void drawImage(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
     void drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
     void renderDrawData(ImDrawData* dd);
@@ -445,6 +508,7 @@ struct GlBackend::Impl {
 
 GlBackend::Impl::~Impl() {
     for (auto& [k, g] : meshes) freeMesh(g);
+    for (auto& [k, t] : viewTargets) freeTarget(t);
     freeMesh(blob);
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
     GLuint texs[3] = {white, black, fontTex};
@@ -455,8 +519,11 @@ GlBackend::Impl::~Impl() {
     if (uiVbo) glDeleteBuffers(1, &uiVbo);
     if (uiIbo) glDeleteBuffers(1, &uiIbo);
     if (uiVao) glDeleteVertexArrays(1, &uiVao);
-    if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
-    if (meshProg) glDeleteProgram(meshProg);
+    if (skyVao) glDeleteVertexArrays(1, &skyVao);
+    if (skyVbo) glDeleteBuffers(1, &skyVbo);
+    if (skyIbo) glDeleteBuffers(1, &skyIbo);
+    for (MeshProgram& p : progs)
+        if (p.id) glDeleteProgram(p.id);
     if (skyProg) glDeleteProgram(skyProg);
     if (uiProg) glDeleteProgram(uiProg);
     if (imgui) ImGui::DestroyContext(imgui);
@@ -473,18 +540,59 @@ GLuint GlBackend::Impl::solidTexture(uint8_t r, uint8_t g, uint8_t b) {
     return id;
 }
 
+// Rings close together near the horizon, where the colours and the clouds change fastest.
+void GlBackend::Impl::buildSkyDome() {
+    static constexpr float kRings[] = {-90, -45, -20, -8, -3, 0, 2, 4, 6, 9, 12, 16, 21, 27, 34, 42, 52, 64, 77, 90};
+    constexpr int kColumns = 64;
+    constexpr int kRingCount = static_cast<int>(sizeof kRings / sizeof kRings[0]);
+    std::vector<float> v;  // x y z u v
+    for (int r = 0; r < kRingCount; ++r) {
+        float el = kRings[r] * static_cast<float>(M_PI) / 180.0f;
+        for (int c = 0; c <= kColumns; ++c) {
+            float u = static_cast<float>(c) / kColumns;
+            float az = (u - 0.5f) * 2.0f * static_cast<float>(M_PI);  // atan(x, z)
+            v.insert(v.end(), {std::cos(el) * std::sin(az), std::sin(el), std::cos(el) * std::cos(az), u,
+                               el / static_cast<float>(M_PI) + 0.5f});
+        }
+    }
+    std::vector<uint32_t> idx;
+    for (int r = 0; r + 1 < kRingCount; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            auto at = [&](int rr, int cc) { return static_cast<uint32_t>(rr * (kColumns + 1) + cc); };
+            idx.insert(idx.end(), {at(r, c), at(r + 1, c), at(r + 1, c + 1), at(r, c), at(r + 1, c + 1), at(r, c + 1)});
+        }
+    glGenVertexArrays(1, &skyVao);
+    glGenBuffers(1, &skyVbo);
+    glGenBuffers(1, &skyIbo);
+    glBindVertexArray(skyVao);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
+    skyCount = static_cast<GLsizei>(idx.size());
+}
+
 bool GlBackend::Impl::init(std::string* why) {
-    meshProg = link(kMeshVs, kMeshFs, why);
-    skyProg = meshProg ? link(kSkyVs, kSkyFs, why) : 0;
+    for (int k = 0; k < kKinds; ++k) {
+        MeshProgram& p = progs[k];
+        p.id = link(kMeshVs, kMeshFs, why, "#define MODE " + std::to_string(k) + "\n");
+        if (!p.id) return false;
+        auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+        p.u = {u("uModel"),    u("uViewProj"),    u("uNormalMat"), u("uUvST"),      u("uMainTex"),
+               u("uEmissionTex"), u("uColor"),    u("uEmission"),  u("uSpecEmission"), u("uLightDir"),
+               u("uLightColor"), u("uAmbient"),   u("uCamPos"),    u("uView3"),     u("uFogColor"),
+               u("uFogDensity"), u("uFar"),       u("uGloss")};
+    }
+    skyProg = link(kSkyVs, kSkyFs, why);
     uiProg = skyProg ? link(kUiVs, kUiFs, why) : 0;
     if (!uiProg) return false;
-    auto u = [&](const char* n) { return glGetUniformLocation(meshProg, n); };
-    mu = {u("uModel"),   u("uViewProj"),  u("uNormalMat"),  u("uUvST"),      u("uMainTex"),    u("uEmissionTex"),
-          u("uColor"),   u("uEmission"),  u("uMode"),       u("uLightDir"),  u("uLightColor"), u("uAmbient"),
-          u("uCamPos"),  u("uView3"),     u("uFogColor"),   u("uFogDensity"), u("uFar"),       u("uGloss")};
     auto s = [&](const char* n) { return glGetUniformLocation(skyProg, n); };
-    skyInvVp = s("uInvViewProj");
-    skyCam = s("uCamPos");
+    skyVpRot = s("uViewProjRot");
     skyRot = s("uRotation");
     skyZenith = s("uZenith");
     skyHorizon = s("uHorizon");
@@ -495,7 +603,7 @@ bool GlBackend::Impl::init(std::string* why) {
     skyTex = s("uTex");
     uiProj = glGetUniformLocation(uiProg, "uProj");
     uiTex = glGetUniformLocation(uiProg, "uTex");
-    glGenVertexArrays(1, &emptyVao);
+    buildSkyDome();
     glGenVertexArrays(1, &uiVao);
     glGenBuffers(1, &uiVbo);
     glGenBuffers(1, &uiIbo);
@@ -559,8 +667,10 @@ GLuint GlBackend::Impl::texture(const std::shared_ptr<Texture>& t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (t->filtered) {
+        // Mipmaps keep far ground calm; bilinear within the nearest level reads the same as
+        // blending two levels and costs half the texture reads per pixel.
         glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -635,6 +745,15 @@ const GpuMesh* GlBackend::Impl::mesh(const DrawItem& item) {
 }
 
 void GlBackend::Impl::prune() {
+    for (auto it = viewTargets.begin(); it != viewTargets.end();) {
+        if (frames - it->second.drawnAt > 300) {
+            freeTarget(it->second);
+            it = viewTargets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    opaqueTextures.clear();
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second.owner.expired()) {
             freeMesh(it->second);
@@ -701,8 +820,59 @@ void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
         int vw = static_cast<int>(std::lround(x1 * static_cast<float>(fbW))) - vx;
         int vh = static_cast<int>(std::lround(y1 * static_cast<float>(fbH))) - vy;
         if (vw <= 0 || vh <= 0) continue;
-        drawCamera(e, list, cv, vx, vy, vw, vh);
+        bool part = !(cv.camera->viewport == ViewportRect{}) && cv.camera->clear != CameraClear::DepthOnly;
+        if (!part) {
+            drawCamera(e, list, cv, vx, vy, vw, vh);
+            continue;
+        }
+        ViewTarget& t = viewTargets[cv.camera];
+        bool stale = t.w != vw || t.h != vh || frames - t.drawnAt >= std::max(1, costs.viewportCameraEvery);
+        if (stale && drawIntoTarget(t, vw, vh)) {
+            drawCamera(e, list, cv, 0, 0, vw, vh);
+            t.drawnAt = frames;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        if (!t.fbo) continue;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+        glBlitFramebuffer(0, 0, vw, vh, vx, vy, vx + vw, vy + vh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     }
+}
+
+// Binds the camera's own picture, (re)made at w x h; false when the driver refuses it.
+bool GlBackend::Impl::drawIntoTarget(ViewTarget& t, int w, int h) {
+    if (!t.fbo || t.w != w || t.h != h) {
+        if (!t.fbo) {
+            glGenFramebuffers(1, &t.fbo);
+            glGenTextures(1, &t.color);
+            glGenRenderbuffers(1, &t.depth);
+        }
+        glBindTexture(GL_TEXTURE_2D, t.color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        t.w = w;
+        t.h = h;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::error("desktop: camera picture incomplete at " + std::to_string(w) + "x" + std::to_string(h));
+            freeTarget(t);
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    return true;
+}
+
+void GlBackend::Impl::freeTarget(ViewTarget& t) {
+    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.color) glDeleteTextures(1, &t.color);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    t = ViewTarget{};
 }
 
 void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh) {
@@ -745,9 +915,10 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
         glUseProgram(skyProg);
-        Mat4 inv = vp.inverse();
-        glUniformMatrix4fv(skyInvVp, 1, GL_FALSE, inv.m);
-        glUniform3f(skyCam, cv.position.x, cv.position.y, cv.position.z);
+        Mat4 viewRot = cv.view;
+        viewRot.at(0, 3) = viewRot.at(1, 3) = viewRot.at(2, 3) = 0;
+        Mat4 vpRot = proj * viewRot;
+        glUniformMatrix4fv(skyVpRot, 1, GL_FALSE, vpRot.m);
         glUniform1f(skyRot, sky ? sky->getFloat("_Rotation") : 0.0f);
         glUniform3f(skyZenith, zenith.r, zenith.g, zenith.b);
         glUniform3f(skyHorizon, horizon.r, horizon.g, horizon.b);
@@ -759,8 +930,8 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, skyTexPtr ? texture(skyTexPtr) : white);
         glUniform1i(skyTex, 0);
-        glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(skyVao);
+        glDrawElements(GL_TRIANGLES, skyCount, GL_UNSIGNED_INT, nullptr);
         glDepthMask(GL_TRUE);
     };
 
@@ -776,21 +947,32 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
     }
     Color ambient = rs ? rs->ambientLight : Color::gray(0.4f);
 
-    glUseProgram(meshProg);
-    glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, vp.m);
     float view3[9];
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r) view3[c * 3 + r] = cv.view.at(r, c);
-    glUniformMatrix3fv(mu.view3, 1, GL_FALSE, view3);
-    glUniform3f(mu.lightDir, lightDir.x, lightDir.y, lightDir.z);
-    glUniform3f(mu.lightColor, lightColor.r, lightColor.g, lightColor.b);
-    glUniform3f(mu.ambient, ambient.r, ambient.g, ambient.b);
-    glUniform3f(mu.camPos, cv.position.x, cv.position.y, cv.position.z);
-    glUniform3f(mu.fogColor, fogColor.r, fogColor.g, fogColor.b);
-    glUniform1f(mu.fogDensity, fogOn ? rs->fogDensity : 0.0f);
-    glUniform1f(mu.far, cam.farClipPlane);
-    glUniform1i(mu.mainTex, 0);
-    glUniform1i(mu.emissionTex, 1);
+    for (const MeshProgram& p : progs) {
+        const MeshUniforms& u = p.u;
+        glUseProgram(p.id);
+        glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, vp.m);
+        glUniformMatrix3fv(u.view3, 1, GL_FALSE, view3);
+        glUniform3f(u.lightDir, lightDir.x, lightDir.y, lightDir.z);
+        glUniform3f(u.lightColor, lightColor.r, lightColor.g, lightColor.b);
+        glUniform3f(u.ambient, ambient.r, ambient.g, ambient.b);
+        glUniform3f(u.camPos, cv.position.x, cv.position.y, cv.position.z);
+        glUniform3f(u.fogColor, fogColor.r, fogColor.g, fogColor.b);
+        glUniform1f(u.fogDensity, fogOn ? rs->fogDensity : 0.0f);
+        glUniform1f(u.far, cam.farClipPlane);
+        glUniform1i(u.mainTex, 0);
+        glUniform1i(u.emissionTex, 1);
+    }
+    int current = -1;
+    auto use = [&](MeshKind k) -> const MeshUniforms& {
+        if (current != k) {
+            glUseProgram(progs[k].id);
+            current = k;
+        }
+        return progs[k].u;
+    };
 
     // Frustum planes for culling by bounding sphere.
     float planes[6][4];
@@ -831,10 +1013,12 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
         Vec3 d = c - cv.position;
         float dist = len3(d);
         if (dist - r > cam.farClipPlane) continue;
+        if (item.renderer && item.renderer->farDetail && costs.detailDistance > 0 && dist - r > costs.detailDistance)
+            continue;
         bool transparent = item.material->color().a < 0.99f;
         (transparent ? blended : opaque).push_back({&item, g, dist});
         // Bodies get a soft blob under them: cheap, and it grounds the machines.
-        if (item.renderer && item.renderer->castShadows && !transparent) {
+        if (costs.blobShadows && item.renderer && item.renderer->castShadows && !transparent) {
             if (const Rigidbody* rb = item.renderer->gameObject().getComponentInParent<Rigidbody>()) {
                 Blob& b = blobs[&rb->gameObject()];
                 for (int k = 0; k < 8; ++k) {
@@ -855,22 +1039,25 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
         float nm[9];
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < 3; ++r) nm[c * 3 + r] = inv.at(c, r);  // inverse transpose
-        glUniformMatrix4fv(mu.model, 1, GL_FALSE, w.m);
-        glUniformMatrix3fv(mu.normalMat, 1, GL_FALSE, nm);
+        MeshKind kind = kindOf(m);
+        const MeshUniforms& u = use(kind);
+        glUniformMatrix4fv(u.model, 1, GL_FALSE, w.m);
+        glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, nm);
         Vec2 sc = m.mainTextureScale(), off = m.mainTextureOffset();
-        glUniform4f(mu.uvST, sc.x, sc.y, off.x, off.y);
+        glUniform4f(u.uvST, sc.x, sc.y, off.x, off.y);
         Color c = m.color();
-        glUniform4f(mu.color, c.r, c.g, c.b, c.a);
-        const std::string& sh = m.shaderName();
-        int mode = sh == "Unlit" || sh.rfind("Unlit/", 0) == 0 ? 1 : sh == "Custom/Matcap Emission" ? 2 : 0;
-        glUniform1i(mu.mode, mode);
-        Color em = m.getColor("_EmissionColor", mode == 2 ? Color::gray(0.3f) : Color::black());
-        glUniform3f(mu.emission, em.r, em.g, em.b);
-        glUniform1f(mu.gloss, m.getFloat("_Glossiness", 0.25f));
-        glActiveTexture(GL_TEXTURE1);
-        auto emTex = mode == 2 ? m.getTexture("_EmissionTex") : nullptr;
-        glBindTexture(GL_TEXTURE_2D, emTex ? texture(emTex) : black);
-        glActiveTexture(GL_TEXTURE0);
+        glUniform4f(u.color, c.r, c.g, c.b, c.a);
+        Color em = m.getColor("_EmissionColor", kind == kMatcap ? Color::gray(0.3f) : Color::black());
+        if (kind == kMatcap) {
+            glUniform3f(u.emission, em.r, em.g, em.b);
+            glActiveTexture(GL_TEXTURE1);
+            auto emTex = m.getTexture("_EmissionTex");
+            glBindTexture(GL_TEXTURE_2D, emTex ? texture(emTex) : black);
+            glActiveTexture(GL_TEXTURE0);
+        } else if (kind == kLit) {
+            glUniform3f(u.specEmission, em.r, em.g, em.b);
+            glUniform1f(u.gloss, m.getFloat("_Glossiness", 0.25f));
+        }
         glBindTexture(GL_TEXTURE_2D, texture(m.mainTexture()));
         glBindVertexArray(rd.mesh->vao);
         glDrawElements(GL_TRIANGLES, rd.mesh->count, GL_UNSIGNED_INT, nullptr);
@@ -888,7 +1075,7 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
     if (cam.clear == CameraClear::Skybox) {
         drawSky();
         glEnable(GL_CULL_FACE);
-        glUseProgram(meshProg);
+        current = -1;
     }
 
     glEnable(GL_BLEND);
@@ -898,11 +1085,9 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
         glDisable(GL_CULL_FACE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-2.0f, -2.0f);
-        glUniform1i(mu.mode, 3);
-        glUniform4f(mu.color, 0, 0, 0, 0.45f);
-        glUniform4f(mu.uvST, 1, 1, 0, 0);
-        float ident[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        glUniformMatrix3fv(mu.normalMat, 1, GL_FALSE, ident);
+        const MeshUniforms& u = use(kBlob);
+        glUniform4f(u.color, 0, 0, 0, 0.45f);
+        glUniform4f(u.uvST, 1, 1, 0, 0);
         glBindVertexArray(blob.vao);
         Physics* physics = e.moduleIfPresent<Physics>();
         for (auto& [obj, b] : blobs) {
@@ -918,7 +1103,7 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
             }
             centre.y += 0.03f;
             Mat4 model = Mat4::trs(centre, Quat{}, v3(size.x * 1.25f, 1, size.z * 1.25f));
-            glUniformMatrix4fv(mu.model, 1, GL_FALSE, model.m);
+            glUniformMatrix4fv(u.model, 1, GL_FALSE, model.m);
             glDrawElements(GL_TRIANGLES, blob.count, GL_UNSIGNED_INT, nullptr);
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -1044,14 +1229,64 @@ void GlBackend::Impl::drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable&
     }
 }
 
-void GlBackend::Impl::drawUi(Engine& e) {
+// An image that hides the whole screen behind it: axis-aligned over every pixel, whole (no fill
+// cut, no clip), fully opaque in its colour, its tint and its picture.
+bool GlBackend::Impl::opaqueImage(const Ui& ui, const Drawable& d, Engine& e) {
+    if (!d.image || d.disabled || d.clipped || d.color.a < 0.999f) return false;
+    const Image& img = *d.image;
+    if (img.fillMethod != FillMethod::None && img.fillAmount() < 1.0f) return false;
+    auto corners = d.layout.corners();
+    ImVec2 mn(FLT_MAX, FLT_MAX), mx(-FLT_MAX, -FLT_MAX);
+    ImVec2 fb[4];
+    for (int i = 0; i < 4; ++i) {
+        fb[i] = toFb(ui, corners[static_cast<size_t>(i)]);
+        mn.x = std::min(mn.x, fb[i].x), mn.y = std::min(mn.y, fb[i].y);
+        mx.x = std::max(mx.x, fb[i].x), mx.y = std::max(mx.y, fb[i].y);
+    }
+    for (const ImVec2& p : fb) {  // every corner on the box: not turned
+        bool onX = std::fabs(p.x - mn.x) < 0.5f || std::fabs(p.x - mx.x) < 0.5f;
+        bool onY = std::fabs(p.y - mn.y) < 0.5f || std::fabs(p.y - mx.y) < 0.5f;
+        if (!onX || !onY) return false;
+    }
+    if (mn.x > 0.5f || mn.y > 0.5f || mx.x < static_cast<float>(fbW) - 0.5f || mx.y < static_cast<float>(fbH) - 0.5f)
+        return false;
+    if (img.sprite.empty()) return true;
+    Assets* assets = e.moduleIfPresent<Assets>();
+    auto t = assets ? assets->get<Texture>(img.sprite) : nullptr;
+    if (!t) return true;  // drawn plain
+    auto& known = opaqueTextures[t.get()];
+    if (known.first != t->revision()) {
+        const auto& px = t->pixels();
+        bool all = true;
+        for (size_t i = 3; i < px.size() && all; i += 4) all = px[i] == 255;
+        known = {t->revision(), all};
+    }
+    return known.second;
+}
+
+// The index (in drawing order) of the last drawable that hides the whole screen, or -1: nothing
+// under it, the scene included, needs drawing.
+int GlBackend::Impl::uiCover(Engine& e) {
+    Ui* ui = e.moduleIfPresent<Ui>();
+    if (!ui) return -1;
+    int i = 0, cover = -1;
+    ui->forEachDrawable([&](const Drawable& d) {
+        if (opaqueImage(*ui, d, e)) cover = i;
+        ++i;
+    });
+    return cover;
+}
+
+void GlBackend::Impl::drawUi(Engine& e, int firstDrawable) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(fbW), static_cast<float>(fbH));
     io.DeltaTime = std::max(1e-4f, e.time().unscaledDeltaTime);
     ImGui::NewFrame();
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     if (Ui* ui = e.moduleIfPresent<Ui>()) {
+        int index = 0;
         ui->forEachDrawable([&](const Drawable& d) {
+            if (index++ < firstDrawable) return;
             bool clip = d.clipped;
             if (clip) {
                 ImVec2 a = toFb(*ui, {d.clip.x, d.clip.yMax()}), b = toFb(*ui, {d.clip.xMax(), d.clip.y});
@@ -1145,13 +1380,21 @@ void GlBackend::renderFrame(Engine& engine) {
     int dw = 0, dh = 0;
     m.host.drawableSize(dw, dh);
     if (dw <= 0 || dh <= 0) return;  // minimised
+    m.renderScale = renderScaleFor(m.costs, dh, m.resolutionFraction);
     int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(dw) * m.renderScale)));
     int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(dh) * m.renderScale)));
     if (!m.ensureFramebuffer(w, h)) return;
     glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
     FrameList list = engine.module<Rendering>().gather();
-    m.drawScene(engine, list);
-    m.drawUi(engine);
+    int cover = m.uiCover(engine);
+    if (cover < 0) {
+        m.drawScene(engine, list);
+    } else {
+        glViewport(0, 0, w, h);
+        glDisable(GL_SCISSOR_TEST);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    m.drawUi(engine, std::max(cover, 0));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, w, h, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, w == dw && h == dh ? GL_NEAREST : GL_LINEAR);
@@ -1196,7 +1439,10 @@ bool GlBackend::screenshot(const std::string& path, std::string* why) {
     return true;
 }
 
-void GlBackend::setRenderScale(float s) { impl_->renderScale = std::clamp(s, 0.25f, 2.0f); }
+void GlBackend::setCosts(const RenderCosts& costs, float resolutionFraction) {
+    impl_->costs = costs;
+    impl_->resolutionFraction = resolutionFraction;
+}
 float GlBackend::renderScale() const { return impl_->renderScale; }
 void GlBackend::setHelp(bool visible, std::string text) {
     impl_->helpVisible = visible;

@@ -31,8 +31,11 @@ public:
     bool screenshot(const std::string& path, std::string* why) override;
 
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height, std::string* why);
-    void setRenderScale(float s);  // 0.25..2 of the window's pixels
-    float renderScale() const;
+    // What drawing may spend (the quality level's costs) and the game's resolution step (the
+    // device's render size against the display's, 0..1); the render scale follows from both and
+    // the window's height.
+    void setCosts(const RenderCosts& costs, float resolutionFraction);
+    float renderScale() const;  // as used for the last frame
     void setHelp(bool visible, std::string text);
     int64_t framesDrawn() const;
     void finish();  // waits until the GPU has drawn everything asked of it

@@ -18,6 +18,7 @@ constexpr float kParkBelowKmh = 0.8f;
 // The pull fades out over this share of the top speed, so the speed settles instead of hunting.
 constexpr float kPullFade = 0.1f;
 constexpr float kGravity = 9.81f;
+constexpr float kSpinFadeSpeed = 1.0f;  // m/s: crawlers turn on the spot below this
 
 // Wheel rays see solid colliders only, never the car's own chassis nor trigger volumes.
 struct WheelRaycaster : btVehicleRaycaster {
@@ -190,9 +191,18 @@ void CarController::fixedUpdate() {
     }
     // On tracks the turn follows the steer like a car's would: backing up with right steer swings
     // the nose left.
+    // Under way it turns on the circle a car of its wheelbase and lock would, so its paths read the
+    // same as any machine's; the turn on the spot fades in as it slows to a stand.
     vehicle_->spinning = spinRate > 0 && steer_ != 0;
-    const bool backing = throttle_ < 0 || (throttle_ == 0 && speed < -kParkBelowKmh);
-    vehicle_->spin = steer_ * spinRate * kDeg2Rad * (backing ? -1.0f : 1.0f);
+    if (vehicle_->spinning) {
+        const bool backing = throttle_ < 0 || (throttle_ == 0 && speed < -kParkBelowKmh);
+        const float v = speed / 3.6f;
+        float wheelbase = 2.5f;
+        if (wheelPositions.size() >= 3) wheelbase = std::max(0.5f, std::fabs(wheelPositions[0].z - wheelPositions[2].z));
+        const float circle = v * std::tan(clampf(maxSteerAngle, 5, 60) * kDeg2Rad) / wheelbase;
+        const float onTheSpot = spinRate * kDeg2Rad * std::max(0.0f, 1.0f - std::fabs(v) / kSpinFadeSpeed);
+        vehicle_->spin = steer_ * (circle + (backing ? -onTheSpot : onTheSpot));
+    }
 }
 
 }  // namespace sw

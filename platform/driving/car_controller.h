@@ -4,8 +4,9 @@
 // How it drives: full gas pulls with maxEngineForce and fades out towards maxSpeed (forwards) or
 // maxReverseSpeed (throttle < 0); with no pedal the machine slows by coastDecel (rolling
 // resistance and engine braking) to a stop and then holds there on its parking brake, slopes
-// included. A crawler (spinRate > 0) steers on its tracks: steer turns it at up to spinRate
-// degrees a second, standing or moving, and its front wheels stay straight.
+// included. A crawler (spinRate > 0) steers on its tracks and its front wheels stay straight:
+// under way it follows the circle of a car with its wheelbase and maxSteerAngle, and as it slows
+// to a stand it turns on the spot at up to spinRate degrees a second.
 //
 // Rules of use:
 //  - Put it on an object that carries a Rigidbody and the chassis colliders. Wheel positions are

@@ -529,6 +529,26 @@ void MeshRenderer::fields(FieldVisitor& f) {
     describeName(f, "shader", material_ ? &material_->shaderName() : nullptr);
     bool own = own_;
     f("ownMaterial", own);
+    f("farDetail", farDetail);
+}
+
+// Chosen on two software-rendered cores standing in for the weakest phones: quality 0 (below
+// 2 GB) draws about a quarter of a 1080p screen's pixels, without shadows or far dressing;
+// quality 2 (above 3 GB) draws a 720p screen whole and a 1080p one at 720p's rows.
+const RenderCosts& renderCostsFor(int qualityLevel) {
+    static const RenderCosts kCosts[3] = {
+        {0.75f, 540, false, 70.0f, 3},
+        {0.9f, 640, true, 120.0f, 2},
+        {1.0f, 720, true, 0.0f, 2},
+    };
+    return kCosts[std::clamp(qualityLevel, 0, 2)];
+}
+
+float renderScaleFor(const RenderCosts& costs, int windowHeight, float resolutionFraction) {
+    float s = costs.renderScale * std::clamp(resolutionFraction, 0.25f, 1.0f);
+    if (costs.maxRenderHeight > 0 && windowHeight > 0)
+        s = std::min(s, static_cast<float>(costs.maxRenderHeight) / static_cast<float>(windowHeight));
+    return std::clamp(s, 0.25f, 1.0f);
 }
 
 void MeshRenderer::onEnable() { Rendering::addTo(engine().module<Rendering>().renderers_, this); }

@@ -192,6 +192,9 @@ class MeshRenderer : public Component {
 
     std::shared_ptr<Mesh> mesh;
     bool castShadows = true;
+    // Site dressing that a low quality level leaves out beyond its detail distance (looks only:
+    // never set it on anything the player needs to see).
+    bool farDetail = false;
 
     // The material drawn: the shared one, or this renderer's own copy once material() made it.
     const std::shared_ptr<Material>& sharedMaterial() const { return material_; }
@@ -269,6 +272,23 @@ struct RenderSettings {
 };
 
 // ---- backend and module ------------------------------------------------------------------------
+
+// What drawing may spend at a quality level (the engine's 0 low .. 2 high), so a weak phone stays
+// smooth. The resolution steps of the game (the device's render size against the display's)
+// multiply the render scale; the backends apply the rest.
+struct RenderCosts {
+    float renderScale = 1;      // of the window's pixels
+    int maxRenderHeight = 0;    // rows drawn at most (0: no cap); wider windows are scaled down to it
+    bool blobShadows = true;    // the soft shadows under bodies
+    float detailDistance = 0;   // farDetail renderers farther than this are skipped (0: all drawn)
+    int viewportCameraEvery = 1;  // cameras drawing into a part of the screen (the minimap) redraw
+                                  // every Nth frame and show their last picture in between
+};
+// The costs of a quality level (clamped into 0..2).
+const RenderCosts& renderCostsFor(int qualityLevel);
+// The fraction of the window's pixels drawn for a window `windowHeight` rows high, at the
+// quality level's costs and the device's resolution step `resolutionFraction` (0..1).
+float renderScaleFor(const RenderCosts& costs, int windowHeight, float resolutionFraction);
 
 // One frame of drawing, gathered for a backend.
 struct DrawItem {

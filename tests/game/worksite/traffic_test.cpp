@@ -197,7 +197,7 @@ TEST(CameraGlide, GlidesPoseAndFovInOneSecondOfRealTimeAndAnEmptyCameraDoesNothi
     e.frame();
     for (int i = 0; i < 30; ++i) e.frame();
     const Vec3 half = camObj->localEulerAngles();
-    EXPECT_TRUE(half.y > 0 && half.y < 20 || half.y > 350) << half.y;
+    EXPECT_TRUE((half.y > 0 && half.y < 20) || half.y > 350) << half.y;
     for (int i = 0; i < 40; ++i) e.frame();
     EXPECT_NEAR(camObj->localPosition().z, -6, 1e-3f);
     EXPECT_NEAR(camObj->localEulerAngles().y, 20, 0.05f);

@@ -265,6 +265,20 @@ TEST_F(DesktopRender, HelpOverlayAndFullScreenKeys) {
     EXPECT_EQ(session->fullscreen(), engine->device().fullScreen());
 }
 
+// The game asks for full screen on entering play and drops it with each resolution step; the
+// desktop window keeps the mode the player chose and the flag reads back what the window is.
+TEST_F(DesktopRender, GameFullScreenRequestsLeaveTheWindowMode) {
+    const bool chosen = session->fullscreen();
+    engine->device().setFullScreen(!chosen);
+    frames(1);
+    EXPECT_EQ(session->fullscreen(), chosen);
+    EXPECT_EQ(engine->device().fullScreen(), chosen);
+    engine->device().setResolution(640, 360, !chosen);
+    frames(1);
+    EXPECT_EQ(session->fullscreen(), chosen);
+    EXPECT_EQ(engine->device().screenWidth(), 640);
+}
+
 }  // namespace
 }  // namespace sw
 
@@ -331,3 +345,27 @@ TEST_F(DesktopRender, FocusedInputFieldShowsACursor) {
 
 }  // namespace
 }  // namespace sw
+
+TEST(WindowSize, ParsesWidthByHeightWithinLimits) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int w, h;
+    } cases[] = {
+        {"1280x720", true, 1280, 720}, {"1920X1080", true, 1920, 1080}, {"320x180", true, 320, 180},
+        {"16384x16384", true, 16384, 16384}, {"319x180", false, 0, 0},  {"320x179", false, 0, 0},
+        {"16385x720", false, 0, 0},   {"1280x", false, 0, 0},          {"x720", false, 0, 0},
+        {"1280*720", false, 0, 0},    {"1280x720x1", false, 0, 0},     {"-1280x720", false, 0, 0},
+        {"1280 x720", false, 0, 0},   {"99999999999x720", false, 0, 0}, {"", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int w = -1, h = -1;
+        EXPECT_EQ(sw::parseWindowSize(c.text, w, h), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(w, c.w) << c.text;
+            EXPECT_EQ(h, c.h) << c.text;
+        } else {
+            EXPECT_EQ(w, -1) << c.text << ": left as it was";
+        }
+    }
+}

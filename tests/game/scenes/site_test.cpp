@@ -1,0 +1,176 @@
+// The work sites: solid dressing stops a machine at full gas and loose props give way to it; on
+// the real "Game_Play" levels full gas from the start in eight directions keeps every machine on
+// its site and above the ground, and one that is lost anyway is put back at its start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/scenes/levels.h"
+#include "game/scenes/vehicles.h"
+#include "platform/driving/car_controller.h"
+#include "platform/engine/input.h"
+#include "tests/game/play/play_fixture.h"
+
+namespace sw::game {
+namespace {
+
+using testing::PlayFixture;
+
+int levelCount(int mode) {
+    const std::vector<LevelBuilder>* t[3] = {&roadLevels(), &tunnelLevels(), &houseLevels()};
+    return static_cast<int>(t[mode]->size());
+}
+
+
+// A flat ground, the vehicle templates, and one of them driving along +z from the origin.
+struct Yard {
+    Engine e{EngineConfig{"", 1, false}};
+    GameObject* car = nullptr;
+    explicit Yard(int vehicle) {
+        Log::setEcho(false);
+        Log::clear();
+        GameObject* ground = e.createObject("ground");
+        ground->setLocalPosition({0, -0.5f, 0});
+        ground->addComponent<BoxCollider>(Vec3{200, 1, 200});
+        GameObject* templates = e.createObject("templates");
+        templates->setActive(false);
+        const auto all = buildVehicleTemplates(e, templates);
+        car = e.instantiate(*all[static_cast<size_t>(vehicle)], {0, 0.2f, 0}, Quat());
+    }
+    void gas(float seconds) {
+        auto* c = car->getComponent<CarController>();
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            c->setThrottle(1);
+            e.frame(1.0 / 60);
+        }
+    }
+};
+
+// Each kind of solid dressing stands 15 m ahead, across the way; the dumper (the fastest
+// machine) at full gas must stop at its near face and not push through.
+TEST(Sites, SolidDressingStopsAMachineAtFullGas) {
+    using Put = void (*)(scenery::Dressing&);
+    struct C { const char* name; Put put; float nearFace; } cases[] = {
+        {"fence", [](scenery::Dressing& d) { d.fence({-6, 0, 15}, {6, 0, 15}); }, 15},
+        {"barrier row", [](scenery::Dressing& d) { for (float x = -3; x <= 3; x += 2) d.barrier({x, 0, 15}, 0); }, 14.7f},
+        {"cabin", [](scenery::Dressing& d) { d.cabin({0, 0, 16.25f}, 0, Color::white()); }, 15},
+        {"toilet", [](scenery::Dressing& d) { d.toilet({0, 0, 15.6f}, 0); }, 15},
+        // Its round side meets the bonnet a little way up.
+        {"heap", [](scenery::Dressing& d) { d.heap({0, 0, 17}, {6, 2, 4}, Color::white()); }, 15.6f},
+        {"pipes", [](scenery::Dressing& d) { d.pipes({0, 0, 16.5f}, 0); }, 15},
+        {"light tower", [](scenery::Dressing& d) { d.lightTower({0, 0, 16.5f}, 90); }, 15.7f},
+        {"tree", [](scenery::Dressing& d) { d.tree({0, 0, 15.3f}, 1.2f, 0); }, 15},
+        {"scaffold", [](scenery::Dressing& d) { d.scaffold({6, 0, 15}, {-6, 0, 15}, 2); }, 15},
+        {"box wall", [](scenery::Dressing& d) { d.box({12, 3, 1}, {0, 1.5f, 15.5f}, Color::white()); }, 15},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.name);
+        Yard y(VehicleIndex::Dumper);
+        scenery::Dressing d(y.e);
+        c.put(d);
+        d.build(y.e.createObject("site"), "Dressing");
+        y.gas(12);
+        // The dumper's nose is 2.1 m ahead of its origin.
+        EXPECT_LT(y.car->position().z + 2.1f, c.nearFace + 0.3f);
+        EXPECT_GT(y.car->position().z, 5.0f) << "it drove up to it";
+        EXPECT_LT(std::fabs(y.car->position().x), 1.5f) << "and did not slide round it";
+    }
+}
+
+TEST(Sites, ConesAndSignsAreKnockedAsideNotWalls) {
+    Yard y(VehicleIndex::Dumper);
+    scenery::Dressing d(y.e);
+    d.cones({-1, 0, 15}, {1, 0, 15}, 1);
+    d.sign({0, 0, 25}, 0);
+    GameObject* site = d.build(y.e.createObject("site"), "Dressing");
+    y.gas(12);
+    EXPECT_GT(y.car->position().z, 40.0f) << "the props never held the dumper up";
+    int moved = 0, props = 0;
+    for (int i = 0; i < site->childCount(); ++i) {
+        GameObject* p = site->child(i);
+        if (p->name != "Cone" && p->name != "Sign") continue;
+        ++props;
+        EXPECT_EQ(p->tag, "Untagged");
+        moved += (p->position().z > 15.5f && p->name == "Cone") || (p->position().z > 25.5f) ? 1 : 0;
+    }
+    EXPECT_EQ(props, 4);
+    EXPECT_GE(moved, 2);
+}
+
+// Past the cutscene and the objective, OK pressed: the player has the wheel.
+void takeTheWheel(PlayFixture& f) {
+    f.pastCutscene();
+    f.typeOut();
+    f.gpc->Ok_Dialogue_Btn();
+    f.run(0.5);
+    // The zones stay shut, so the level never completes and freezes the machine mid-run.
+    if (GameObject* cp = f.gpc->lh->checkpoint.get()) cp->setActive(false);
+}
+
+TEST(Sites, FullGasInEightDirectionsStaysOnTheSiteAndAboveTheGround) {
+    for (int mode = 0; mode < 3; ++mode)
+        for (int level = 0; level < levelCount(mode); ++level) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " level " + std::to_string(level));
+            PlayFixture f;
+            f.load(mode, level);
+            ASSERT_NE(f.vehicle(), nullptr);
+            takeTheWheel(f);
+            GameObject* start = f.gpc->lh->starting_point.get();
+            ASSERT_NE(start, nullptr);
+            GameObject* ground = f.gpc->lh->gameObject().findChild("Ground");
+            ASSERT_NE(ground, nullptr);
+            const Vec3 half = ground->getComponent<BoxCollider>()->size() * 0.5f;
+            Input& in = f.e.module<Input>();
+            for (int dir = 0; dir < 8; ++dir) {
+                SCOPED_TRACE("heading " + std::to_string(dir * 45));
+                GameObject* v = f.vehicle();
+                v->setPositionAndRotation(start->position() + Vec3{0, 0.3f, 0},
+                                          Quat::euler({0, start->eulerAngles().y + 45.0f * static_cast<float>(dir), 0}));
+                v->getComponent<Rigidbody>()->resetVelocities();
+                in.keyDown("up");
+                float lowest = 1e9f, furthest = -1e9f;
+                for (int s = 0; s < 60 * 60; ++s) {
+                    f.e.frame();
+                    const Vec3 p = v->position();
+                    lowest = std::min(lowest, p.y);
+                    furthest = std::max({furthest, std::fabs(p.x) - half.x, std::fabs(p.z) - half.z});
+                }
+                in.keyUp("up");
+                f.run(0.2);
+                EXPECT_GT(lowest, -1.0f);
+                EXPECT_LT(furthest, 0.0f);
+            }
+            EXPECT_EQ(Log::count("site guard", false), 0) << "the banks should hold every machine";
+        }
+}
+
+TEST(Sites, AVehicleLostOffTheSiteIsPutBackUprightAtItsStartWithOneLogLine) {
+    PlayFixture f;
+    f.load(0, 1);
+    takeTheWheel(f);
+    GameObject* start = f.gpc->lh->starting_point.get();
+    ASSERT_NE(start, nullptr);
+    struct C { const char* name; Vec3 at; Vec3 euler; const char* line; } cases[] = {
+        {"fallen through the ground", {5, -12, 5}, {0, 0, 0}, "fell below the ground"},
+        {"past the east edge, on its roof", {120, 1, 0}, {0, 30, 180}, "left the site"},
+        {"past the north edge", {0, 1, 95}, {20, 0, 0}, "left the site"},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log::clear();
+        GameObject* v = f.vehicle();
+        v->setPositionAndRotation(c.at, Quat::euler(c.euler));
+        f.run(0.1);
+        EXPECT_LT((v->position() - start->position()).length(), 0.6f);
+        EXPECT_GT(dot(v->up(), Vec3{0, 1, 0}), 0.99f);
+        EXPECT_EQ(Log::count("site guard", false), 1);
+        EXPECT_EQ(Log::count(c.line, false), 1);
+        f.run(1.0);
+        EXPECT_EQ(Log::count("site guard", false), 1) << "once put back it stays put";
+        EXPECT_LT((v->position() - start->position()).length(), 0.6f);
+    }
+}
+
+}  // namespace
+}  // namespace sw::game
+
