@@ -13,6 +13,10 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/host.h"
 #endif
+#ifdef __EMSCRIPTEN__
+#include "app/driver.h"
+#include "platform/web/probe.h"
+#endif
 
 namespace {
 
@@ -92,6 +96,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "siteworks: %s\n", error.c_str());
                 return 2;
             }
+#ifdef __EMSCRIPTEN__
+            // The browser test asks what the line driver answers; it lives as long as the page.
+            static sw::Driver asker(*engine);
+            sw::web::setAskHandler([](std::string_view line) { return asker.handle(line); });
+#endif
             int rc = sw::runDesktop(*engine, desk);
             engine.reset();  // scene torn down, store closed
             return rc;

@@ -5,6 +5,8 @@
 # - sw_build_web DIR   builds the libraries into DIR/cache (once: each has a stamp), then the game
 #   in DIR with emscripten: DIR/page/ is the page to serve, DIR/app/siteworks_node.js the headless
 #   runner for node.
+# - sw_web_test_modules DIR   installs the browser test's one npm package (puppeteer-core, pinned
+#   by tests/web/package-lock.json) into DIR/web-test, never into the source tree.
 # - Nothing is downloaded but Debian's source packages (apt-get source, after deb-src lines for
 #   the machine's own suites are added); emscripten is told never to fetch ports.
 
@@ -160,8 +162,14 @@ sw_build_web() {
   local dir="$1"
   sw_web_env
   command -v emcmake >/dev/null || { echo "web: emscripten is not installed" >&2; return 1; }
-  sw_web_enable_sources || return 1
-  sw_web_deps "$dir/cache" || return 1
+  local part missing=0
+  for part in sdl2 sdl2-mixer bullet sqlite3 imgui glcorearb stb; do
+    [ -f "$dir/cache/stamp/$part" ] || missing=1
+  done
+  if [ "$missing" -eq 1 ]; then
+    sw_web_enable_sources || return 1
+    sw_web_deps "$dir/cache" || return 1
+  fi
   local prefix="$dir/cache/prefix" jobs
   mkdir -p "$dir"
   jobs="$(sw_nproc)"
@@ -172,5 +180,19 @@ sw_build_web() {
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
     -DSW_TESTS=OFF -DSW_BENCH=OFF -DSW_FUZZ_REPLAY=OFF >"$dir/configure.log" 2>&1 ||
     { tail -30 "$dir/configure.log"; return 1; }
-  cmake --build "$dir" -j"$jobs" --target siteworks siteworks_node || return 1
+  echo "web: building the game in $dir"
+  cmake --build "$dir" -j"$jobs" --target siteworks siteworks_node >"$dir/build.log" 2>&1 ||
+    { grep -E 'error|FAILED' "$dir/build.log" | head -30; return 1; }
+}
+
+sw_web_test_modules() {
+  local dir="$1/web-test" src="$SW_ROOT/tests/web"
+  mkdir -p "$dir"
+  if [ -d "$dir/node_modules/puppeteer-core" ] && cmp -s "$src/package-lock.json" "$dir/package-lock.json"; then
+    return 0
+  fi
+  command -v npm >/dev/null || { echo "web: npm is not installed" >&2; return 1; }
+  cp "$src/package.json" "$src/package-lock.json" "$dir/" &&
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
+    { echo "web: npm ci in $dir failed" >&2; return 1; }
 }

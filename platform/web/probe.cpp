@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/json.h"
@@ -18,6 +20,7 @@
 namespace sw::web {
 namespace {
 Engine* g_engine = nullptr;
+std::function<std::string(std::string_view)> g_ask;
 
 char* answer(const Json& j) {
     const std::string s = j.dump();
@@ -43,6 +46,7 @@ std::string shownText(const GameObject& o) {
 }  // namespace
 
 void attachProbe(Engine* engine) { g_engine = engine; }
+void setAskHandler(std::function<std::string(std::string_view)> handler) { g_ask = std::move(handler); }
 
 }  // namespace sw::web
 
@@ -85,4 +89,19 @@ extern "C" SW_WEB_EXPORT char* sw_web_state() {
     j.set("scene", e->currentScene());
     j.set("frames", static_cast<int64_t>(e->time().frameCount));
     return answer(j);
+}
+
+extern "C" SW_WEB_EXPORT char* sw_web_ask(const char* line) {
+    using namespace sw;
+    if (!web::g_ask || !line) return answer(failure("no game running"));
+    const std::string_view l(line);
+    const std::string_view verb = l.substr(0, l.find(' '));
+    static constexpr std::string_view kAllowed[] = {"get", "find", "scene", "pref", "events", "log", "device", "ads"};
+    bool allowed = false;
+    for (std::string_view a : kAllowed) allowed = allowed || a == verb;
+    if (!allowed) return answer(failure("not asked from the page: " + std::string(verb.substr(0, 32))));
+    const std::string reply = web::g_ask(l);
+    char* out = static_cast<char*>(std::malloc(reply.size() + 1));
+    if (out) std::memcpy(out, reply.c_str(), reply.size() + 1);
+    return out;
 }

@@ -5,6 +5,9 @@
 // exported C functions return a JSON text the caller frees with free(); without an engine they
 // answer {"ok":false}.
 #pragma once
+#include <functional>
+#include <string>
+#include <string_view>
 
 namespace sw {
 class Engine;
@@ -13,6 +16,10 @@ class Engine;
 namespace sw::web {
 
 void attachProbe(Engine* engine);
+// Answers sw_web_ask: one line-driver command in, its JSON answer out. Only the commands that run
+// no frame are passed on (get, find, scene, pref, events, log, device, ads); the page's own loop
+// runs the frames.
+void setAskHandler(std::function<std::string(std::string_view)> handler);
 
 }  // namespace sw::web
 
@@ -22,4 +29,6 @@ extern "C" {
 char* sw_web_locate(const char* path);
 // {"ok":true,"scene":"..","frames":N}
 char* sw_web_state();
+// A line-driver command that runs no frame, answered as the driver answers it.
+char* sw_web_ask(const char* line);
 }
