@@ -11,7 +11,7 @@
 #   the machine's own suites are added); emscripten is told never to fetch ports.
 
 SW_WEB_PACKAGES=(emscripten tcl dpkg-dev chromium)
-SW_WEB_SOURCES=(libsdl2 libsdl2-mixer bullet sqlite3 imgui)
+SW_WEB_SOURCES=(libsdl2 libsdl2-mixer bullet sqlite3 imgui howardhinnant-date)
 
 # Emscripten as Debian ships it finds its JavaScript tools only through NODE_PATH, and must stay
 # off the network: a frozen cache with no ports.
@@ -142,6 +142,25 @@ sw_web_deps() {
     sw_web_pc "$prefix" imgui 1.86 "-L$prefix/lib -limgui" "-I$prefix/include/imgui"
     touch "$cache/stamp/imgui"
   fi
+  if [ ! -f "$cache/stamp/date" ]; then
+    echo "web: building the date library's zone part"
+    src="$(sw_web_source "$cache" howardhinnant-date)" || return 1
+    # The zone rules come from the zoneinfo files the page ships at their system path.
+    emcmake cmake -S "$src" -B "$cache/b/date" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+      -DBUILD_SHARED_LIBS=OFF -DBUILD_TZ_LIB=ON -DUSE_SYSTEM_TZ_DB=ON -DENABLE_DATE_TESTING=OFF \
+      -DCMAKE_CXX_FLAGS=-fexceptions >"$cache/b/date.log" 2>&1 &&
+      cmake --build "$cache/b/date" -j"$jobs" >>"$cache/b/date.log" 2>&1 &&
+      cmake --install "$cache/b/date" >>"$cache/b/date.log" 2>&1 || { tail -20 "$cache/b/date.log"; return 1; }
+    touch "$cache/stamp/date"
+  fi
+  if [ ! -f "$cache/stamp/nlohmann-json" ]; then
+    # Header only: Debian's headers and CMake package, moved under the prefix so that they
+    # point at it and not at the host's include folder.
+    mkdir -p "$prefix/include" "$prefix/share/cmake" &&
+      cp -r /usr/include/nlohmann "$prefix/include/" &&
+      cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/" || return 1
+    touch "$cache/stamp/nlohmann-json"
+  fi
   if [ ! -f "$cache/stamp/glcorearb" ]; then
     # The renderer names its entry points by the Khronos core profile header (libgl-dev); it
     # is only types and constants, the same for WebGL2's subset.
@@ -163,7 +182,7 @@ sw_build_web() {
   sw_web_env
   command -v emcmake >/dev/null || { echo "web: emscripten is not installed" >&2; return 1; }
   local part missing=0
-  for part in sdl2 sdl2-mixer bullet sqlite3 imgui glcorearb stb; do
+  for part in sdl2 sdl2-mixer bullet sqlite3 imgui date nlohmann-json glcorearb stb; do
     [ -f "$dir/cache/stamp/$part" ] || missing=1
   done
   if [ "$missing" -eq 1 ]; then

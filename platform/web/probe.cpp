@@ -31,8 +31,8 @@ char* answer(const Json& j) {
 
 Json failure(const std::string& why) {
     Json j = Json::object();
-    j.set("ok", false);
-    j.set("error", why);
+    j["ok"] = false;
+    j["error"] = why;
     return j;
 }
 
@@ -70,13 +70,13 @@ extern "C" SW_WEB_EXPORT char* sw_web_locate(const char* path) {
     const float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
     const float y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
     Json j = Json::object();
-    j.set("ok", true);
-    j.set("active", o->activeInHierarchy());
-    j.set("x", static_cast<double>(x0 / s.x));
-    j.set("y", static_cast<double>(y0 / s.y));
-    j.set("w", static_cast<double>((x1 - x0) / s.x));
-    j.set("h", static_cast<double>((y1 - y0) / s.y));
-    j.set("text", web::shownText(*o));
+    j["ok"] = true;
+    j["active"] = o->activeInHierarchy();
+    j["x"] = static_cast<double>(x0 / s.x);
+    j["y"] = static_cast<double>(y0 / s.y);
+    j["w"] = static_cast<double>((x1 - x0) / s.x);
+    j["h"] = static_cast<double>((y1 - y0) / s.y);
+    j["text"] = web::shownText(*o);
     return answer(j);
 }
 
@@ -85,9 +85,9 @@ extern "C" SW_WEB_EXPORT char* sw_web_state() {
     Engine* e = web::g_engine;
     if (!e) return answer(failure("no game running"));
     Json j = Json::object();
-    j.set("ok", true);
-    j.set("scene", e->currentScene());
-    j.set("frames", static_cast<int64_t>(e->time().frameCount));
+    j["ok"] = true;
+    j["scene"] = e->currentScene();
+    j["frames"] = static_cast<int64_t>(e->time().frameCount);
     return answer(j);
 }
 
