@@ -31,21 +31,21 @@ constexpr int64_t kMaxFrames = 1000000;
 
 Json fail(std::string why) {
     Json j = Json::object();
-    j.set("ok", false);
-    j.set("error", std::move(why));
+    j["ok"] = false;
+    j["error"] = std::move(why);
     return j;
 }
 Json okay() {
     Json j = Json::object();
-    j.set("ok", true);
+    j["ok"] = true;
     return j;
 }
 Json colorJson(const Color& c) {
     Json a = Json::array();
-    a.push(c.r);
-    a.push(c.g);
-    a.push(c.b);
-    a.push(c.a);
+    a.push_back(c.r);
+    a.push_back(c.g);
+    a.push_back(c.b);
+    a.push_back(c.a);
     return a;
 }
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
@@ -63,6 +63,15 @@ bool parseInt64(std::string_view s, int64_t lo, int64_t hi, int64_t& out) {
     if (ec != std::errc() || p != e || v < lo || v > hi) return false;
     out = v;
     return true;
+}
+
+std::string setWallClock(Clock& clock, std::string_view text) {
+    const auto local = parseDateTime(text);
+    if (!local) return "bad date-time (YYYY-MM-DDTHH:MM:SS)";
+    const int64_t utc = clock.toUtc(*local);
+    if (utc < 0 || utc > kMaxDateTicks) return "not representable in zone " + clock.zoneName() + ": " + std::string(text);
+    clock.setUtc(utc);
+    return "";
 }
 
 bool parseDouble(std::string_view s, double lo, double hi, double& out) {
@@ -143,10 +152,10 @@ Driver::Driver(Engine& engine) : engine_(engine) {}
 void Driver::runFrame(double dt) { engine_.frame(dt); }
 
 std::string Driver::handle(std::string_view line) {
-    if (!isValidUtf8(line)) return fail("invalid UTF-8 in command").dump();
+    if (!isValidUtf8(line)) return jsonText(fail("invalid UTF-8 in command"));
     Args a(line);
-    if (a.size() == 0) return fail("empty command").dump();
-    return dispatch(a).dump();
+    if (a.size() == 0) return jsonText(fail("empty command"));
+    return jsonText(dispatch(a));
 }
 
 Json Driver::dispatch(Args& a) {
@@ -155,7 +164,7 @@ Json Driver::dispatch(Args& a) {
     if (cmd == "scene") {
         if (a.size() != 1) return fail("usage: scene");
         Json j = okay();
-        j.set("scene", engine_.currentScene());
+        j["scene"] = engine_.currentScene();
         return j;
     }
     if (cmd == "frames") return cmdFrames(a);
@@ -188,10 +197,10 @@ Json Driver::dispatch(Args& a) {
 Json Driver::timeAnswer() {
     const Time& t = engine_.time();
     Json j = okay();
-    j.set("frames", t.frameCount);
-    j.set("time", t.time);
-    j.set("realtime", t.realtime);
-    j.set("timeScale", t.timeScale);
+    j["frames"] = t.frameCount;
+    j["time"] = t.time;
+    j["realtime"] = t.realtime;
+    j["timeScale"] = t.timeScale;
     return j;
 }
 
@@ -208,7 +217,7 @@ Json Driver::cmdLoad(Args& a) {
     }
     if (engine_.sceneLoadCount() == before) return fail("scene load did not happen");
     Json j = timeAnswer();
-    j.set("scene", engine_.currentScene());
+    j["scene"] = engine_.currentScene();
     return j;
 }
 
@@ -253,8 +262,8 @@ Json Driver::cmdUntil(Args& a) {
     while (!holds()) {
         if (engine_.time().realtime + 1e-9 >= deadline) {
             Json j = timeAnswer();
-            j.set("ok", false);
-            j.set("error", "timed out");
+            j["ok"] = false;
+            j["error"] = "timed out";
             return j;
         }
         runFrame();
@@ -267,62 +276,62 @@ Json Driver::cmdGet(Args& a) {
     GameObject* o = engine_.resolvePath(a[1]);
     if (!o) return fail("unknown path: " + std::string(a[1]));
     Json j = okay();
-    j.set("path", o->path());
-    j.set("name", o->name);
-    j.set("active", o->activeSelf());
-    j.set("activeInHierarchy", o->activeInHierarchy());
-    j.set("tag", o->tag);
+    j["path"] = o->path();
+    j["name"] = o->name;
+    j["active"] = o->activeSelf();
+    j["activeInHierarchy"] = o->activeInHierarchy();
+    j["tag"] = o->tag;
     Json children = Json::array();
     for (int i = 0; i < o->childCount(); ++i)
-        if (GameObject* c = o->child(i)) children.push(c->name);
-    j.set("children", std::move(children));
-    j.set("position", Json(o->position()));
-    j.set("euler", Json(o->eulerAngles()));
-    j.set("localPosition", Json(o->localPosition()));
-    j.set("localEuler", Json(o->localEulerAngles()));
+        if (GameObject* c = o->child(i)) children.push_back(c->name);
+    j["children"] = std::move(children);
+    j["position"] = Json(o->position());
+    j["euler"] = Json(o->eulerAngles());
+    j["localPosition"] = Json(o->localPosition());
+    j["localEuler"] = Json(o->localEulerAngles());
 
     // Widget values: a label's or input field's text, an image's fill and colour, a slider's
     // range, a control's interactable flag, the alpha of a canvas group.
     if (auto* t = o->getComponent<Text>()) {
-        j.set("text", t->text);
-        j.set("color", colorJson(t->color));
+        j["text"] = t->text;
+        j["color"] = colorJson(t->color);
     }
-    if (auto* f = o->getComponent<InputField>()) j.set("text", f->text());
+    if (auto* f = o->getComponent<InputField>()) j["text"] = f->text();
     if (auto* im = o->getComponent<Image>()) {
-        j.set("fill", im->fillAmount());
-        j.set("color", colorJson(im->color));
+        j["fill"] = im->fillAmount();
+        j["color"] = colorJson(im->color);
     }
     if (auto* s = o->getComponent<Slider>()) {
-        j.set("value", s->value());
-        j.set("min", s->minValue());
-        j.set("max", s->maxValue());
+        j["value"] = s->value();
+        j["min"] = s->minValue();
+        j["max"] = s->maxValue();
     }
-    if (auto* sv = o->getComponent<ScrollView>()) j.set("value", sv->normalizedPosition());
-    if (auto* sel = o->getComponent<Selectable>()) j.set("interactable", sel->interactable);
-    if (auto* g = o->getComponent<CanvasGroup>()) j.set("alpha", g->alpha);
-    else if (j.get("color")) j.set("alpha", j.get("color")->items()[3]);
+    if (auto* sv = o->getComponent<ScrollView>()) j["value"] = sv->normalizedPosition();
+    if (auto* sel = o->getComponent<Selectable>()) j["interactable"] = sel->interactable;
+    if (auto* g = o->getComponent<CanvasGroup>()) j["alpha"] = g->alpha;
+    else if (auto color = j.find("color"); color != j.end()) j["alpha"] = (*color)[3];
 
     if (auto* src = o->getComponent<AudioSource>()) {
-        j.set("clip", src->clip() ? Json(src->clip()->name) : Json());
-        j.set("playing", src->isPlaying());
-        j.set("mute", src->mute());
+        j["clip"] = src->clip() ? Json(src->clip()->name) : Json();
+        j["playing"] = src->isPlaying();
+        j["mute"] = src->mute();
     }
     if (auto* cam = o->getComponent<Camera>()) {
-        j.set("enabled", cam->enabled());
-        j.set("fov", cam->fieldOfView);
-        j.set("far", cam->farClipPlane);
+        j["enabled"] = cam->enabled();
+        j["fov"] = cam->fieldOfView;
+        j["far"] = cam->farClipPlane;
     }
-    if (auto* rb = o->getComponent<Rigidbody>()) j.set("kinematic", rb->isKinematic());
+    if (auto* rb = o->getComponent<Rigidbody>()) j["kinematic"] = rb->isKinematic();
 
     Json comps = Json::object();
     for (auto& c : o->components()) {
         if (!c || c->removalPending()) continue;
         std::string key = c->typeName();
         // A second component of the same class gets its index after '#'.
-        for (int n = 1; comps.get(key); ++n) key = std::string(c->typeName()) + "#" + std::to_string(n);
-        comps.set(key, describeComponent(*c));
+        for (int n = 1; comps.contains(key); ++n) key = std::string(c->typeName()) + "#" + std::to_string(n);
+        comps[key] = describeComponent(*c);
     }
-    j.set("components", std::move(comps));
+    j["components"] = std::move(comps);
     return j;
 }
 
@@ -335,10 +344,10 @@ Json Driver::cmdFind(Args& a) {
     Json paths = Json::array();
     engine_.forEachObject([&](GameObject& o) {
         if (o.removalPending()) return;
-        if (byTag ? o.tag == q : o.name == q) paths.push(o.path());
+        if (byTag ? o.tag == q : o.name == q) paths.push_back(o.path());
     });
     Json j = okay();
-    j.set("paths", std::move(paths));
+    j["paths"] = std::move(paths);
     return j;
 }
 
@@ -405,9 +414,11 @@ Json Driver::cmdType(Args& a) {
     GameObject* o = engine_.resolvePath(path);
     if (!o) return fail("unknown path: " + path);
     std::string why;
-    if (!engine_.module<Ui>().type(o, a.restFrom(2), &why)) return fail(why.empty() ? "type refused" : why);
+    std::optional<std::string> text;
+    if (!engine_.module<Ui>().type(o, a.restFrom(2), &why, &text)) return fail(why.empty() ? "type refused" : why);
     Json j = okay();
-    if (auto* f = o->getComponent<InputField>()) j.set("text", f->text());
+    if (text) j["text"] = *text;
+    else j["text"] = nullptr;
     return j;
 }
 
@@ -428,13 +439,13 @@ Json Driver::cmdPref(Args& a) {
     Json j = okay();
     if (op == "get" && a.size() == 3) {
         std::optional<StoredValue> v = store.get(key);
-        if (!v) j.set("value", Json());
-        else if (auto* i = std::get_if<int32_t>(&*v)) j.set("value", *i);
-        else j.set("value", std::get<std::string>(*v));
+        if (!v) j["value"] = Json();
+        else if (auto* i = std::get_if<int32_t>(&*v)) j["value"] = *i;
+        else j["value"] = std::get<std::string>(*v);
         return j;
     }
     if (op == "has" && a.size() == 3) {
-        j.set("value", store.has(key));
+        j["value"] = store.has(key);
         return j;
     }
     // A write the store could not make is kept by the game, but not acknowledged.
@@ -454,9 +465,9 @@ Json Driver::cmdPref(Args& a) {
 Json Driver::cmdEvents(Args& a) {
     if (a.size() != 1) return fail("usage: events");
     Json list = Json::array();
-    for (auto& e : engine_.module<TelemetrySdk>().events()) list.push(e);
+    for (auto& e : engine_.module<TelemetrySdk>().events()) list.push_back(e);
     Json j = okay();
-    j.set("events", std::move(list));
+    j["events"] = std::move(list);
     return j;
 }
 
@@ -465,12 +476,12 @@ Json Driver::cmdLog(Args& a) {
     Json lines = Json::array();
     Json errors = Json::array();
     for (auto& l : Log::take()) {
-        lines.push(l.text);
-        if (l.error) errors.push(l.text);
+        lines.push_back(l.text);
+        if (l.error) errors.push_back(l.text);
     }
     Json j = okay();
-    j.set("lines", std::move(lines));
-    j.set("errors", std::move(errors));
+    j["lines"] = std::move(lines);
+    j["errors"] = std::move(errors);
     return j;
 }
 
@@ -478,17 +489,17 @@ Json Driver::cmdDevice(Args& a) {
     Device& d = engine_.device();
     if (a.size() == 1) {
         Json j = okay();
-        j.set("memory", d.systemMemoryMB());
+        j["memory"] = d.systemMemoryMB();
         Json screen = Json::array();
-        screen.push(d.screenWidth());
-        screen.push(d.screenHeight());
+        screen.push_back(d.screenWidth());
+        screen.push_back(d.screenHeight());
         Json res = Json::array();
-        res.push(d.displayWidth());
-        res.push(d.displayHeight());
-        j.set("screen", std::move(screen));
-        j.set("resolution", std::move(res));
-        j.set("quality", d.qualityLevel());
-        j.set("targetFrameRate", d.targetFrameRate());
+        res.push_back(d.displayWidth());
+        res.push_back(d.displayHeight());
+        j["screen"] = std::move(screen);
+        j["resolution"] = std::move(res);
+        j["quality"] = d.qualityLevel();
+        j["targetFrameRate"] = d.targetFrameRate();
         return j;
     }
     std::string_view op = a[1];
@@ -511,14 +522,14 @@ Json Driver::cmdClock(Args& a) {
     Clock& c = engine_.clock();
     auto answer = [&c] {
         Json j = okay();
-        j.set("local", formatDateTime(c.localNowTicks()));
-        j.set("utc", formatDateTime(c.utcNowTicks()));
-        j.set("zone", c.zoneName());
+        j["local"] = formatDateTime(c.localNowTicks());
+        j["utc"] = formatDateTime(c.utcNowTicks());
+        j["zone"] = c.zoneName();
         return j;
     };
     if (a.size() == 1) return answer();
     if (a.size() == 3 && a[1] == "set") {
-        if (!c.setLocal(a[2])) return fail("bad date-time (YYYY-MM-DDTHH:MM:SS)");
+        if (std::string why = setWallClock(c, a[2]); !why.empty()) return fail(why);
         return answer();
     }
     if (a.size() == 3 && a[1] == "advance") {
@@ -558,7 +569,7 @@ Json Driver::cmdAds(Args& a) {
     if (sub == "state" && a.size() == 2) {
         Json j = okay();
         const Json state = net.stateJson();
-        for (auto& [key, value] : state.members()) j.set(key, value);
+        for (const auto& member : state.items()) j[member.key()] = member.value();
         return j;
     }
     if ((sub == "finish" || sub == "close") && a.size() == 2) {
@@ -584,8 +595,8 @@ Json Driver::cmdAutoplay(Args& a) {
     if (!hook) return fail("not available");
     AutoplayOutcome r = hook(engine_, limit, [this] { runFrame(); });
     Json j = r.ok ? timeAnswer() : fail(r.error.empty() ? "autoplay failed" : r.error);
-    j.set("result", r.result);
-    j.set("seconds", r.gameSeconds);
+    j["result"] = r.result;
+    j["seconds"] = r.gameSeconds;
     return j;
 }
 
@@ -595,7 +606,7 @@ Json Driver::cmdScreenshot(Args& a) {
     std::string why;
     if (!engine_.module<Rendering>().screenshot(file, &why)) return fail(why.empty() ? "not available" : why);
     Json j = okay();
-    j.set("file", file);
+    j["file"] = file;
     return j;
 }
 

@@ -22,6 +22,8 @@
 
 namespace sw {
 
+class Clock;
+
 class Driver {
 public:
     static constexpr double kFrame = 1.0 / 60.0;
@@ -84,5 +86,9 @@ private:
 // Strict number parsing for the driver and the command line: the whole text must be the number.
 bool parseInt64(std::string_view s, int64_t lo, int64_t hi, int64_t& out);
 bool parseDouble(std::string_view s, double lo, double hi, double& out);
+// Sets the wall clock to local time `text` (YYYY-MM-DDTHH:MM:SS) in its zone; empty on success,
+// else why not: not a date-time, or a moment outside the calendar once the zone's offset is
+// taken (9999-12-31T23:59:59 twelve hours behind UTC), which is refused rather than clamped.
+std::string setWallClock(Clock& clock, std::string_view text);
 
 }  // namespace sw

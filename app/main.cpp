@@ -85,10 +85,12 @@ int main(int argc, char** argv) {
                 session.reset();
                 return rc;
             }
-            std::unique_ptr<sw::Engine> engine = sw::startEngine(opts, error);
+            int status = sw::kExitBadStart;
+            std::unique_ptr<sw::Engine> engine = sw::startEngine(opts, error, &status);
             if (!engine) {
                 std::fprintf(stderr, "siteworks: %s\n", error.c_str());
-                return 2;
+                if (status == sw::kExitAlreadyRunning) sw::desktopShowMessage("Site Works", error);
+                return status;
             }
             int rc = sw::runDesktop(*engine, desk);
             engine.reset();  // scene torn down, store closed

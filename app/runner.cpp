@@ -14,6 +14,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/store.h"
+#include "platform/engine/store_lock.h"
 
 namespace sw {
 
@@ -41,29 +42,42 @@ bool parseOptions(const std::vector<std::string>& args, RunnerOptions& o, std::s
             int64_t s = 0;
             if (!parseInt64(v, 0, INT64_MAX, s)) { error = "bad --seed: " + v; return false; }
             o.seed = static_cast<uint64_t>(s);
-        } else if (a == "--clock") {
-            if (!value(o.clock)) return false;
-        } else if (a == "--tz") {
-            if (!value(o.zone)) return false;
-        } else if (a == "--mode") {
-            if (!value(o.mode)) return false;
-        } else if (a == "--level") {
-            if (!value(o.level)) return false;
+        } else if (a == "--clock" || a == "--tz" || a == "--mode" || a == "--level") {
+            std::string& into = a == "--clock" ? o.clock : a == "--tz" ? o.zone : a == "--mode" ? o.mode : o.level;
+            if (!value(into)) return false;
+            if (into.empty()) { error = a + " is empty"; return false; }
         } else {
             error = "unknown option: " + a;
             return false;
         }
     }
     if (o.drive && o.autoplay) { error = "--drive and --autoplay exclude each other"; return false; }
+    // The driver chooses its levels with commands; taking these silently would ignore them.
+    if (o.drive && (!o.mode.empty() || !o.level.empty())) { error = "--mode and --level go with --autoplay, not --drive"; return false; }
     if (o.headless && !o.drive && !o.autoplay) { error = "--headless needs --drive or --autoplay"; return false; }
     return true;
 }
 
 // The engine as the game starts it: the store in the data dir, the seeded generator, the wall
 // clock from --clock/--tz, the game's scenes, and the first scene loaded.
-std::unique_ptr<Engine> startEngine(const RunnerOptions& o, std::string& error) {
+std::unique_ptr<Engine> startEngine(const RunnerOptions& o, std::string& error, int* exitCode) {
+    if (exitCode) *exitCode = kExitBadStart;
     EngineConfig cfg;
     cfg.dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
+    // Held until the process ends, so it outlives the engine and its store whichever way the
+    // run ends.
+    static std::unique_ptr<DataDirLock> lock;
+    if (!lock) {
+        DataDirLock::Outcome outcome{};
+        std::string why;
+        lock = DataDirLock::acquire(cfg.dataDir, &outcome, &why);
+        if (outcome == DataDirLock::Outcome::HeldElsewhere) {
+            error = why;
+            if (exitCode) *exitCode = kExitAlreadyRunning;
+            return nullptr;
+        }
+        if (outcome == DataDirLock::Outcome::NotLockable) Log::error("runner: " + why + "; running unlocked");
+    }
     cfg.seed = o.seed;
     cfg.echoLog = true;  // the log echoes to stderr; stdout carries answers only
     auto engine = std::make_unique<Engine>(cfg);
@@ -73,9 +87,11 @@ std::unique_ptr<Engine> startEngine(const RunnerOptions& o, std::string& error) 
         error = "unknown time zone: " + o.zone;
         return nullptr;
     }
-    if (!o.clock.empty() && !clock.setLocal(o.clock)) {
-        error = "bad --clock (YYYY-MM-DDTHH:MM:SS): " + o.clock;
-        return nullptr;
+    if (!o.clock.empty()) {
+        if (std::string why = setWallClock(clock, o.clock); !why.empty()) {
+            error = "bad --clock: " + why;
+            return nullptr;
+        }
     }
     registerGameScenes(*engine);
     const std::string first = o.adsTest ? std::string("Ads_Test") : engine->firstSceneName();
@@ -106,11 +122,12 @@ int runDriver(const RunnerOptions& opts) {
     std::signal(SIGPIPE, SIG_IGN);  // a reader that went away ends the loop, not the process
 
     std::string error;
-    std::unique_ptr<Engine> engine = startEngine(opts, error);
+    int status = kExitBadStart;
+    std::unique_ptr<Engine> engine = startEngine(opts, error, &status);
     if (!engine) {
         std::fprintf(stderr, "siteworks: %s\n", error.c_str());
         std::fclose(answers);
-        return 2;
+        return status;
     }
     Driver driver(*engine);
     LineReader reader(stdin);
@@ -140,10 +157,11 @@ int runAutoplay(const RunnerOptions& opts) {
         return 2;
     }
     std::string error;
-    std::unique_ptr<Engine> engine = startEngine(opts, error);
+    int status = kExitBadStart;
+    std::unique_ptr<Engine> engine = startEngine(opts, error, &status);
     if (!engine) {
         std::fprintf(stderr, "siteworks: %s\n", error.c_str());
-        return 2;
+        return status;
     }
     Engine& e = *engine;
     AutoplayCliOptions ao{opts.mode, opts.level};

@@ -30,9 +30,16 @@ struct RunnerOptions {
     std::function<void(Engine&)> attach;
 };
 
+// Exit statuses besides 0: bad command line or start (2), and another game running on the data
+// folder (3): one game per data folder, and a second start says so and ends rather than wait.
+inline constexpr int kExitBadStart = 2;
+inline constexpr int kExitAlreadyRunning = 3;
+
 bool parseOptions(const std::vector<std::string>& args, RunnerOptions& out, std::string& error);
-// The engine with the game's scenes and the first scene loaded; null with the reason in `error`.
-std::unique_ptr<Engine> startEngine(const RunnerOptions& opts, std::string& error);
+// The engine with the game's scenes and the first scene loaded; null with the reason in `error`
+// and the process's exit status in `exitCode`. Takes the data folder's lock for the rest of the
+// process first.
+std::unique_ptr<Engine> startEngine(const RunnerOptions& opts, std::string& error, int* exitCode = nullptr);
 int runDriver(const RunnerOptions& opts);
 int runAutoplay(const RunnerOptions& opts);
 

@@ -1,4 +1,4 @@
-// Json::escapeInto on arbitrary bytes: what it appends is always one valid JSON string in valid
+// appendJsonString on arbitrary bytes: what it appends is always one valid JSON string in valid
 // UTF-8, the text before it is left alone, and a valid UTF-8 input reads back unchanged.
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view in(reinterpret_cast<const char*>(data), size);
     const std::string prefix = "{\"k\":";
     std::string out = prefix;
-    sw::Json::escapeInto(out, in);
-    SW_FUZZ_CHECK(out.compare(0, prefix.size(), prefix) == 0, "escapeInto changed what was already there");
+    sw::appendJsonString(out, in);
+    SW_FUZZ_CHECK(out.compare(0, prefix.size(), prefix) == 0, "appendJsonString changed what was already there");
     std::string_view escaped = std::string_view(out).substr(prefix.size());
     SW_FUZZ_CHECK(sw::isValidUtf8(escaped), "escaped text is not valid UTF-8");
     std::string decoded;

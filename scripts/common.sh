@@ -5,7 +5,8 @@
 #   packages are named) and installs the missing ones when run as root; otherwise prints the one
 #   command to run and exits 1.
 # - sw_configure_build DIR [cmake args...]   configures DIR (relative to the project root unless
-#   absolute) as RelWithDebInfo and builds it on every core.
+#   absolute) as RelWithDebInfo and builds it on every core (only the target SW_BUILD_TARGET when
+#   that is set).
 # Every path is taken from this file's own location, so the scripts work from any directory.
 
 SW_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,6 +18,7 @@ SW_PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev
   libgl1-mesa-dri libgl-dev libegl-dev
   libimgui-dev libbullet-dev libsqlite3-dev libstb-dev
+  libhowardhinnant-date-dev nlohmann-json3-dev
   fonts-dejavu-core xvfb xauth tzdata
   glslang-tools
 )
@@ -67,5 +69,5 @@ sw_configure_build() {
     fi
   fi
   cmake -S "$SW_ROOT" -B "$dir" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" || return 1
-  cmake --build "$dir" -j"$(sw_nproc)" || return 1
+  cmake --build "$dir" -j"$(sw_nproc)" ${SW_BUILD_TARGET:+--target "$SW_BUILD_TARGET"} || return 1
 }

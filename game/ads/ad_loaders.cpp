@@ -92,10 +92,6 @@ void Interstitial::LoadAd() {
     subs_.add(AdView.onClosed(call(&Interstitial::AdClosed)));
     subs_.add(AdView.onFailedToLoad([c = call(&Interstitial::AdFailedtoLoad)](const AdError&) { c(); }));
     subs_.add(AdView.onLoaded(call(&Interstitial::AdLoaded)));
-    // An ad refused by the SDK at show time leaves the game uncovered again.
-    subs_.add(AdView.onFailedToShow([](const AdError&) {
-        if (AdsManagerWrapper* f = facade()) f->blckscreenOnOff(false);
-    }));
     AdView.load(req);
 }
 
@@ -108,11 +104,11 @@ bool Interstitial::isAdAvailable() {
 void Interstitial::ShowAd() {
     status("Inter Show Called");
     if (!isAdAvailable()) return;
-    if (AdsManagerWrapper* f = facade()) {
-        f->blckscreenOnOff(true);
-        f->AdShown = true;
-    }
-    AdView.show();
+    AdsManagerWrapper* f = facade();
+    if (f) f->AdShown = true;
+    // The black screen goes up with the ad, in the same frame. An ad the SDK refuses (another one
+    // is up) stays held and leaves the black screen to the ad that is up.
+    if (AdView.show() && f) f->blckscreenOnOff(true);
 }
 
 void Interstitial::AdLoaded() { status("Inter Loaded with ID Number" + std::to_string(AdCount)); }
@@ -294,9 +290,14 @@ void RewardedInterstitial::ShowAd(std::function<void()> reward) {
         }
     }));
     if (!shown_.show()) {
+        // Refused (another full-screen ad is up): nothing is paid, and the ad, never seen, goes
+        // back to its slot for the next offer instead of being thrown away.
         reward_.RewardHandle = nullptr;
         shownSubs_.clear();
+        AdView = shown_;
         shown_ = {};
+        AdLoading = true;
+        return;
     }
     AdCount = 0;
     LoadAd();
@@ -366,7 +367,6 @@ void AppOpen::ShowAd() {
     }
     status("Open Ad Showed");
     AdLoading = false;
-    if (AdsManagerWrapper* f = facade()) f->blckscreenOnOff(true);
     shownSubs_.clear();
     shown_.destroy();
     shown_ = AdView;
@@ -376,7 +376,17 @@ void AppOpen::ShowAd() {
     shownSubs_.add(shown_.onClosed([self] {
         if (AppOpen* a = self.get()) a->HandleAdDidDismissFullScreenContent();
     }));
-    if (!shown_.show()) HandleAdDidDismissFullScreenContent();
+    if (!shown_.show()) {
+        // Refused (another full-screen ad is up): the ad, never seen, stays held for the next
+        // return from the background, and the black screen stays the other ad's.
+        shownSubs_.clear();
+        AdView = shown_;
+        shown_ = {};
+        AdLoading = true;
+        return;
+    }
+    // Up with the ad, in the same frame.
+    if (AdsManagerWrapper* f = facade()) f->blckscreenOnOff(true);
     AdCount = 0;
     LoadAd();
 }

@@ -87,7 +87,7 @@ void buildAdsTestScene(Engine& e) {
     canvas->addComponent<Canvas>();
     const widgets::Kit k{e};
     k.panel(canvas, "Backdrop", Color::gray(0.35f), {}, false);
-    GameObject* title = k.centred(canvas, "Title", {0, 440}, {1400, 120});
+    GameObject* title = k.centred(canvas, "Title", {0, 380}, {1400, 120});  // below a top banner
     k.text(title, "Label", "Ad test panel", 72, art::kYellow);
 
     GameObject* panelObj = k.fill(canvas, "SampleScript");

@@ -29,8 +29,8 @@ Component* componentNamed(const GameObject& o, std::string_view type) {
 
 bool describedBool(Component& c, std::string_view field) {
     const Json j = describeComponent(c);
-    const Json* v = j.get(field);
-    return v && v->type() == Json::Type::Bool && v->boolean();
+    const auto v = j.find(field);
+    return v != j.end() && v->is_boolean() && v->template get<bool>();
 }
 
 // Depth first over the objects active in the hierarchy below (and including) `root`.

@@ -3,6 +3,7 @@
 #include "game/audio/sound_manager.h"
 #include "game/bonus/time_management.h"
 #include "game/core/game_constants.h"
+#include "game/effects/particle_burst.h"
 #include "game/menu/main_menu_handler.h"
 #include "platform/engine/log.h"
 #include "platform/engine/store.h"
@@ -124,13 +125,19 @@ void DailyBonus::GiveBonus(int bonusID) {
         GameConstants::coin = store.getInt(coinKey, 1);
         if (menu) menu->UpdateCoin();
     }
+    if (menu)
+        if (GameObject* p = menu->bonusparticles.get()) {
+            // The celebration bursts from the card that was claimed.
+            if (Button* b = bonus.bonusButton.get())
+                if (auto* rt = b->getComponent<RectTransform>())
+                    if (auto* burst = p->getComponent<ParticleBurst>()) burst->setOrigin(rt->worldPivot());
+            p->setActive(true);
+        }
     if (Button* b = bonus.bonusButton.get()) {
         b->interactable = false;
         engine().module<Tweens>().killTweensOf(&b->gameObject());
         b->gameObject().setLocalScale({1, 1, 1});
     }
-    if (menu)
-        if (GameObject* p = menu->bonusparticles.get()) p->setActive(true);
     if (SoundManager_Script* s = SoundManager_Script::instance.get()) s->CelebrationOfModeFunction();
     GameConstants::SetDailyBonusDontShowAgain(0);
     GameConstants::SetDailyBonusLastTime(GameConstants::nowDateValue(engine().clock()));

@@ -120,7 +120,10 @@ void tuthandler::onEnable() {
 }
 
 void tuthandler::show(Animator* on, Animator* off) {
-    if (!on || !off) return;
+    if (!on || !off) {
+        Log::error("tuthandler on " + gameObject().path() + ": a hint animator is missing; no hint is switched");
+        return;
+    }
     off->rebind();
     off->setEnabled(false);
     on->setEnabled(true);

@@ -257,15 +257,18 @@ void CurrencyTweener::AddCurrency() {
                    "; no coins fly");
         return;
     }
+    std::vector<Ref<GameObject>> spawned;
     for (int i = 0; i < currencyAmount; ++i) {
         GameObject* coin = engine().instantiate(*tmpl, &gameObject());
         coin->setActive(true);
         currencyPool.emplace_back(coin);
+        spawned.emplace_back(coin);
     }
     const Vec2 p = target->anchoredPosition;
     Log::info(std::to_string(p.x) + " " + std::to_string(p.y));
-    // By value: a later call extends the pool, never the list this flight walks.
-    startRoutine(FlyAway(currencyPool));
+    // Each flight walks its own coins: a later call extends the pool, never the list a flight
+    // walks, and coins already sent are not sent a second time.
+    startRoutine(FlyAway(std::move(spawned)));
 }
 
 Routine CurrencyTweener::FlyAway(std::vector<Ref<GameObject>> coins) {

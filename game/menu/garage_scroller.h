@@ -33,6 +33,7 @@ public:
     Vec3 accumulated() const { return rotVector; }
 
     void update() override;
+    bool readsScreenDrags() const override { return true; }
     void onDisable() override;
     void fields(FieldVisitor& f) override;
 

@@ -154,6 +154,12 @@ void GamePlayController::update() { VehicleControlsInUse(); }
 
 void GamePlayController::onDestroy() {
     if (instance.get() == this) instance.reset();
+    // However the level is left (a scene load included), its work sounds end with it: the arm
+    // pads go away after this controller and their release would no longer reach it.
+    if (auto* sb = soundBoard()) {
+        sb->DrillerSoundStop();
+        sb->LifterSound(false);
+    }
 }
 
 void GamePlayController::setupForMemory() {
@@ -440,6 +446,26 @@ void GamePlayController::VehicleControlsInUse() {
     }
     if (level->IsCrane)
         lift(CraneLifter.get(), cranelifterValue, vertical, -0.61f, -1.48f, -0.61f, craneclamp_lifterValue);
+    // While an arm control is held the camera shows the part at work.
+    if (vertical != 0 || horizontal != 0 || mouseY != 0 || mouseX != 0)
+        if (GameObject* part = workingPart())
+            if (GameObject* rig = driving_camera_rig.get())
+                if (auto* follow = rig->getComponent<CameraRig>()) follow->showWork(part);
+}
+
+GameObject* GamePlayController::workingPart() const {
+    LevelHandler* level = lh.get();
+    if (!level) return nullptr;
+    if (level->IsDumper && dumper) return dumper.get();
+    if ((level->isEscavator || level->IsEsacvatorHook) && Escavator_Hand) return Escavator_Hand.get();
+    if (level->IsForkLifter && lifter) return lifter.get();
+    if (level->IsCrane && CraneLifter) return CraneLifter.get();
+    if (level->IsDriller)
+        if (GameObject* arm = driller_Escavator_ForeArm.get()) {
+            GameObject* bit = arm->findChild("drill_bit");
+            return bit ? bit : arm;
+        }
+    return nullptr;
 }
 
 void GamePlayController::DrillOn() {

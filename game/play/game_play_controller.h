@@ -117,6 +117,9 @@ public:
     void MouseYPressed(int value);
     void MouseXPressed(int value);
     void DrillOn();
+    // The part the arm controls of the level's vehicle move (the bucket or hook, the fork, the
+    // bed, the drill bit, the crane's hook), which the camera shows while they are held.
+    GameObject* workingPart() const;
 
     // --- completion ----------------------------------------------------------------------------
     // Sets levelcompletecheck; the results sequence plugs in here.
@@ -156,6 +159,10 @@ public:
 
 private:
     Routine LevelCompleteIEnum(float time);
+    // Pause, reset, the arm pads and the minimap, hidden when the level starts completing.
+    void hidePlayControls();
+    // The drill's and the lifter's loops (the sound board outlives the level).
+    void stopWorkSounds();
     Routine PlayStarSound(int count);
     Routine UpdateCoinsCounterWithSpaces(float delay);
     Routine waitSomeTimeToShowAds(bool isRewardedInterstial);

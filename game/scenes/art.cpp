@@ -189,19 +189,54 @@ Mesh frustum(float rBottom, float rTop, float height, int segments) {
 
 // ---- machine parts -----------------------------------------------------------------------------
 
+// The belt round a track: a band over the stadium's rim, its texture running along the belt
+// (one tread per `pitch` metres), so scrolling the texture offset moves the treads.
+Mesh beltBand(float length, float height, float width, float pitch) {
+    const std::vector<Vec2> rim = stadium(length + 0.03f, height + 0.03f, 8);
+    Mesh m;
+    const float hw = width * 0.51f;
+    float along = 0;
+    for (size_t i = 0; i < rim.size(); ++i) {
+        const Vec2 a = rim[i], b = rim[(i + 1) % rim.size()];
+        const float seg = std::hypot(b.x - a.x, b.y - a.y);
+        const Vec2 mid = (a + b) * 0.5f;
+        const Vec3 out = normalised({0, mid.y, mid.x});
+        const auto base = static_cast<uint32_t>(m.positions.size());
+        const float v0 = along / pitch, v1 = (along + seg) / pitch;
+        m.positions.insert(m.positions.end(), {{-hw, a.y, a.x}, {hw, a.y, a.x}, {hw, b.y, b.x}, {-hw, b.y, b.x}});
+        m.normals.insert(m.normals.end(), {out, out, out, out});
+        m.uvs.insert(m.uvs.end(), {{0, v0}, {1, v0}, {1, v1}, {0, v1}});
+        const Vec3 n = cross(m.positions[base + 1] - m.positions[base], m.positions[base + 2] - m.positions[base]);
+        if (dot(n, out) >= 0) m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        else m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        along += seg;
+    }
+    return m;
+}
+
+std::shared_ptr<Material> treadMaterial(Engine& e) {
+    return named(e, "art/tread", [&e] {
+        auto m = std::make_shared<Material>("Standard", "art/tread");
+        auto tex = e.module<Assets>().getOrMake<Texture>("art/tread", [] {
+            auto t = Texture::stripes(shade(kRubber, 1.45f), kRubber, 4, 16, 5, false, "art/tread");
+            t->filtered = false;
+            return t;
+        });
+        m->setTexture("_MainTex", tex);
+        return m;
+    });
+}
+
 void lookTrack(Engine& e, GameObject* obj, float length, float height, float width, bool outerPlusX) {
     Build b;
     const float hw = width * 0.5f;
     b.m = extrudeX(stadium(length, height), -hw, hw);
     for (auto& c : b.m.colors) c = kRubber;
     if (b.m.colors.empty()) b.m.colors.assign(b.m.positions.size(), kRubber);
-    // Grousers across the top run.
-    const int n = std::max(4, static_cast<int>(length / 0.28f));
     const float run = length - height;
-    for (int i = 0; i < n; ++i) {
-        const float z = -run * 0.5f + run * static_cast<float>(i) / static_cast<float>(n - 1);
-        b.box({width * 1.02f, 0.06f, 0.08f}, {0, height * 0.5f + 0.02f, z}, shade(kRubber, 1.3f));
-    }
+    // The belt with its treads, on a child of its own so it can scroll alone.
+    GameObject* belt = e.createObject("Belt", obj);
+    addMesh(e, belt, beltBand(length, height, width, 0.3f), treadMaterial(e));
     // The frame, rollers, idler and sprocket on the outer face.
     const float side = outerPlusX ? 1.0f : -1.0f;
     const float fx = side * (hw + 0.02f);
@@ -1018,6 +1053,67 @@ std::string faceSprite(Engine& e, Vec2 size, bool raised) {
 
 std::string buttonSprite(Engine& e, Vec2 size) { return faceSprite(e, size, true); }
 std::string panelSprite(Engine& e, Vec2 size) { return faceSprite(e, size, false); }
+
+std::string frameSprite(Engine& e, Vec2 size) {
+    const int W = std::clamp(static_cast<int>(size.x * 0.5f), 16, 512), H = std::clamp(static_cast<int>(size.y * 0.5f), 16, 512);
+    const std::string name = "art/frame_" + std::to_string(W) + "x" + std::to_string(H);
+    if (have(e, name)) return name;
+    Painter p(W, H, name);
+    const float w = static_cast<float>(W), h = static_cast<float>(H), r = std::min(w, h) * 0.05f, t = 5;
+    // Glow first, then the rim over it; the middle stays clear.
+    p.shape(0, 0, w, h,
+            [=](float x, float y) {
+                const float d = -Painter::roundRectSd(x, y, 0, 0, w, h, r);  // depth inside the outline
+                return d > 0 && d <= 16 ? -1.0f : 1.0f;
+            },
+            [=](float x, float y) {
+                const float d = -Painter::roundRectSd(x, y, 0, 0, w, h, r);
+                return Color(1, 1, 1, 0.45f * std::clamp(1 - (d - t) / 11.0f, 0.0f, 1.0f));
+            });
+    p.shape(0, 0, w, h,
+            [=](float x, float y) { return std::fabs(Painter::roundRectSd(x, y, 0, 0, w, h, r) + t * 0.5f) - t * 0.5f; },
+            [](float, float) { return Color::white(); });
+    return p.keep(e);
+}
+
+std::string softEdgeSprite(Engine& e) {
+    const std::string name = "art/soft_edge";
+    if (have(e, name)) return name;
+    Painter p(64, 8, name);
+    for (int x = 0; x < 64; ++x) {
+        const float k = static_cast<float>(x) / 63.0f;
+        const float a = (1 - k) * (1 - k) * (3 - 2 * (1 - k));  // a smooth fall to clear
+        for (int y = 0; y < 8; ++y) p.t->setPixel(x, y, Color(1, 1, 1, a));
+    }
+    p.t->repeat = false;
+    return p.keep(e);
+}
+
+std::string shineSprite(Engine& e) {
+    const std::string name = "art/shine";
+    if (have(e, name)) return name;
+    Painter p(32, 8, name);
+    for (int x = 0; x < 32; ++x) {
+        const float u = std::fabs((static_cast<float>(x) + 0.5f) / 16.0f - 1.0f);  // 0 in the middle, 1 at the sides
+        const float a = (1 - u) * (1 - u);
+        for (int y = 0; y < 8; ++y) p.t->setPixel(x, y, Color(1, 1, 1, a));
+    }
+    p.t->repeat = false;
+    return p.keep(e);
+}
+
+std::string starSprite(Engine& e) {
+    const std::string name = "art/star";
+    if (have(e, name)) return name;
+    Painter p(64, 64, name);
+    std::vector<Vec2> pts;
+    for (int k = 0; k < 10; ++k) {
+        const float a = kPi * 0.5f + kPi * static_cast<float>(k) / 5.0f, r = k % 2 ? 13.0f : 31.0f;
+        pts.push_back({32 + r * std::cos(a), 31 + r * std::sin(a)});
+    }
+    for (int k = 0; k < 5; ++k) p.poly({{32, 31}, pts[(2 * k + 9) % 10], pts[2 * k], pts[2 * k + 1]}, Color::white());
+    return p.keep(e);
+}
 
 std::string discSprite(Engine& e) {
     const std::string name = "art/disc";

@@ -140,6 +140,16 @@ std::string discSprite(Engine& e);
 std::string coinSprite(Engine& e);
 // Yellow and black hazard stripes, to be stretched along a band.
 std::string hazardSprite(Engine& e);
+// A rounded outline with a soft glow inside, clear in the middle, for a widget of `size`: laid over
+// a card or a swatch to show it is the chosen one. Tinted by the image colour.
+std::string frameSprite(Engine& e, Vec2 size);
+// A horizontal ramp from opaque white on the left to clear on the right: the soft leading edge of
+// a filled band. Tinted by the image colour.
+std::string softEdgeSprite(Engine& e);
+// A soft vertical band of light, clear at both sides: the shine that sweeps over a button.
+std::string shineSprite(Engine& e);
+// A five-pointed star, white (tinted by the image colour).
+std::string starSprite(Engine& e);
 
 // Ground materials for the work sites.
 enum class Ground { Gravel, Asphalt, AsphaltLanes, Concrete, Earth, Grass };

@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "game/ads/ads_setup.h"
 #include "game/analytics/analytics_logger.h"
 #include "game/audio/sound_board_setup.h"
+#include "game/effects/timed_effects.h"
 #include "game/performance/device_adjusters.h"
 #include "game/play/game_play_controller.h"
 #include "game/scenes/levels.h"
@@ -19,6 +21,7 @@
 #include "game/worksite/vehicle_tools.h"
 #include "platform/driving/camera_rig.h"
 #include "platform/driving/driving_controls.h"
+#include "platform/engine/animator.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
@@ -364,6 +367,50 @@ public:
     void onDisable() override { gameObject().setLocalScale({1, 1, 1}); }
 };
 
+// On the first level of a mode, once the vehicle is handed over, the steering hints take turns over
+// the right and then the left pad, and go out for good when the player steers or after a few
+// seconds. The hints themselves are the tuthandler's two animators.
+class SteerHintCoach : public Component {
+    SW_COMPONENT(SteerHintCoach)
+public:
+    static constexpr float kTurn = 2.0f;  // seconds each hint plays, real time
+    Ref<tuthandler> hints;
+    std::vector<Ref<HoldControl>> steering;
+
+    void fields(FieldVisitor& f) override {
+        f("hints", hints);
+        f("steering", steering);
+        f("done", done_);
+    }
+    void onEnable() override {
+        const GamePlayController* gpc = GamePlayController::instance.get();
+        if (done_ || !gpc || gpc->current_level != 0) return;
+        done_ = true;
+        startRoutine(coach());
+    }
+
+private:
+    bool steered() const {
+        for (const auto& h : steering)
+            if (const HoldControl* c = h.get(); c && c->pressed()) return true;
+        return false;
+    }
+    Routine coach() {
+        co_await Wait::realSeconds(0.5);
+        for (int turn = 0; turn < 2; ++turn) {
+            tuthandler* t = hints.get();
+            if (!t) co_return;
+            if (turn == 0) t->setRightAnimator();
+            else t->setLeftAnimator();
+            const double until = engine().time().realtime + kTurn;
+            while (engine().time().realtime < until && !steered()) co_await Wait::frame();
+            if (steered()) break;
+        }
+        if (tuthandler* t = hints.get()) t->offallanimator();
+    }
+    bool done_ = false;
+};
+
 // Writes the progress bar's share of the work into its label while the bar shows.
 class ProgressLabel : public Component {
     SW_COMPONENT(ProgressLabel)
@@ -545,7 +592,7 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
 
     // Progress bar, top centre: a dark track, a green fill that stretches to the value, a label.
     const Vec2 barSize{720, 56};
-    GameObject* bar = ui.rect(canvas, "progress_bar", {0.5f, 1}, {0, -36}, barSize);
+    GameObject* bar = ui.rect(canvas, "progress_bar", {0.5f, 1}, {0, -36 - kTopBannerStrip}, barSize);
     ui.picture(bar, art.card(barSize, Color(0.05f, 0.06f, 0.1f, 0.9f), Color(1, 1, 1, 0.75f), 28));
     GameObject* fillObj = ui.fill(bar, "Fill");
     fillObj->getComponent<RectTransform>()->sizeDelta = {0, -12};
@@ -564,7 +611,7 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     // Minimap display, top right: a bezel over the map camera's picture, the player's arrow in
     // the middle (the map is centred on the vehicle) and north at the top.
     const Vec2 mapSize{340, 340};
-    GameObject* mini = ui.rect(canvas, "Minimap", {1, 1}, {-30, -30}, mapSize);
+    GameObject* mini = ui.rect(canvas, "Minimap", {1, 1}, {-30, -30 - kTopBannerStrip}, mapSize);
     ui.picture(mini, art.frame(mapSize));
     GameObject* markerObj = ui.rect(mini, "Marker", {0.5f, 0.5f}, {0, 0}, {52, 52});
     Image* marker = ui.decor(markerObj, art.marker());
@@ -688,14 +735,15 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     gpc.levelcomplete_panel = Ref<GameObject>(results);
     gpc.coinstext = Ref<Text>(coins);
 
-    // Level commands always on screen while playing: pause and setting the vehicle upright.
-    GameObject* pauseBtn = ui.button(canvas, "Game_Pause", "", {0, 1}, {30, -30}, {124, 124},
+    // Level commands always on screen while playing: pause and setting the vehicle upright. The top
+    // row (these, the progress bar and the minimap) sits below the top banner's strip.
+    GameObject* pauseBtn = ui.button(canvas, "Game_Pause", "", {0, 1}, {30, -30 - kTopBannerStrip}, {124, 124},
                                      bindCall(c, &GamePlayController::Game_Pause));
     for (float x : {-17.0f, 17.0f}) {
         GameObject* barIcon = ui.rect(pauseBtn, "Icon", {0.5f, 0.5f}, {x, 4}, {20, 58});
         ui.image(barIcon, kInk)->raycastTarget = false;
     }
-    ui.button(canvas, "ResetVehicle", "\xE2\x86\xBB  RESET", {0, 1}, {174, -30}, {250, 124},
+    ui.button(canvas, "ResetVehicle", "\xE2\x86\xBB  RESET", {0, 1}, {174, -30 - kTopBannerStrip}, {250, 124},
               bindCall(c, &GamePlayController::ResetVehicle), kPad, kInk, 42);
 
     GameObject* loading = ui.overlay(canvas, "loadingscreen", kLoadingLayer, Color(0.05f, 0.06f, 0.09f, 1));
@@ -760,6 +808,32 @@ void buildGamePlayScene(Engine& e) {
     };
     pedal("brake", "BRAKE", {40, 290}, kStop);
     pedal("gas", "GAS", {260, 290}, kGo);
+    // Steering hints: a glow behind a steering pad that swells and fades while its animator
+    // plays and shrinks back to nothing when it is reset.
+    GameObject* hints = ui.fill(driving, "steer_hints");
+    hints->setSiblingIndex(0);  // under the pads
+    auto* tut = hints->addComponent<tuthandler>();
+    auto* coach = hints->addComponent<SteerHintCoach>();
+    for (GameObject* pad : {driving->findChild("left"), driving->findChild("right")})
+        if (pad) coach->steering.emplace_back(pad->getComponent<HoldControl>());
+    coach->hints = Ref<tuthandler>(tut);
+    auto swell = std::make_shared<AnimationClip>("swell", true);
+    swell->key("", AnimProperty::Scale, 0, {0.9f, 0.9f, 1})
+        .key("", AnimProperty::Scale, 0.4f, {1.25f, 1.25f, 1})
+        .key("", AnimProperty::Scale, 0.8f, {0.9f, 0.9f, 1});
+    for (bool right : {true, false}) {
+        const Vec2 glow{250, 250};
+        GameObject* h = ui.rect(hints, right ? "rightanimator" : "leftanimator", {0, 0},
+                                {(right ? 260.0f : 40.0f) + pedalSize.x * 0.5f, 60 + pedalSize.y * 0.5f}, glow);
+        h->getComponent<RectTransform>()->pivot = {0.5f, 0.5f};
+        ui.picture(h, art.face(glow, kYellow, glow.x * 0.5f), Color(1, 1, 1, 0.55f))->raycastTarget = false;
+        h->setLocalScale({0, 0, 1});  // the pose a reset returns to: hidden
+        auto* a = h->addComponent<Animator>();
+        a->addClip(swell);
+        a->defaultClip = "swell";
+        a->unscaledTime = true;
+        (right ? tut->rightanimator : tut->leftanimator) = Ref<Animator>(a);
+    }
     driving->setActive(false);
     gpc->driving_controls = Ref<GameObject>(driving);
 
@@ -774,12 +848,17 @@ void buildGamePlayScene(Engine& e) {
     scenekit::box(e, tunnel, {1.0f, 8.0f, 60.0f}, {-7, 4, 30}, Color::bytes(110, 100, 90));
     scenekit::box(e, tunnel, {1.0f, 8.0f, 60.0f}, {7, 4, 30}, Color::bytes(110, 100, 90));
     scenekit::box(e, tunnel, {15.0f, 1.0f, 60.0f}, {0, 8.5f, 30}, Color::bytes(95, 88, 80));
+    // Solid as drawn, like every site's walls.
+    tunnel->addComponent<BoxCollider>(Vec3{1.0f, 8.0f, 60.0f}, Vec3{-7, 4, 30});
+    tunnel->addComponent<BoxCollider>(Vec3{1.0f, 8.0f, 60.0f}, Vec3{7, 4, 30});
+    tunnel->addComponent<BoxCollider>(Vec3{15.0f, 1.0f, 60.0f}, Vec3{0, 8.5f, 30});
     tunnel->setActive(false);
     gpc->tunnel = Ref<GameObject>(tunnel);
     GameObject* traffic = e.createObject("Traffic");
     for (int i = 0; i < 2; ++i) {
         GameObject* car = node(e, traffic, "modecarsobj_" + std::to_string(i), {-30.0f + 60.0f * static_cast<float>(i), 0, 40});
         scenekit::box(e, car, {1.8f, 1.2f, 4.0f}, {0, 0.6f, 0}, i ? Color::bytes(40, 90, 200) : Color::bytes(200, 40, 40));
+        car->addComponent<BoxCollider>(Vec3{1.8f, 1.2f, 4.0f}, Vec3{0, 0.6f, 0});  // parked: a machine stops at it
         gpc->modecarsobj.emplace_back(car);
     }
     GameObject* envPos = node(e, nullptr, "EnvSpownPosition", {0, 0, 0});
@@ -799,6 +878,7 @@ void buildGamePlayScene(Engine& e) {
         GameObject* tree = node(e, env, "Tree_" + std::to_string(i), {x, 0, -20.0f + 12.0f * static_cast<float>(i)});
         scenekit::cylinder(e, tree, 0.35f, 3.0f, {0, 1.5f, 0}, Color::bytes(110, 75, 40));
         scenekit::box(e, tree, {2.6f, 2.6f, 2.6f}, {0, 4.0f, 0}, Color::bytes(70, 140, 60));
+        tree->addComponent<BoxCollider>(Vec3{0.7f, 3.0f, 0.7f}, Vec3{0, 1.5f, 0});  // the trunk
     }
     gpc->Envirnment = Ref<GameObject>(env);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "game/worksite/collision_detector.h"
 #include "platform/driving/car_controller.h"
 #include "platform/driving/vehicle_tuning.h"
 #include "platform/engine/animator.h"
@@ -177,6 +178,7 @@ GameObject* LevelKit::zone(GameObject* parent, const std::string& name, const Ve
         auto* anim = beacon->addComponent<Animator>();
         anim->defaultClip = clip->name;
         anim->addClip(std::move(clip));
+        beacon->addComponent<scenery::MarkerFade>();
     }
     z->addComponent<BoxCollider>(size, Vec3{}, true);
     return z;
@@ -189,6 +191,16 @@ GameObject* LevelKit::prop(GameObject* parent, const std::string& name, const Ve
     scenekit::box(engine, p, size, {}, c);
     p->addComponent<BoxCollider>(size);
     return p;
+}
+
+GameObject* LevelKit::startLoad(Carry c) {
+    GameObject* o = node(engine, level, "start_load", {});
+    o->setSiblingIndex(0);
+    auto* record = o->addComponent<CollisionDetector>();
+    record->issand = c == Carry::Sand;
+    record->isconcrete_blocks = c == Carry::ConcreteBlocks;
+    record->isbricks = c == Carry::Bricks;
+    return o;
 }
 
 std::vector<Ref<GameObject>> LevelKit::pile(GameObject* parent, const std::string& name, const Vec3& pos, int count,
@@ -214,6 +226,21 @@ LevelChoice storedLevelChoice(const Store& store, const std::vector<int>& levels
     return c;
 }
 
+namespace {
+// Rocks a tool breaks are trigger volumes, so the tool's own trigger meets them; on their own they
+// would let a machine drive through them. Each gets an untagged solid core a little inside its
+// volume (the core never counts as a piece), which goes with the rock once it is broken.
+void solidifyRocks(Engine& e, GameObject* o) {
+    if (o->tag == "stones")
+        if (auto* box = o->getComponent<BoxCollider>(); box && box->isTrigger()) {
+            GameObject* core = node(e, o, "SolidCore", {});
+            core->addComponent<BoxCollider>(box->size() * 0.9f, box->center());
+        }
+    for (int i = 0; i < o->childCount(); ++i)
+        if (o->child(i)->name != "SolidCore") solidifyRocks(e, o->child(i));
+}
+}  // namespace
+
 std::vector<GameObject*> buildModeContainers(Engine& e, GameObject* parent) {
     // The levels are lit by day whatever scene came before.
     art::applyDaylight(e);
@@ -231,7 +258,9 @@ std::vector<GameObject*> buildModeContainers(Engine& e, GameObject* parent) {
             GameObject* level = node(e, container, "Level_" + std::to_string(l), {});
             level->setActive(false);
             LevelKit kit{e, level, level->addComponent<LevelHandler>()};
-            if (m == chosen.mode && static_cast<int>(l) == chosen.level) table[l](kit);
+            if (m != chosen.mode || static_cast<int>(l) != chosen.level) continue;
+            table[l](kit);
+            solidifyRocks(e, level);
         }
         modes.push_back(container);
     }

@@ -30,6 +30,33 @@ Vec3 onCircle(const Vec3& c, float radius, float height, float degrees) {
     return {c.x + radius * std::cos(a), c.y + height, c.z + radius * std::sin(a)};
 }
 
+// Puts away what is left of the work when the closing cutscene shows: a level may complete with
+// pieces still standing (the tunnel's drill test ends it at the tutorial line), and the cutscene
+// is there to show the job done.
+class ClearsLeftoverWork : public Component {
+    SW_COMPONENT(ClearsLeftoverWork)
+public:
+    Ref<GameObject> site;
+    std::vector<std::string> tags;
+
+    void fields(FieldVisitor& f) override {
+        f("site", site);
+        f("tags", tags);
+    }
+    void onEnable() override {
+        if (GameObject* root = site.get()) hide(root);
+    }
+
+private:
+    void hide(GameObject* o) {
+        for (int i = 0; i < o->childCount(); ++i) {
+            GameObject* c = o->child(i);
+            if (std::find(tags.begin(), tags.end(), c->tag) != tags.end()) c->setActive(false);
+            else hide(c);
+        }
+    }
+};
+
 // Each shot's glide and the 0.1 s hold after it share the cutscene's length.
 float shotSeconds(float total, int shots) {
     return std::max(0.2f, total / static_cast<float>(shots) - CutsceneTweener::kHold);
@@ -95,6 +122,9 @@ GameObject* LevelKit::tunnelClosingCutscene(const Vec3& portal, const Vec3& face
     GameObject* cs = cutscene("LevelEndCutScene",
                               {{portal + Vec3{-10, 6, -22}, portal + low, portal + Vec3{-3, 4, -9}, portal + low + in * 0.3f, glide},
                                {mouth + in * 0.05f, face + low, mouth + in * 0.55f, face + low + in * 0.2f, glide}});
+    auto* clear = cs->addComponent<ClearsLeftoverWork>();
+    clear->site = Ref<GameObject>(level);
+    clear->tags = {"stones", "tutorial"};
     lh->LevelEndCutScene = Ref<GameObject>(cs);
     return cs;
 }
@@ -123,24 +153,31 @@ std::vector<GameObject*> LevelKit::traffic(const std::vector<Vec3>& path, int ca
     static const Color kPaints[] = {Color::bytes(200, 40, 40), Color::bytes(40, 90, 200), Color::bytes(236, 236, 230),
                                     Color::bytes(40, 150, 80), Color::bytes(60, 60, 66)};
     const Color glass = Color::bytes(50, 70, 90), tyre = Color::bytes(25, 25, 28);
+    // The car's object rides kRide below the road and its body kRide above that: the watch probes
+    // 3.2 m over the object, which puts the probe at bonnet height, where it meets low machines
+    // (the dumper, the roller) and not only tall ones.
+    constexpr float kRide = 1.5f;
+    std::vector<Vec3> lowered = path;
+    for (Vec3& p : lowered) p.y -= kRide;
     for (int i = 0; i < cars; ++i) {
-        GameObject* car = node(engine, group, "TrafficCar_" + std::to_string(i), path.front());
+        GameObject* car = node(engine, group, "TrafficCar_" + std::to_string(i), lowered.front());
         const Color paint = kPaints[i % 5];
-        scenekit::box(engine, car, {1.8f, 0.7f, 4.2f}, {0, 0.75f, 0}, paint);
-        GameObject* cabin = node(engine, car, "Cabin", {0, 1.35f, -0.2f});
+        scenekit::box(engine, car, {1.8f, 0.7f, 4.2f}, {0, kRide + 0.75f, 0}, paint);
+        GameObject* cabin = node(engine, car, "Cabin", {0, kRide + 1.35f, -0.2f});
         scenekit::box(engine, cabin, {1.6f, 0.55f, 2.2f}, {}, glass);
-        // Solid up to the roof, so the probe of the car behind meets the car itself.
-        car->addComponent<BoxCollider>(Vec3{1.8f, 1.6f, 4.2f}, Vec3{0, 0.8f, 0});
+        // Solid up to the roof and on the car's own object, so the probe of the car behind meets
+        // the car itself.
+        car->addComponent<BoxCollider>(Vec3{1.8f, 1.6f, 4.2f}, Vec3{0, kRide + 0.8f, 0});
         car->addComponent<Rigidbody>(1200.0f, true);
         auto* follower = car->addComponent<PathFollower>();
-        follower->waypoints = path;
+        follower->waypoints = lowered;
         follower->closed = true;
         follower->speed = speed;
         auto* ai = car->addComponent<TrafficAI>();
         int w = 0;
         for (float z : {1.35f, -1.35f})
             for (float x : {-0.85f, 0.85f}) {
-                GameObject* wheel = node(engine, car, "wheels_" + std::to_string(w++), {x, 0.38f, z});
+                GameObject* wheel = node(engine, car, "wheels_" + std::to_string(w++), {x, kRide + 0.38f, z});
                 GameObject* tyreObj = node(engine, wheel, "Tyre", {}, {0, 0, 90});
                 scenekit::cylinder(engine, tyreObj, 0.38f, 0.3f, {}, tyre);
                 // A hub cap off centre, so the turn shows.

@@ -136,6 +136,7 @@ void dumperParking(LevelKit& k) {
     d.planks({-12, 0, 22}, 0);
     d.sign({-4.6f, 0, -46}, 0);
     k.startPoint({0, 0.2f, -40}, 0);
+    k.startLoad(LevelKit::Carry::Stones);  // "the loaded dumper"
     k.openingCutscene({-14, 12, -56}, {-8, 7, -46}, {0, 0, -40});
     k.closingCutscene({6, 0, 4}, 22, 10);
     k.finishedRoad({10.5f, 0, 4}, {4, 28});

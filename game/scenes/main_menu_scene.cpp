@@ -5,11 +5,16 @@
 #include <string>
 #include <utility>
 
+#include "game/ads/ads_setup.h"
 #include "game/analytics/analytics_logger.h"
 #include "game/audio/sound_board_setup.h"
 #include "game/bonus/daily_bonus.h"
 #include "game/bonus/time_management.h"
 #include "game/core/game_constants.h"
+#include "game/effects/particle_burst.h"
+#include "game/effects/timed_effects.h"
+#include "game/effects/tween_components.h"
+#include "game/effects/ui_marks.h"
 #include "game/menu/garage_scroller.h"
 #include "game/menu/main_menu_handler.h"
 #include "game/menu/spinner.h"
@@ -52,6 +57,32 @@ struct Kit : widgets::Kit {
     void coinIcon(GameObject* parent, Vec2 pos, float size) const {
         GameObject* o = rect(parent, "CoinIcon", {0, 0.5f}, pos, {size, size});
         decor(o, art::coinSprite(e));
+    }
+    // A band of light sweeping over a control every `period` seconds, drawn between its face and
+    // its caption, never taking presses.
+    void shine(GameObject* control, Vec2 size, float period) const {
+        GameObject* o = rect(control, "Shine", {0.5f, 0.5f}, {0, size.y * 0.03f}, {size.y * 0.5f, size.y * 0.7f});
+        decor(o, art::shineSprite(e), Color(1, 1, 1, 0.45f));
+        auto* s = o->addComponent<btnShine>();
+        s->isX = true;
+        s->startX = -size.x * 0.5f + size.y * 0.3f;
+        s->endX = size.x * 0.5f - size.y * 0.3f;
+        s->duration = period;
+        // Under the caption: the label stays the last child, drawn on top.
+        if (GameObject* label = control->findChild("Label")) label->setSiblingIndex(control->childCount() - 1);
+    }
+    // The outline that marks the chosen tab or swatch, shown while `selected` holds.
+    void selectionMark(GameObject* control, Vec2 size, std::function<bool()> selected, const Color& c) const {
+        GameObject* mark = rect(control, "Selected", {0.5f, 0.5f}, {0, 0}, {size.x + 16, size.y + 16});
+        decor(mark, art::frameSprite(e, {size.x + 16, size.y + 16}), c);
+        auto* m = control->addComponent<SelectionMark>();
+        m->mark = Ref<GameObject>(mark);
+        m->isSelected = std::move(selected);
+    }
+    // A solid card behind a panel's content, so nothing of the page below shows through it.
+    void backing(GameObject* panel, Vec2 pos, Vec2 size) const {
+        GameObject* o = centred(panel, "Backing", pos, size);
+        card(o, Color(0.1f, 0.12f, 0.18f, 1), size);
     }
 };
 
@@ -134,40 +165,56 @@ void garageModel(Engine& e, GameObject* stage, int v, const Vehicle_Customizatio
 
 // ---- level page --------------------------------------------------------------------------------
 
+// A level card keeps one place for each thing it says: the state in a pill along the top (PLAY on
+// the level to play, DONE on a finished one, LOCKED on a closed one), the number on the disc in
+// the middle, the caption under it and, on a closed level, the video offer along the bottom. The
+// lock overlay only dims the card, so the number of a closed level still reads through it.
 GameObject* levelButton(Kit& k, GameObject* list, Handler h, int level) {
+    constexpr Vec2 kCard{260, 360};
+    constexpr Vec2 kStatePos{0, 152}, kStateSize{170, 46};
+    constexpr Vec2 kDiscPos{0, 32};
+    constexpr float kDisc = 190;
+    constexpr Vec2 kCaptionPos{0, -88}, kCaptionSize{240, 42};
+    constexpr Vec2 kVideoPos{0, -142}, kVideoSize{210, 56};
+    const std::string number = std::to_string(level + 1);
+
     GameObject* b = k.rect(list, "LevelButton_" + std::to_string(level), {0, 0.5f},
-                           {40.0f + 300.0f * static_cast<float>(level), 0}, {260, 360});
-    k.card(b, Color(0.75f, 0.8f, 0.9f, 0.9f), {260, 360});
+                           {40.0f + 300.0f * static_cast<float>(level), 0}, kCard);
+    k.card(b, Color(0.75f, 0.8f, 0.9f, 0.9f), kCard);
     // 0: play control, locked until the page opens it.
-    GameObject* play = k.button(b, "LevelSelected_" + std::to_string(level), std::to_string(level + 1), {0, 20},
-                                {200, 200}, call(h, &MainMenuHandler::LevelSelected, level));
+    GameObject* play = k.button(b, "LevelSelected_" + std::to_string(level), number, kDiscPos, {kDisc, kDisc},
+                                call(h, &MainMenuHandler::LevelSelected, level));
     play->getComponent<Button>()->interactable = false;
     play->getComponent<Image>()->sprite = art::discSprite(k.e);
-    play->getComponent<RectTransform>()->sizeDelta = {190, 190};
     if (Text* t = play->findChild("Label")->getComponent<Text>()) t->fontSize = 80;
     play->addComponent<Spinner>()->setEnabled(false);
     // 1: caption.
-    GameObject* caption = k.centred(b, "Caption", {0, -140}, {240, 60});
-    k.text(caption, "Text", "LEVEL " + std::to_string(level + 1), 34, kDark);
-    // 2: open marker, 3: done marker.
-    GameObject* open = k.centred(b, "OpenMarker", {0, 150}, {120, 40});
-    k.image(open, Color::bytes(90, 200, 80), false)->sprite = art::buttonSprite(k.e, {120, 40});
-    k.text(open, "Text", "PLAY", 26, kDark);
+    GameObject* caption = k.centred(b, "Caption", kCaptionPos, kCaptionSize);
+    k.text(caption, "Text", "LEVEL " + number, 32, kDark);
+    // 2: open marker, 3: done marker; the same place, never both at once.
+    GameObject* open = k.centred(b, "OpenMarker", kStatePos, kStateSize);
+    k.image(open, Color::bytes(90, 200, 80), false)->sprite = art::buttonSprite(k.e, kStateSize);
+    k.text(open, "Text", "PLAY", 28, kDark);
     open->setActive(false);
-    GameObject* done = k.centred(b, "DoneMarker", {90, 150}, {60, 60});
-    k.image(done, Color::bytes(250, 210, 40), false)->sprite = art::discSprite(k.e);
-    k.text(done, "Text", "\xE2\x9C\x93", 36, kDark);
+    GameObject* done = k.centred(b, "DoneMarker", kStatePos, kStateSize);
+    k.image(done, Color::bytes(250, 210, 40), false)->sprite = art::buttonSprite(k.e, kStateSize);
+    k.text(done, "Text", "\xE2\x98\x85 DONE", 28, kDark);  // a star, then the word
     done->setActive(false);
-    // 4: frame.
-    GameObject* frame = k.centred(b, "Frame", {0, 20}, {220, 220});
+    // 4: frame round the disc.
+    GameObject* frame = k.centred(b, "Frame", kDiscPos, {kDisc + 20, kDisc + 20});
     k.image(frame, Color(1, 1, 1, 0.0f), false);
-    // 5: lock overlay; levels from 1 up offer a video unlock on it, which goes with the lock.
+    // 5: lock overlay, with its own state pill and, from level 1 up, the video offer; both go with
+    // the lock.
     GameObject* lock = k.fill(b, "LockOverlay");
-    k.image(lock, Color(0.02f, 0.03f, 0.05f, 0.78f))->sprite = art::panelSprite(k.e, {260, 360});
-    k.text(lock, "Text", "LOCKED", 34);
-    if (level >= 1)
-        k.button(lock, "WatcVideoToUnlock_" + std::to_string(level), "VIDEO", {0, -100}, {200, 80},
-                 call(h, &MainMenuHandler::WatcVideoToUnlock, level), Color::bytes(120, 170, 255));
+    k.image(lock, Color(0.02f, 0.03f, 0.05f, 0.62f))->sprite = art::panelSprite(k.e, kCard);
+    GameObject* locked = k.centred(lock, "State", kStatePos, kStateSize);
+    k.image(locked, Color::bytes(55, 60, 72), false)->sprite = art::buttonSprite(k.e, kStateSize);
+    k.text(locked, "Text", "LOCKED", 28);
+    if (level >= 1) {
+        GameObject* video = k.button(lock, "WatcVideoToUnlock_" + std::to_string(level), "", kVideoPos, kVideoSize,
+                                     call(h, &MainMenuHandler::WatcVideoToUnlock, level), Color::bytes(120, 170, 255));
+        k.label(video, "\xE2\x96\xB6 VIDEO", 30, kDark, kVideoSize.y * 0.03f);  // a play sign, then the word
+    }
     return b;
 }
 
@@ -178,6 +225,9 @@ void buildLevelPage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
     bgImg->fillMethod = FillMethod::Horizontal;
     bgImg->setFillAmount(0);
     m.level_pagebg = Ref<Image>(bgImg);
+    GameObject* edge = k.rect(page, "level_pagebg_edge", {0.5f, 0.5f}, {0, 0}, {260, 1080});
+    k.decor(edge, art::softEdgeSprite(k.e), Color(1, 1, 1, 0));
+    edge->addComponent<SoftFillEdge>()->fill = Ref<Image>(bgImg);
     for (int mode = 0; mode < 3; ++mode) {
         GameObject* view = k.centred(page, "scrollRect_" + std::to_string(mode), {0, 0}, {1700, 460});
         k.image(view, Color(0, 0, 0, 0.25f))->sprite = art::panelSprite(k.e, {1700, 460});
@@ -190,11 +240,16 @@ void buildLevelPage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
         m.scrollRect.emplace_back(sv);
         m.Content_LevelsSelectionOfMode.emplace_back(list);
     }
-    GameObject* title = k.rect(page, "Title", {0.5f, 1}, {0, -40}, {900, 100});
+    GameObject* title = k.rect(page, "Title", {0.5f, 1}, {0, -40 - kTopBannerStrip}, {900, 100});
     k.title(title, "CHOOSE A LEVEL", 64, Color::white());
-    k.button(page, "LevelbackButton", "BACK", {40, -40}, {220, 100}, call(h, &MainMenuHandler::LevelbackButton),
+    auto* drop = title->addComponent<TweenManager>();  // drops in from above the screen
+    drop->startY = 120;
+    drop->endY = title->getComponent<RectTransform>()->anchoredPosition.y;
+    drop->duration = 0.4f;
+    drop->ease = Ease::OutBack;
+    k.button(page, "LevelbackButton", "BACK", {40, -40 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::LevelbackButton),
              kButton, {0, 1});
-    GameObject* coins = k.rect(page, "CoinBox", {1, 1}, {-40, -40}, {300, 90});
+    GameObject* coins = k.rect(page, "CoinBox", {1, 1}, {-40, -40 - kTopBannerStrip}, {300, 90});
     k.card(coins, Color(0.1f, 0.12f, 0.18f, 0.85f), {300, 90});
     m.coinText.emplace_back(k.text(coins, "coinText_1", "", 44));
     k.coinIcon(coins, {14, 0}, 62);
@@ -211,8 +266,10 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
                           ? GameConstants::selectedVehicle
                           : 0;
     for (int v = 0; v < kGarageVehicles; ++v) {
-        k.button(sel, "EnableVehicle_" + std::to_string(v), kVehicleNames[v], {-750.0f + 300.0f * v, -40},
-                 {280, 90}, call(h, &MainMenuHandler::EnableVehicle, v), Color::bytes(200, 200, 205), {0.5f, 1});
+        GameObject* tab = k.button(sel, "EnableVehicle_" + std::to_string(v), kVehicleNames[v], {-750.0f + 300.0f * v, -40 - kTopBannerStrip},
+                                   {280, 90}, call(h, &MainMenuHandler::EnableVehicle, v), Color::bytes(200, 200, 205),
+                                   {0.5f, 1});
+        k.selectionMark(tab, {280, 90}, [v] { return GameConstants::selectedVehicle == v; }, kButton);
         GameObject* sheet = k.rect(sel, "vehiclespecs_" + std::to_string(v), {0, 0.5f}, {40, 60}, {420, 300});
         k.card(sheet, Color(0.1f, 0.12f, 0.18f, 0.82f), {420, 300});
         k.text(sheet, "Text", kVehicleSpecs[v], 36);
@@ -227,22 +284,31 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
             k.image(cb, kPalettes[v].colours[c])->sprite = art::buttonSprite(k.e, {150, 150});
             auto* btn = cb->addComponent<Button>();
             btn->onClick.push_back(call(h, &MainMenuHandler::ChangeVehicleShader, c));
-            // Child 0: the video badge, which is also the control that asks for the video.
-            GameObject* badge = k.centred(cb, "WatchVideoForColorChanger_" + std::to_string(c), {0, 0}, {110, 70});
-            k.image(badge, Color::bytes(120, 170, 255))->sprite = art::buttonSprite(k.e, {110, 70});
+            // Child 0: the video badge, which is also the control that asks for the video. It sits
+            // along the swatch's foot so the colour on offer stays in view above it.
+            GameObject* badge = k.centred(cb, "WatchVideoForColorChanger_" + std::to_string(c), {0, -40}, {136, 56});
+            k.image(badge, Color::bytes(120, 170, 255))->sprite = art::buttonSprite(k.e, {136, 56});
             badge->addComponent<Button>()->onClick.push_back(call(h, &MainMenuHandler::WatchVideoForColorChanger, c));
-            k.text(badge, "Label", "VIDEO", 26, kDark);
+            k.text(badge, "Label", "\xE2\x96\xB6 VIDEO", 24, kDark);
             const bool locked = c >= kFirstLockedColour;
             btn->interactable = !locked;
             badge->setActive(locked);
+            // Child 1: the outline of the paint in force on the body.
+            const Vehicle_Customization& paintOf = m.vC[static_cast<size_t>(v)];
+            std::shared_ptr<Material> body = paintOf.vehicleMat1;
+            std::shared_ptr<Texture> swatch =
+                c < static_cast<int>(paintOf.vehicleTex1.size()) ? paintOf.vehicleTex1[static_cast<size_t>(c)] : nullptr;
+            k.selectionMark(cb, {150, 150}, [body, swatch] { return body && swatch && body->mainTexture() == swatch; },
+                            Color::white());
         }
         paint->setActive(v == front);
         m.customizationpanel.emplace_back(paint);
     }
-    k.button(sel, "VehicleBackButton", "BACK", {40, -160}, {220, 100}, call(h, &MainMenuHandler::VehicleBackButton),
+    k.button(sel, "VehicleBackButton", "BACK", {40, -160 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::VehicleBackButton),
              kButton, {0, 1});
-    k.button(sel, "VehicleSelectionPlay", "PLAY", {-40, 40}, {300, 130}, call(h, &MainMenuHandler::VehicleSelectionPlay),
-             Color::bytes(90, 200, 80), {1, 0});
+    GameObject* go = k.button(sel, "VehicleSelectionPlay", "PLAY", {-40, 40}, {300, 130},
+                              call(h, &MainMenuHandler::VehicleSelectionPlay), Color::bytes(90, 200, 80), {1, 0});
+    k.shine(go, {300, 130}, 1.8f);
     sel->setActive(false);
     m.vehicleselection = Ref<GameObject>(sel);
     (void)group;
@@ -252,22 +318,35 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
 
 void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, DailyBonus& db) {
     GameObject* main = k.backdrop(canvas, "mainmenu", 1.0f);
-    GameObject* band = k.rect(main, "HazardBand", {0.5f, 1}, {0, -262}, {760, 14});
+    GameObject* band = k.rect(main, "HazardBand", {0.5f, 1}, {0, -262 - kTopBannerStrip}, {760, 14});
     k.image(band, Color::white(), false)->sprite = art::hazardSprite(k.e);
-    GameObject* title = k.rect(main, "Title", {0.5f, 1}, {0, -80}, {1200, 160});
+    GameObject* title = k.rect(main, "Title", {0.5f, 1}, {0, -80 - kTopBannerStrip}, {1200, 160});
     k.title(title, "SITE WORKS", 130, kButton);
-    GameObject* tagline = k.rect(main, "Tagline", {0.5f, 1}, {0, -214}, {1000, 50});
+    GameObject* tagline = k.rect(main, "Tagline", {0.5f, 1}, {0, -214 - kTopBannerStrip}, {1000, 50});
     k.text(tagline, "Text", "DIG  \xC2\xB7  LIFT  \xC2\xB7  DRILL  \xC2\xB7  BUILD", 36, Color::bytes(255, 240, 210));
     GameObject* playBtn = k.button(main, "PlayButton", "PLAY", {0, -60}, {460, 170}, call(h, &MainMenuHandler::PlayButton));
     playBtn->findChild("Label")->getComponent<Text>()->fontSize = 64;
-    k.button(main, "RateUs", "RATE US", {0, -260}, {320, 100}, call(h, &MainMenuHandler::RateUs),
-             Color::bytes(200, 200, 205));
-    GameObject* coins = k.rect(main, "CoinBox", {1, 1}, {-40, -40}, {300, 90});
+    k.shine(playBtn, {460, 170}, 2.2f);
+    GameObject* rate = k.button(main, "RateUs", "RATE US", {0, -260}, {320, 100}, call(h, &MainMenuHandler::RateUs),
+                                Color::bytes(200, 200, 205));
+    // Five stars over RATE US light up one by one, then start again.
+    GameObject* starRow = k.rect(rate, "Stars", {0.5f, 1}, {0, 22}, {250, 44});
+    auto* shiner = starRow->addComponent<EnableShiner>();
+    shiner->starrate = true;
+    for (int i = 0; i < 5; ++i) {
+        GameObject* slot = k.rect(starRow, "Star_" + std::to_string(i), {0.5f, 0.5f}, {-100.0f + 50.0f * i, 0}, {44, 44});
+        k.decor(slot, art::starSprite(k.e), Color(0.1f, 0.12f, 0.18f, 0.8f));
+        GameObject* lit = k.fill(slot, "shineobj_" + std::to_string(i));
+        k.decor(lit, art::starSprite(k.e), Color::bytes(255, 206, 40));
+        lit->setActive(false);
+        shiner->shineobj.emplace_back(lit);
+    }
+    GameObject* coins = k.rect(main, "CoinBox", {1, 1}, {-40, -40 - kTopBannerStrip}, {300, 90});
     k.card(coins, Color(0.1f, 0.12f, 0.18f, 0.85f), {300, 90});
     m.coinText.emplace_back(k.text(coins, "coinText_0", "", 44));
     k.coinIcon(coins, {14, 0}, 62);
 
-    GameObject* dp = k.button(main, "userDp", "", {40, -40}, {140, 140}, call(h, &MainMenuHandler::UserProfile),
+    GameObject* dp = k.button(main, "userDp", "", {40, -40 - kTopBannerStrip}, {140, 140}, call(h, &MainMenuHandler::UserProfile),
                               Color::white(), {0, 1});
     GameObject* dpName = k.rect(dp, "NameBox", {0.5f, 0}, {40, -70}, {220, 60});
     k.card(dpName, Color(0.1f, 0.12f, 0.18f, 0.7f), {220, 60});
@@ -289,9 +368,11 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
     m.mainmenu = Ref<GameObject>(main);
 
     GameObject* modes = k.backdrop(canvas, "modeselection", 0.6f);
-    GameObject* modesTitle = k.rect(modes, "Title", {0.5f, 1}, {0, -40}, {900, 100});
+    GameObject* modesTitle = k.rect(modes, "Title", {0.5f, 1}, {0, -40 - kTopBannerStrip}, {900, 100});
     k.title(modesTitle, "CHOOSE A JOB", 64, Color::white());
     for (int i = 0; i < 3; ++i) art::modeSprite(k.e, i);
+    // What the cards' highlight images show; the handler gives it to them all on the way back.
+    const std::string highlight = art::frameSprite(k.e, {480, 520});
     for (int i = 0; i < 3; ++i) {
         GameObject* b = k.button(modes, "ModeSelection_" + std::to_string(i), "", {-560.0f + 560.0f * i, -20},
                                  {480, 520}, call(h, &MainMenuHandler::ModeSelection, i), Color::white());
@@ -299,14 +380,24 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
         img->sprite = "mode_" + std::to_string(i);
         GameObject* label = k.rect(b, "Label", {0.5f, 0}, {0, 0}, {480, 100});
         k.text(label, "Text", kModeNames[i], 54, Color::white());
-        m.modeselect.emplace_back(img);
+        // The highlight over the card is an image of its own: giving it the select picture
+        // leaves the card's own picture alone.
+        GameObject* glow = k.centred(b, "modeselect_" + std::to_string(i), {0, 0}, {480, 520});
+        Image* glowImg = k.decor(glow, highlight, Color::bytes(255, 214, 90));
+        m.modeselect.emplace_back(glowImg);
+        auto* in = b->addComponent<TweenManager>();
+        in->isY = true;
+        in->endY = b->getComponent<RectTransform>()->anchoredPosition.y;
+        in->startY = in->endY - 700;
+        in->positionDelay = 0.08f * static_cast<float>(i);
+        in->duration = 0.45f;
+        in->ease = Ease::OutBack;
     }
-    art::modeSprite(k.e, 3);
-    k.button(modes, "ModeBackButton", "BACK", {40, -40}, {220, 100}, call(h, &MainMenuHandler::ModeBackButton), kButton,
+    k.button(modes, "ModeBackButton", "BACK", {40, -40 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::ModeBackButton), kButton,
              {0, 1});
     modes->setActive(false);
     m.modeselection = Ref<GameObject>(modes);
-    m.select_sprite = "mode_select";
+    m.select_sprite = highlight;
 }
 
 void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, DailyBonus& db) {
@@ -325,7 +416,8 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
 
     // Avatar and name entry.
     GameObject* avatars = k.panel(canvas, "avatarPanel", kVeil);
-    GameObject* at = k.rect(avatars, "Title", {0.5f, 1}, {0, -60}, {1200, 100});
+    k.backing(avatars, {0, 0}, {1840, 1040});
+    GameObject* at = k.rect(avatars, "Title", {0.5f, 1}, {0, -36 - kTopBannerStrip}, {1200, 100});
     k.title(at, "CHOOSE YOUR AVATAR AND NAME", 58, Color::white());
     for (int i = 0; i < 6; ++i) {
         const std::string sprite = art::avatarSprite(k.e, i);
@@ -374,14 +466,15 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
         k.text(row, "Label", stats[i], 30);
         m.profileFiller.emplace_back(img);
     }
-    k.button(profile, "UserProfileBack", "BACK", {40, -40}, {220, 100}, call(h, &MainMenuHandler::UserProfileBack),
+    k.button(profile, "UserProfileBack", "BACK", {40, -40 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::UserProfileBack),
              kButton, {0, 1});
     profile->setActive(false);
     m.profile_panel = Ref<GameObject>(profile);
 
     // Daily bonus panel: seven coin entries in day order.
     GameObject* bonus = k.panel(canvas, "dailyBonusUIObject", kVeil);
-    GameObject* bt = k.rect(bonus, "Title", {0.5f, 1}, {0, -60}, {1200, 100});
+    k.backing(bonus, {0, 0}, {1840, 1040});
+    GameObject* bt = k.rect(bonus, "Title", {0.5f, 1}, {0, -36 - kTopBannerStrip}, {1200, 100});
     k.title(bt, "DAILY BONUS", 72, kButton);
     Ref<DailyBonus> dbr(&db);
     for (int i = 0; i < 7; ++i) {
@@ -408,8 +501,12 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     db.dailyBonusUIObject = Ref<GameObject>(bonus);
 
     // Effects and dialogs.
+    // Coins burst from the claimed card (the bonus sets the origin) and rain down.
     GameObject* particles = k.fill(canvas, "bonusparticles");
-    k.image(particles, Color(1, 0.85f, 0.2f, 0.25f), false);
+    auto* coinsBurst = particles->addComponent<ParticleBurst>();
+    coinsBurst->count = 40;
+    coinsBurst->sprites = {art::coinSprite(k.e)};
+    coinsBurst->pieceSize = {64, 64};
     particles->setActive(false);
     m.bonusparticles = Ref<GameObject>(particles);
     auto dialog = [&](const std::string& name, const std::string& message) {
@@ -419,13 +516,31 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
         k.text(msg, "Text", message, 48);
         k.button(d, "OK_Congraltuation_Reward", "OK", {0, -150}, {260, 110},
                  call(h, &MainMenuHandler::OK_Congraltuation_Reward));
+        auto* in = d->addComponent<TweenManager>();  // fades in with its texts each time it opens
+        in->isPosition = false;
+        in->isFade = true;
+        in->startFadeVal = 0;
+        in->endFadeVal = 1;
+        in->duration = 0.35f;
+        in->ease = Ease::OutQuad;
         d->setActive(false);
         return d;
     };
     m.levelcongratulation_dialogue = Ref<GameObject>(dialog("levelcongratulation_dialogue", "LEVEL UNLOCKED!"));
     m.colorcongratulation_dialogue = Ref<GameObject>(dialog("colorcongratulation_dialogue", "NEW COLOUR!"));
     GameObject* confetti = k.fill(canvas, "Confetti_particle");
-    k.image(confetti, Color(0.9f, 0.3f, 0.6f, 0.2f), false);
+    auto* paper = confetti->addComponent<ParticleBurst>();
+    paper->count = 70;
+    paper->sprites = {""};
+    paper->colours = {Color::bytes(240, 70, 90), Color::bytes(255, 206, 40), Color::bytes(70, 170, 240),
+                      Color::bytes(90, 200, 110), Color::bytes(190, 110, 230), Color::white()};
+    paper->pieceSize = {20, 32};
+    paper->minSpeed = 900;
+    paper->maxSpeed = 1700;
+    paper->spreadDegrees = 200;
+    paper->gravity = 1500;
+    paper->minLife = 1.6f;
+    paper->maxLife = 2.6f;
     confetti->setActive(false);
     m.Confetti_particle = Ref<GameObject>(confetti);
     GameObject* noReward = k.centred(canvas, "no_reward_Panel", {0, 0}, {900, 400});

@@ -6,6 +6,7 @@
 #include "game/play/player_controls.h"
 #include "game/scenes/art.h"
 #include "game/scenes/levels.h"
+#include "game/worksite/traffic.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 
@@ -45,6 +46,7 @@ Chassis chassis(Engine& e, GameObject* parent, const std::string& name, const Ve
         for (float side : {-1.0f, 1.0f}) {
             GameObject* t = node(e, c.root, side < 0 ? "Track_L" : "Track_R", {side * (half - 0.2f), 0.4f, 0});
             art::lookTrack(e, t, bodySize.z * 1.05f, 0.8f, 0.6f, side > 0);
+            if (GameObject* belt = t->findChild("Belt")) belt->addComponent<RotateTrack>();  // treads run with the machine
         }
     } else {
         const float zs[2] = {bodySize.z * 0.35f, -bodySize.z * 0.35f};
@@ -94,10 +96,17 @@ GameObject* excavator(Engine& e, GameObject* parent, const std::string& name, bo
     art::lookBoom(e, fore, 2.2f, 0.36f, 0.26f, paint);
     GameObject* hand = node(e, fore, "Escavator_Hand", {0, 0, 2.2f});
     hand->tag = "hand";
-    art::lookBucket(e, hand, {1.0f, 0.7f, 0.8f}, {0, -0.25f, 0.35f}, paint);
-    hand->addComponent<BoxCollider>(Vec3{1.0f, 0.7f, 0.8f}, Vec3{0, -0.25f, 0.35f}, true);
-    pc.stones = Ref<GameObject>(load(e, hand, "stones", {0, 0.05f, 0.35f}, {0.8f, 0.35f, 0.6f}, art::lookStones));
-    pc.sands = Ref<GameObject>(load(e, hand, "sands", {0, 0.05f, 0.35f}, {0.8f, 0.3f, 0.6f}, art::lookSandHeap));
+    // The bucket's look and its load turn on a child of their own (see ExcavatorArm).
+    GameObject* bucket = node(e, hand, "Bucket", {});
+    art::lookBucket(e, bucket, {1.0f, 0.7f, 0.8f}, {0, -0.25f, 0.35f}, paint);
+    hand->addComponent<BoxCollider>(Vec3{1.0f, 0.8f, 1.0f}, Vec3{0, -0.25f, 0.3f}, true);
+    pc.stones = Ref<GameObject>(load(e, bucket, "stones", {0, 0.05f, 0.35f}, {0.8f, 0.35f, 0.6f}, art::lookStones));
+    pc.sands = Ref<GameObject>(load(e, bucket, "sands", {0, 0.05f, 0.35f}, {0.8f, 0.3f, 0.6f}, art::lookSandHeap));
+    auto* linkage = c.root->addComponent<ExcavatorArm>();
+    linkage->boom = Ref<GameObject>(arm);
+    linkage->stick = Ref<GameObject>(fore);
+    linkage->hand = Ref<GameObject>(hand);
+    linkage->bucketLook = Ref<GameObject>(bucket);
     pc.Escavator_Base = Ref<GameObject>(base);
     pc.Escavator_Arm = Ref<GameObject>(arm);
     pc.Escavator_ForeArm = Ref<GameObject>(fore);
@@ -107,10 +116,13 @@ GameObject* excavator(Engine& e, GameObject* parent, const std::string& name, bo
     if (withHook) {
         GameObject* hook = node(e, fore, "escavator_hook", {0, 0, 2.2f});
         hook->tag = "hand";
-        art::lookHook(e, hook, 1.2f, paint);
+        GameObject* hanging = node(e, hook, "Hanging", {});
+        art::lookHook(e, hanging, 1.2f, paint);
         hook->addComponent<BoxCollider>(Vec3{0.5f, 0.4f, 0.4f}, Vec3{0, -1.3f, 0}, true);
         hook->setActive(false);
         pc.escavator_hook = Ref<GameObject>(hook);
+        linkage->hook = Ref<GameObject>(hook);
+        linkage->hookLook = Ref<GameObject>(hanging);
     }
     return c.root;
 }
@@ -238,6 +250,34 @@ GameObject* truckTrailer(Engine& e, GameObject* parent) {
 }
 
 }  // namespace
+
+float ExcavatorArm::raised(float handPitch) {
+    const float s = handPitch > 180.0f ? handPitch - 360.0f : handPitch;
+    return clampf((88.0f - s) / 118.0f, 0.0f, 1.0f);
+}
+
+void ExcavatorArm::lateUpdate() {
+    // Poses at the two ends (degrees of pitch, less is higher): the boom from level to lifted,
+    // the stick from hanging straight down to reaching forward, and the bucket, as seen in the
+    // world, from teeth down in the ground to curled up holding its load.
+    constexpr float kBoomDig = -10, kBoomUp = -50;
+    constexpr float kStickDig = 92, kStickUp = 78;
+    constexpr float kBucketDig = 110, kBucketUp = -25;
+    GameObject* h = hand.get();
+    GameObject* hk = hook.get();
+    GameObject* driver = h && h->activeSelf() ? h : (hk && hk->activeSelf() ? hk : h);
+    if (!driver) return;
+    const float handPitch = driver->localEulerAngles().x;
+    const float r = raised(handPitch);
+    const float b = kBoomDig + (kBoomUp - kBoomDig) * r;
+    const float st = kStickDig + (kStickUp - kStickDig) * r;
+    if (GameObject* o = boom.get()) o->setLocalEulerAngles({b, 0, 0});
+    if (GameObject* o = stick.get()) o->setLocalEulerAngles({st, 0, 0});
+    const float s = handPitch > 180.0f ? handPitch - 360.0f : handPitch;
+    // The looks hang under the hand, which the controller has turned by s on the stick.
+    if (GameObject* o = bucketLook.get()) o->setLocalEulerAngles({kBucketDig + (kBucketUp - kBucketDig) * r - (b + st + s), 0, 0});
+    if (GameObject* o = hookLook.get()) o->setLocalEulerAngles({-(b + st + s), 0, 0});
+}
 
 std::vector<GameObject*> buildVehicleTemplates(Engine& engine, GameObject* parent) {
     std::vector<GameObject*> out(VehicleIndex::Count, nullptr);

@@ -32,6 +32,26 @@ inline constexpr int TruckTrailer = 10;
 inline constexpr int Count = 11;
 }  // namespace VehicleIndex
 
+// The excavator's arm follows its bucket: the controller turns only the bucket (the hand's local
+// pitch, -30 to 88 degrees as read back, less being higher); every frame after that the boom and
+// the stick are set from it, from raised (hand at -30, the arm lifted high) to digging (88, the
+// stick hanging down with the bucket at the ground), and the bucket's and the hook's looks keep a
+// pose that reads right at each point. The hand keeps its own angle, collider and loads.
+class ExcavatorArm : public Component {
+    SW_COMPONENT(ExcavatorArm)
+public:
+    Ref<GameObject> boom, stick, hand, bucketLook, hook, hookLook;
+    // 1 with the hand at its top (-30), 0 at its bottom (88).
+    static float raised(float handPitch);
+    void fields(FieldVisitor& f) override {
+        f("boom", boom);
+        f("stick", stick);
+        f("hand", hand);
+    }
+    void start() override { lateUpdate(); }
+    void lateUpdate() override;
+};
+
 // Builds every template under `parent`, returned in VehicleIndex order.
 std::vector<GameObject*> buildVehicleTemplates(Engine& engine, GameObject* parent);
 

@@ -217,7 +217,7 @@ public:
     AdSubscription subscribe(uint64_t target, Kind kind, std::function<void(const Payload&)> fn, bool once = false) {
         AdSubscription sub;
         uint64_t id = nextId++;
-        handlers.emplace(id, Handler{target == 0 ? id : target, kind, once, std::move(fn)});
+        handlers.emplace(id, Handler{target == 0 ? id : target, kind, once, std::move(fn), nullptr});
         sub.core_ = weak_from_this();
         sub.id_ = id;
         return sub;
@@ -434,7 +434,7 @@ public:
             GameObject* img = engine.createObject("ad_banner_image", root);
             // The smart banner spans the screen's width; the rectangle keeps its own size.
             if (b.size == BannerSize::Smart)
-                rect(img, {0, anchor.y}, {1, anchor.y}, anchor, {0, 0}, {0, 96});
+                rect(img, {0, anchor.y}, {1, anchor.y}, anchor, {0, 0}, {0, AdNetwork::kSmartBannerHeight});
             else
                 rect(img, anchor, anchor, anchor, {0, 0}, {450, 375});
             auto* image = img->addComponent<Image>();
@@ -742,24 +742,24 @@ AdNetworkState AdNetwork::state() const {
 Json AdNetwork::stateJson() const {
     AdNetworkState s = state();
     Json out = Json::object();
-    out.set("showing", s.showing ? Json(adFormatName(*s.showing)) : Json());
+    out["showing"] = s.showing ? Json(adFormatName(*s.showing)) : Json();
     Json banners = Json::array();
     for (auto& b : s.banners) {
         Json j = Json::object();
-        j.set("position", static_cast<int>(b.position));
-        j.set("size", bannerSizeName(b.size));
-        banners.push(std::move(j));
+        j["position"] = static_cast<int>(b.position);
+        j["size"] = bannerSizeName(b.size);
+        banners.push_back(std::move(j));
     }
-    out.set("banners", std::move(banners));
+    out["banners"] = std::move(banners);
     Json requests = Json::array();
     for (auto& r : s.requests) {
         Json j = Json::object();
-        j.set("format", adFormatName(r.format));
-        j.set("id", r.adUnitId);
-        j.set("personalized", r.personalized);
-        requests.push(std::move(j));
+        j["format"] = adFormatName(r.format);
+        j["id"] = r.adUnitId;
+        j["personalized"] = r.personalized;
+        requests.push_back(std::move(j));
     }
-    out.set("requests", std::move(requests));
+    out["requests"] = std::move(requests);
     return out;
 }
 

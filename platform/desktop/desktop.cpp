@@ -310,7 +310,17 @@ void DesktopSession::Impl::handle(const SDL_Event& ev) {
             Vec2 p = toRef(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
             if (ev.type == SDL_MOUSEBUTTONDOWN) in->pointerDown(0, p);
             else in->pointerUp(0, p);
+        } else if (in && ev.button.which != SDL_TOUCH_MOUSEID &&
+                   (ev.button.button == SDL_BUTTON_RIGHT || ev.button.button == SDL_BUTTON_MIDDLE)) {
+            // The other buttons read as keys (the camera orbits with the right one held).
+            const char* key = ev.button.button == SDL_BUTTON_RIGHT ? "mouse1" : "mouse2";
+            if (ev.type == SDL_MOUSEBUTTONDOWN) in->keyDown(key);
+            else in->keyUp(key);
         }
+        break;
+    case SDL_MOUSEWHEEL:
+        if (in && ev.wheel.which != SDL_TOUCH_MOUSEID)
+            in->wheelTurned(static_cast<float>(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y));
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -445,11 +455,16 @@ std::string DesktopSession::Impl::helpText() const {
         }
         out += keys + "  -  " + std::string(b.label) + "\n";
     }
-    out += "h / F1  -  this list\nF11 or Alt+Enter  -  full screen\nmouse  -  everything on screen";
+    out += "h / F1  -  this list\nF11 or Alt+Enter  -  full screen\nmouse  -  everything on screen\n"
+           "right mouse or a drag on the view  -  look around the machine\nmouse wheel  -  zoom";
     return out;
 }
 
 // ---- session -------------------------------------------------------------------------------------
+
+void desktopShowMessage(const std::string& title, const std::string& text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr);
+}
 
 bool desktopVideoAvailable(std::string* why) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

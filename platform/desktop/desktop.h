@@ -42,6 +42,9 @@ bool parseWindowSize(const std::string& text, int& width, int& height);
 
 // Can SDL open its video subsystem here? `why` says why not (no display, no driver).
 bool desktopVideoAvailable(std::string* why);
+// A message box for a player who started the game from a menu and sees no terminal (the game
+// is already running); nothing happens when no box can be shown.
+void desktopShowMessage(const std::string& title, const std::string& text);
 
 class DesktopSession {
 public:

@@ -1122,7 +1122,13 @@ void GlBackend::Impl::drawImage(ImDrawList* dl, const Ui& ui, const Drawable& d,
     bool held = d.pressed;
     if (!held && d.object)
         if (const HoldControl* hc = d.object->getComponent<HoldControl>()) held = hc->pressed();
-    if (d.disabled) c = Color{c.r * 0.78f, c.g * 0.78f, c.b * 0.78f, c.a * 0.5f};
+    if (d.disabled) {
+        // Greyed and dimmed but as solid as ever: a control that cannot be used now must not let
+        // the page behind it show through.
+        const float grey = c.r * 0.3f + c.g * 0.59f + c.b * 0.11f;
+        auto dim = [grey](float v) { return (v * 0.35f + grey * 0.65f) * 0.7f; };
+        c = Color{dim(c.r), dim(c.g), dim(c.b), c.a};
+    }
     else if (held) c = Color{c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
     if (c.a <= 0.002f) return;
     ImTextureID tex = texId(fontTex);

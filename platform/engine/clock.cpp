@@ -9,6 +9,9 @@
 #include <iterator>
 #include <vector>
 
+#include <date/date.h>
+#include <date/tz.h>
+
 #include "platform/engine/log.h"
 
 namespace sw {
@@ -17,7 +20,6 @@ namespace {
 
 constexpr int64_t kUnixEpochDays = 719'162;  // 0001-01-01 .. 1970-01-01
 constexpr const char* kZoneDir = "/usr/share/zoneinfo/";
-constexpr size_t kMaxZoneFile = 1 << 20;  // real zone files are a few kB
 
 int64_t floorDiv(int64_t a, int64_t b) {
     int64_t q = a / b;
@@ -25,15 +27,19 @@ int64_t floorDiv(int64_t a, int64_t b) {
     return q;
 }
 
-bool isLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int64_t y) { return date::year(static_cast<int>(y)).is_leap(); }
 
 int daysInMonth(int64_t y, int m) {
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
+    return static_cast<int>(static_cast<unsigned>(
+        date::year_month_day_last(date::year(static_cast<int>(y)), date::month_day_last(date::month(static_cast<unsigned>(m))))
+            .day()));
 }
 
 // ---- POSIX TZ rule: the footer of a zoneinfo file, which governs instants after its last listed
-// transition (fat files list them until 2037, slim ones stop much earlier).
+// transition (fat files list them until 2037, slim ones stop much earlier). The date library reads
+// the listed transitions but, built on the system's zone files, ends there: the last offset would
+// hold for ever. Its own rule reader cannot take the negative rule times some zones use
+// (America/Nuuk: "M3.5.0/-1"), so the footer is read here.
 
 struct RuleDate {
     char kind = 'M';  // 'J': 1..365 without Feb 29, 'D': 0..365 zero-based, 'M': month.week.weekday
@@ -177,98 +183,27 @@ std::optional<PosixRule> parsePosixRule(std::string_view text) {
 
 }  // namespace
 
-// ---- Zone rules from a zoneinfo (TZif) file.
+// ---- Zone rules: the date library's view of the system zoneinfo, plus the footer rule.
 
 class TimeZone {
 public:
     std::string name;
-    std::vector<int64_t> transitions;  // unix seconds, ascending
-    std::vector<uint8_t> transitionType;
-    std::vector<int64_t> typeOffset;  // seconds east of UTC
-    std::optional<PosixRule> rule;
+    const date::time_zone* zone = nullptr;  // null: UTC
+    std::optional<PosixRule> rule;           // past the zone file's last listed transition
 
     static std::unique_ptr<TimeZone> utc() {
         auto z = std::make_unique<TimeZone>();
         z->name = "UTC";
-        z->typeOffset.push_back(0);
         return z;
     }
 
     int64_t offsetAt(int64_t unixSec) const {
-        if (transitions.empty()) return rule ? rule->offsetAt(unixSec) : typeOffset[0];
-        if (unixSec < transitions.front()) return typeOffset[0];
-        if (unixSec >= transitions.back() && rule) return rule->offsetAt(unixSec);
-        const auto it = std::upper_bound(transitions.begin(), transitions.end(), unixSec);
-        return typeOffset[transitionType[static_cast<size_t>(it - transitions.begin()) - 1]];
-    }
-
-    // Empty when the bytes are not a well-formed zoneinfo file.
-    static std::unique_ptr<TimeZone> parse(const std::string& bytes) {
-        struct Reader {
-            const std::string& b;
-            size_t pos = 0;
-            bool has(size_t n) const { return n <= b.size() && pos <= b.size() - n; }
-            uint64_t be(int width) {
-                uint64_t v = 0;
-                for (int k = 0; k < width; ++k) v = (v << 8) | static_cast<unsigned char>(b[pos++]);
-                return v;
-            }
-        } r{bytes};
-        struct Header {
-            uint64_t isut, isstd, leap, time, type, chars;
-        };
-        auto header = [&](Header& h, char& version) {
-            if (!r.has(44) || bytes.compare(r.pos, 4, "TZif") != 0) return false;
-            version = bytes[r.pos + 4];
-            r.pos += 20;
-            h = {r.be(4), r.be(4), r.be(4), r.be(4), r.be(4), r.be(4)};
-            return h.type >= 1 && h.type <= 256 && h.time <= 100000 && h.chars <= 65536 && h.leap <= 10000 &&
-                   h.isut <= h.type && h.isstd <= h.type;
-        };
-        auto blockSize = [](const Header& h, int tw) {
-            return h.time * tw + h.time + h.type * 6 + h.chars + h.leap * (tw + 4) + h.isstd + h.isut;
-        };
-        Header h{};
-        char version = 0;
-        if (!header(h, version)) return nullptr;
-        int tw = 4;
-        if (version >= '2') {
-            if (!r.has(blockSize(h, 4))) return nullptr;
-            r.pos += blockSize(h, 4);
-            char v2 = 0;
-            if (!header(h, v2)) return nullptr;
-            tw = 8;
-        }
-        if (!r.has(blockSize(h, tw))) return nullptr;
-        auto z = std::make_unique<TimeZone>();
-        for (uint64_t k = 0; k < h.time; ++k) {
-            const uint64_t raw = r.be(tw);
-            const int64_t t = tw == 4 ? int64_t(int32_t(uint32_t(raw))) : int64_t(raw);
-            if (!z->transitions.empty() && t <= z->transitions.back()) return nullptr;
-            z->transitions.push_back(t);
-        }
-        for (uint64_t k = 0; k < h.time; ++k) {
-            const auto idx = static_cast<uint8_t>(r.be(1));
-            if (idx >= h.type) return nullptr;
-            z->transitionType.push_back(idx);
-        }
-        for (uint64_t k = 0; k < h.type; ++k) {
-            const auto off = int64_t(int32_t(uint32_t(r.be(4))));
-            r.pos += 2;  // isdst, abbreviation index: not needed for offsets
-            if (off < -89999 || off > 93599) return nullptr;
-            z->typeOffset.push_back(off);
-        }
-        r.pos += h.chars + h.leap * (tw + 4) + h.isstd + h.isut;
-        if (tw == 8 && r.pos < bytes.size() && bytes[r.pos] == '\n') {
-            const size_t close = bytes.find('\n', r.pos + 1);
-            if (close == std::string::npos) return nullptr;
-            const std::string_view footer(bytes.data() + r.pos + 1, close - r.pos - 1);
-            if (!footer.empty()) {
-                z->rule = parsePosixRule(footer);
-                if (!z->rule) return nullptr;
-            }
-        }
-        return z;
+        if (!zone) return 0;
+        const date::sys_info i = zone->get_info(date::sys_seconds{std::chrono::seconds{unixSec}});
+        // The last listed transition's period is open-ended; the footer governs from there on.
+        static const date::sys_seconds kOpenEnd{date::sys_days{date::year::max() / date::December / date::last}};
+        if (rule && i.end >= kOpenEnd) return rule->offsetAt(unixSec);
+        return i.offset.count();
     }
 };
 
@@ -285,20 +220,36 @@ bool isPlausibleZoneName(std::string_view name) {
 
 namespace {
 
+// The text line after the last newline but one of a version 2+ zone file, where the rule for
+// instants past its transitions is kept; empty when there is none.
+std::string zoneFooter(const std::string& name) {
+    std::ifstream in(kZoneDir + name, std::ios::binary);
+    char head[5] = {};
+    if (!in.read(head, sizeof head) || std::string_view(head, 4) != "TZif" || head[4] < '2') return {};
+    constexpr std::streamoff kTail = 256;  // real footers are a few dozen bytes
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= kTail) return {};
+    in.seekg(size - kTail);
+    std::string tail(static_cast<size_t>(kTail), '\0');
+    if (!in.read(tail.data(), kTail) || tail.back() != '\n') return {};
+    const size_t open = tail.rfind('\n', tail.size() - 2);
+    if (open == std::string::npos) return {};
+    return tail.substr(open + 1, tail.size() - open - 2);
+}
+
 std::unique_ptr<TimeZone> loadZone(const std::string& name) {
     if (name == "UTC") return TimeZone::utc();
     if (!isPlausibleZoneName(name)) return nullptr;
-    std::ifstream in(kZoneDir + name, std::ios::binary);
-    if (!in) return nullptr;
-    std::string bytes;
-    char buf[4096];
-    while (in && bytes.size() <= kMaxZoneFile) {
-        in.read(buf, sizeof buf);
-        bytes.append(buf, static_cast<size_t>(in.gcount()));
+    auto z = std::make_unique<TimeZone>();
+    try {
+        z->zone = date::locate_zone(name);
+    } catch (const std::exception&) {
+        return nullptr;  // not a zone of the system's database
     }
-    if (bytes.size() > kMaxZoneFile) return nullptr;
-    auto z = TimeZone::parse(bytes);
-    if (z) z->name = name;
+    const std::string footer = zoneFooter(name);
+    if (!footer.empty()) z->rule = parsePosixRule(footer);
+    z->name = name;
     return z;
 }
 
@@ -312,29 +263,20 @@ int64_t unixSeconds(int64_t ticks) { return floorDiv(ticks - kUnixEpochTicks, kT
 
 }  // namespace
 
-// ---- Calendar arithmetic (days since 1970 after H. Hinnant's public-domain algorithms, shifted to
-// count from 0001-01-01 so every date of the years 1..9999 stays a small positive number).
+// ---- Calendar arithmetic, on the date library's civil calendar; days count from 0001-01-01 so
+// every date of the years 1..9999 stays a small positive number.
 
 int64_t daysFromCivil(int64_t year, int month, int day) {
-    const int64_t y = year - (month <= 2 ? 1 : 0);
-    const int64_t era = floorDiv(y, 400);
-    const int64_t yoe = y - era * 400;
-    const int64_t mp = (month + 9) % 12;
-    const int64_t doy = (153 * mp + 2) / 5 + day - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468 + kUnixEpochDays;
+    const date::year_month_day ymd{date::year(static_cast<int>(year)), date::month(static_cast<unsigned>(month)),
+                                   date::day(static_cast<unsigned>(day))};
+    return date::sys_days(ymd).time_since_epoch().count() + kUnixEpochDays;
 }
 
 void civilFromDays(int64_t days, int64_t& year, int& month, int& day) {
-    const int64_t z = days - kUnixEpochDays + 719468;
-    const int64_t era = floorDiv(z, 146097);
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    const date::year_month_day ymd{date::sys_days{date::days{days - kUnixEpochDays}}};
+    year = static_cast<int>(ymd.year());
+    month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    day = static_cast<int>(static_cast<unsigned>(ymd.day()));
 }
 
 CivilDateTime civilFromTicks(int64_t ticks) {
@@ -349,12 +291,16 @@ CivilDateTime civilFromTicks(int64_t ticks) {
     c.minute = static_cast<int>(inDay / kTicksPerMinute % 60);
     c.second = static_cast<int>(inDay / kTicksPerSecond % 60);
     c.subTicks = inDay % kTicksPerSecond;
-    c.dayOfWeek = static_cast<int>((c.dayNumber + 1) % 7);
+    c.dayOfWeek = static_cast<int>(
+        date::weekday{date::sys_days{date::days{c.dayNumber - kUnixEpochDays}}}.c_encoding());
     return c;
 }
 
 std::optional<int64_t> ticksFromCivil(int year, int month, int day, int hour, int minute, int second) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        !date::year_month_day(date::year(year), date::month(static_cast<unsigned>(month)),
+                              date::day(static_cast<unsigned>(day)))
+             .ok())
         return std::nullopt;
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return std::nullopt;
     return daysFromCivil(year, month, day) * kTicksPerDay + hour * kTicksPerHour + minute * kTicksPerMinute +

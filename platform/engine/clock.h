@@ -36,7 +36,7 @@ struct CivilDateTime {
     int dayOfWeek = 1;      // 0 = Sunday; 0001-01-01 was a Monday
 };
 
-// Days since 0001-01-01 of a proleptic Gregorian date (no range check) and back.
+// Days since 0001-01-01 of a proleptic Gregorian date and back (years -32767..32767, unchecked).
 int64_t daysFromCivil(int64_t year, int month, int day);
 void civilFromDays(int64_t days, int64_t& year, int& month, int& day);
 

@@ -603,8 +603,7 @@ RoutineHandle Engine::startRoutineFor(Component* c, Routine r) {
     raw->running = true;
     h.resume();
     // routines_ may have grown; find our record again by id.
-    for (auto& rr : routines_)
-        if (rr->id == id) { raw = rr.get(); break; }
+    raw = findRoutine(id);
     raw->running = false;
     if (h.done() || raw->stopRequested) {
         // Ended (or was stopped) before its first wait: nothing left to resume.
@@ -647,16 +646,13 @@ void Engine::resumeRoutines() {
     for (auto& r : routines_)
         if (!r->finished) ids.push_back(r->id);
     for (uint64_t id : ids) {
-        RoutineRec* rec = nullptr;
-        for (auto& r : routines_)
-            if (r->id == id) { rec = r.get(); break; }
+        RoutineRec* rec = findRoutine(id);
         if (!rec || rec->finished || !rec->handle) continue;
         if (!rec->owner) { stopRoutineId(id); continue; }
         if (!waitSatisfied(*rec)) continue;
         rec->running = true;
         rec->handle.resume();
-        for (auto& r : routines_)
-            if (r->id == id) { rec = r.get(); break; }
+        rec = findRoutine(id);
         rec->running = false;
         if (rec->handle.done() || rec->stopRequested) {
             rec->handle.destroy();
@@ -670,16 +666,23 @@ void Engine::resumeRoutines() {
                     routines_.end());
 }
 
+// Records are appended with rising ids and only ever removed keeping their order, so the list is
+// sorted by id: a frame with a thousand routines must not search it once per routine.
+Engine::RoutineRec* Engine::findRoutine(uint64_t id) const {
+    auto it = std::lower_bound(routines_.begin(), routines_.end(), id,
+                               [](const std::unique_ptr<RoutineRec>& r, uint64_t v) { return r->id < v; });
+    return it != routines_.end() && (*it)->id == id ? it->get() : nullptr;
+}
+
 void Engine::stopRoutineId(uint64_t id) {
-    for (auto& r : routines_) {
-        if (r->id != id || r->finished) continue;
-        if (r->running) {
-            r->stopRequested = true;  // destroyed once it suspends
-        } else {
-            if (r->handle) r->handle.destroy();
-            r->handle = nullptr;
-            r->finished = true;
-        }
+    RoutineRec* r = findRoutine(id);
+    if (!r || r->finished) return;
+    if (r->running) {
+        r->stopRequested = true;  // destroyed once it suspends
+    } else {
+        if (r->handle) r->handle.destroy();
+        r->handle = nullptr;
+        r->finished = true;
     }
 }
 
@@ -691,9 +694,8 @@ void Engine::stopRoutinesOf(const Component* c) {
 }
 
 bool Engine::routineAlive(uint64_t id) const {
-    for (auto& r : routines_)
-        if (r->id == id) return !r->finished && !r->stopRequested;
-    return false;
+    const RoutineRec* r = findRoutine(id);
+    return r && !r->finished && !r->stopRequested;
 }
 
 // ---- delayed calls --------------------------------------------------------------------------

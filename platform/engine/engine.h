@@ -225,6 +225,7 @@ private:
     bool routineAlive(uint64_t id) const;
     RoutineHandle startRoutineFor(Component* c, Routine r);
     void stopRoutineId(uint64_t id);
+    RoutineRec* findRoutine(uint64_t id) const;
     bool waitSatisfied(RoutineRec& r);
     void armWait(RoutineRec& r);
     void notifyTransformWritten(GameObject& o);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/engine/log.h"
 #include "platform/engine/ui.h"
@@ -29,6 +30,9 @@ void Input::pointerUp(int id, Vec2 refPos) { batch(0).push_back({InputEvent::Kin
 void Input::keyDown(std::string_view name) { batch(0).push_back({InputEvent::Kind::KeyDown, 0, {}, lowerName(name)}); }
 void Input::keyUp(std::string_view name) { batch(0).push_back({InputEvent::Kind::KeyUp, 0, {}, lowerName(name)}); }
 void Input::textInput(std::string_view utf8) { batch(0).push_back({InputEvent::Kind::Text, 0, {}, std::string(utf8)}); }
+void Input::wheelTurned(float notches) {
+    if (std::isfinite(notches)) batch(0).push_back({InputEvent::Kind::Wheel, 0, {}, {}, notches});
+}
 
 void Input::queueForPointer(InputEvent e) {
     size_t at = 0;
@@ -52,6 +56,7 @@ void Input::beginFrame() {
     if (primary_ >= 0 && !pointerHeld(primary_)) primary_ = -1;
     keysDown_.clear();
     keysUp_.clear();
+    wheel_ = 0;
 }
 
 PointerState* Input::find(int id) {
@@ -112,6 +117,9 @@ void Input::apply(const InputEvent& e) {
             break;
         case InputEvent::Kind::Text:
             break;
+        case InputEvent::Kind::Wheel:
+            wheel_ += e.amount;
+            break;
     }
 }
 
@@ -144,9 +152,22 @@ int Input::heldCount() const {
     return static_cast<int>(std::count_if(pointers_.begin(), pointers_.end(), [](const PointerState& p) { return p.held; }));
 }
 
-bool Input::getMouseButton(int button) const { return button == 0 && primary_ >= 0 && pointerHeld(primary_); }
-bool Input::getMouseButtonDown(int button) const { return button == 0 && primary_ >= 0 && pointerWentDown(primary_); }
-bool Input::getMouseButtonUp(int button) const { return button == 0 && primary_ >= 0 && pointerWentUp(primary_); }
+namespace {
+const char* otherButton(int button) { return button == 1 ? "mouse1" : button == 2 ? "mouse2" : nullptr; }
+}  // namespace
+
+bool Input::getMouseButton(int button) const {
+    if (const char* k = otherButton(button)) return getKey(k);
+    return button == 0 && primary_ >= 0 && pointerHeld(primary_);
+}
+bool Input::getMouseButtonDown(int button) const {
+    if (const char* k = otherButton(button)) return getKeyDown(k);
+    return button == 0 && primary_ >= 0 && pointerWentDown(primary_);
+}
+bool Input::getMouseButtonUp(int button) const {
+    if (const char* k = otherButton(button)) return getKeyUp(k);
+    return button == 0 && primary_ >= 0 && pointerWentUp(primary_);
+}
 
 Vec2 Input::mousePosition() const {
     if (const PointerState* p = primary_ >= 0 ? pointer(primary_) : nullptr) return p->position;

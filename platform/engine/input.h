@@ -14,7 +14,10 @@
 //  - Axes "Mouse X" / "Mouse Y" are the primary pointer's movement this frame × 0.1 (the mouse's
 //    hover movement when nothing is held). "Horizontal" / "Vertical" are -1, 0 or 1 from the
 //    arrow keys and a/d, w/s.
-//  - Key names are lower case: "left", "a", "space", "escape", "return", "backspace".
+//  - Key names are lower case: "left", "a", "space", "escape", "return", "backspace". The
+//    mouse's other buttons read as keys too: "mouse1" is the right button ("mouse2" the middle
+//    one), so getMouseButton(1) is getKey("mouse1").
+//  - The mouse wheel's notches of this frame are wheel() (positive: turned away from the player).
 //  - Events can also be queued for a later frame (queueForPointer): the driver's click is a down
 //    in one frame and an up in the next. pendingFrames() says how many frames still hold events.
 //  - Main thread only.
@@ -32,11 +35,12 @@
 namespace sw {
 
 struct InputEvent {
-    enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Text };
+    enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Text, Wheel };
     Kind kind = Kind::PointerMove;
     int pointer = 0;   // pointer events
     Vec2 position;     // pointer events, reference pixels
     std::string text;  // key name (key events) or UTF-8 text (Text)
+    float amount = 0;  // Wheel: notches, positive away from the player
 };
 
 struct PointerState {
@@ -62,6 +66,7 @@ public:
     void keyDown(std::string_view name);
     void keyUp(std::string_view name);
     void textInput(std::string_view utf8);
+    void wheelTurned(float notches);
     // Puts a pointer event one frame after the last event already queued for that pointer (or
     // into the next frame when none is), so a down and its up never share a frame.
     void queueForPointer(InputEvent e);
@@ -77,11 +82,12 @@ public:
     bool pointerWentUp(int id) const;
     int heldCount() const;
     int primaryPointer() const { return primary_; }  // -1 when none
-    // Button 0 is the primary pointer; other buttons read false.
+    // Button 0 is the primary pointer; buttons 1 and 2 are the keys "mouse1" and "mouse2".
     bool getMouseButton(int button) const;
     bool getMouseButtonDown(int button) const;
     bool getMouseButtonUp(int button) const;
     Vec2 mousePosition() const;
+    float wheel() const { return wheel_; }
     float axis(std::string_view name) const;
     bool getKey(std::string_view name) const;
     bool getKeyDown(std::string_view name) const;
@@ -97,6 +103,7 @@ private:
     std::deque<std::vector<InputEvent>> batches_;  // [0] is the next frame
     std::vector<PointerState> pointers_;
     int primary_ = -1;
+    float wheel_ = 0;
     std::set<std::string, std::less<>> keysHeld_;
     std::set<std::string, std::less<>> keysDown_;
     std::set<std::string, std::less<>> keysUp_;

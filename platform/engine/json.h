@@ -1,68 +1,69 @@
-// A small JSON value for the driver's answers and the components' described fields.
-// Rules: objects keep their keys in insertion order; strings are written as valid UTF-8 with
-// control characters escaped (invalid bytes become U+FFFD), numbers that are not finite as null.
+// JSON values for the driver's answers and the components' described fields, on nlohmann's JSON
+// library with objects that keep their keys in insertion order.
+// Rules: write text with jsonText(), which turns invalid UTF-8 into U+FFFD instead of throwing (a
+// plain dump() throws on it). Numbers: a whole double below 1e15 is written as an integer, a float
+// with the digits a float holds (0.1f is "0.1"), anything not finite as null.
 #pragma once
+#include <cmath>
 #include <cstdint>
-#include <map>
-#include <memory>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/engine/math.h"
 
 namespace sw {
 
-class GameObject;
-class Component;
+template <class T, class = void>
+struct JsonSerializer : nlohmann::adl_serializer<T> {};
 
-class Json {
-public:
-    enum class Type { Null, Bool, Number, String, Array, Object };
-    Json() = default;
-    Json(std::nullptr_t) {}
-    Json(bool b) : type_(Type::Bool), b_(b) {}
-    Json(int v) : type_(Type::Number), n_(v), integral_(true) {}
-    Json(int64_t v) : type_(Type::Number), n_(static_cast<double>(v)), integral_(true) {}
-    Json(uint64_t v) : type_(Type::Number), n_(static_cast<double>(v)), integral_(true) {}
-    Json(double v) : type_(Type::Number), n_(v) {}
-    Json(float v) : type_(Type::Number), n_(v), single_(true) {}
-    Json(const char* s) : type_(Type::String), s_(s) {}
-    Json(std::string s) : type_(Type::String), s_(std::move(s)) {}
-    Json(std::string_view s) : type_(Type::String), s_(s) {}
-    Json(const Vec3& v);
-    static Json array() { Json j; j.type_ = Type::Array; return j; }
-    static Json object() { Json j; j.type_ = Type::Object; return j; }
+using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t,
+                                  double, std::allocator, JsonSerializer>;
 
-    Type type() const { return type_; }
-    bool isNull() const { return type_ == Type::Null; }
-    Json& push(Json v);                          // array append
-    Json& set(std::string key, Json v);          // object insert or replace
-    Json& operator[](const std::string& key);    // object member, created null
-    const Json* get(std::string_view key) const;
-    size_t size() const;
-    const std::vector<Json>& items() const { return arr_; }
-    const std::vector<std::pair<std::string, Json>>& members() const { return obj_; }
-    double number() const { return n_; }
-    bool boolean() const { return b_; }
-    const std::string& string() const { return s_; }
-
-    std::string dump() const;
-    static void escapeInto(std::string& out, std::string_view s);
-
-private:
-    void dumpInto(std::string& out) const;
-    Type type_ = Type::Null;
-    bool b_ = false;
-    double n_ = 0;
-    bool integral_ = false;
-    bool single_ = false;  // came from a float: written with the digits a float holds
-    std::string s_;
-    std::vector<Json> arr_;
-    std::vector<std::pair<std::string, Json>> obj_;
+template <>
+struct JsonSerializer<double> : nlohmann::adl_serializer<double> {
+    template <class J>
+    static void to_json(J& j, double v) {
+        // Game time and counters are doubles: "2", not "2.0".
+        if (std::isfinite(v) && std::fabs(v) < 1e15 && v == std::floor(v))
+            nlohmann::adl_serializer<std::int64_t>::to_json(j, static_cast<std::int64_t>(v));
+        else
+            nlohmann::adl_serializer<double>::to_json(j, v);
+    }
 };
 
+template <>
+struct JsonSerializer<float> : nlohmann::adl_serializer<float> {
+    template <class J>
+    static void to_json(J& j, float v) {
+        // The double nearest the float's shortest text, which the writer then gives back as that
+        // text: a float field does not grow a double's noise digits.
+        double d = v;
+        if (std::isfinite(v)) {
+            char buf[32];
+            for (int digits = 6; digits <= 9; ++digits) {
+                std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+                d = std::strtod(buf, nullptr);
+                if (static_cast<float>(d) == v) break;
+            }
+        }
+        JsonSerializer<double>::to_json(j, d);
+    }
+};
+
+// A position or direction as [x, y, z].
+void to_json(Json& j, const Vec3& v);
+
+// The value as JSON text, invalid UTF-8 in strings replaced.
+std::string jsonText(const Json& j);
+
+// Appends `s` as one JSON string (quoted and escaped, invalid UTF-8 replaced).
+void appendJsonString(std::string& out, std::string_view s);
+
+class Component;
 // A component's described fields as a JSON object (handles as their object's path or null).
 Json describeComponent(Component& c);
 

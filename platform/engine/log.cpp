@@ -2,22 +2,30 @@
 
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <mutex>
 
 namespace sw {
 namespace {
 std::mutex g_mutex;
-std::vector<LogLine> g_pending;  // since the last take()
-std::vector<LogLine> g_all;      // since the last clear()
+std::deque<LogLine> g_pending;  // since the last take()
+std::deque<LogLine> g_all;      // since the last clear()
 bool g_echo = true;
-constexpr size_t kMaxKept = 100000;  // a runaway loop must not eat the machine's memory
+// Nobody takes or clears the lines in a player's session, so only the latest are kept: the log
+// must not grow with the length of a session.
+constexpr size_t kMaxKept = Log::kKept;
+
+void keep(std::deque<LogLine>& lines, const LogLine& l) {
+    if (lines.size() >= kMaxKept) lines.pop_front();
+    lines.push_back(l);
+}
 
 void push(bool error, std::string_view line) {
     std::lock_guard lock(g_mutex);
     LogLine l{error, std::string(line)};
     if (g_echo) std::fprintf(stderr, "%s%s\n", error ? "[error] " : "", l.text.c_str());
-    if (g_pending.size() < kMaxKept) g_pending.push_back(l);
-    if (g_all.size() < kMaxKept) g_all.push_back(std::move(l));
+    keep(g_pending, l);
+    keep(g_all, l);
 }
 }  // namespace
 
@@ -26,13 +34,13 @@ void info(std::string_view line) { push(false, line); }
 void error(std::string_view line) { push(true, line); }
 std::vector<LogLine> take() {
     std::lock_guard lock(g_mutex);
-    std::vector<LogLine> out;
-    out.swap(g_pending);
+    std::vector<LogLine> out(std::make_move_iterator(g_pending.begin()), std::make_move_iterator(g_pending.end()));
+    g_pending.clear();
     return out;
 }
 std::vector<LogLine> peek() {
     std::lock_guard lock(g_mutex);
-    return g_all;
+    return {g_all.begin(), g_all.end()};
 }
 void clear() {
     std::lock_guard lock(g_mutex);

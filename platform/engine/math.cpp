@@ -10,10 +10,22 @@ Quat Quat::axisAngle(const Vec3& axis, float degrees) {
 }
 
 Quat Quat::euler(const Vec3& d) {
-    Quat qy = axisAngle({0, 1, 0}, d.y);
-    Quat qx = axisAngle({1, 0, 0}, d.x);
-    Quat qz = axisAngle({0, 0, 1}, d.z);
-    return (qy * qx * qz).normalized();
+    // yaw * pitch * roll multiplied out: one sine and cosine per half angle, no products of
+    // quaternions; animated objects set this every frame.
+    // Most turns are about one axis: a zero angle costs no sine (sin 0 and cos 0 are exact).
+    const float h = kDeg2Rad * 0.5f;
+    auto half = [h](float deg, float& s, float& c) {
+        if (deg == 0.0f) { s = 0.0f; c = 1.0f; return; }
+        s = std::sin(deg * h);
+        c = std::cos(deg * h);
+    };
+    float sx, cx, sy, cy, sz, cz;
+    half(d.x, sx, cx);
+    half(d.y, sy, cy);
+    half(d.z, sz, cz);
+    return Quat{cy * sx * cz + sy * cx * sz, sy * cx * cz - cy * sx * sz, cy * cx * sz - sy * sx * cz,
+                cy * cx * cz + sy * sx * sz}
+        .normalized();
 }
 
 Vec3 Quat::toEuler() const {
@@ -73,6 +85,7 @@ float angleBetween(const Quat& a, const Quat& b) {
 }
 
 float wrap360(float d) {
+    if (d >= 0.0f && d < 360.0f) return d;
     float r = std::fmod(d, 360.0f);
     if (r < 0) r += 360.0f;
     if (r >= 360.0f) r -= 360.0f;  // -1e-8 + 360 rounds to 360 in float

@@ -109,6 +109,7 @@ void GameObject::markActiveStale() {
 void GameObject::markWorldStale() {
     if (worldStale_) return;
     worldStale_ = true;
+    ++poseVersion_;  // an already stale pose has not been read since its version moved on
     for (auto& c : children_) c->markWorldStale();
 }
 

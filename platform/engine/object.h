@@ -105,6 +105,9 @@ public:
     enum StepBits : unsigned { kStart = 1, kUpdate = 2, kLateUpdate = 4, kFixedUpdate = 8, kAllSteps = 15 };
     virtual unsigned stepsPresent() const { return kAllSteps; }
     virtual void fields(FieldVisitor&) {}
+    // True for a component that reads drags anywhere on the screen rather than on a control (the
+    // driver may drag such an object from the screen centre).
+    virtual bool readsScreenDrags() const { return false; }
 
     virtual void awake() {}
     virtual void onEnable() {}
@@ -245,6 +248,9 @@ public:
     Quat rotation() const;
     Vec3 eulerAngles() const { return rotation().toEuler(); }
     Vec3 lossyScale() const;
+    // Moves on whenever the world pose (position, rotation or scale, own or inherited) may have
+    // changed: whoever mirrors the pose elsewhere compares it instead of the pose itself.
+    uint64_t worldPoseVersion() const { return poseVersion_; }
     void setPosition(const Vec3& p);
     void setRotation(const Quat& q);
     void setEulerAngles(const Vec3& degrees) { setRotation(Quat::euler(degrees)); }
@@ -295,6 +301,7 @@ private:
     bool eulerHintValid_ = true;
     mutable signed char activeCache_ = -1;  // -1 stale, else 0/1
     mutable bool worldStale_ = true;
+    uint64_t poseVersion_ = 1;
     mutable Vec3 worldPos_;
     mutable Quat worldRot_;
     mutable Vec3 worldScale_{1, 1, 1};

@@ -65,6 +65,7 @@ struct BodyRec {
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderRec*> colliders;  // solid children and triggers, in attach order
     bool inWorld = false;
+    uint64_t seenPose = 0;  // the object's pose version the kinematic body was last put at
     bool kinematic() const { return comp->kinematic_; }
 };
 
@@ -79,6 +80,9 @@ struct ColliderRec {
     std::vector<btScalar> verts;
     std::vector<int> tris;
     Vec3 builtScale{1, 1, 1};
+    // Pose versions of the object and of its body's object when Bullet last got its placement.
+    uint64_t seenPose = 0;
+    uint64_t seenBodyPose = 0;
     BodyRec* body = nullptr;
     std::unique_ptr<btRigidBody> staticObj;  // solid with no body
     std::unique_ptr<btGhostObject> ghost;    // trigger: its own ghost that follows it
@@ -222,6 +226,9 @@ struct Physics::Impl {
     }
     // Puts one collider where its object is now.
     void place(ColliderRec& c) {
+        // What the next sync would do for this pose is done here.
+        c.seenPose = c.obj->worldPoseVersion();
+        c.seenBodyPose = c.body ? c.body->obj->worldPoseVersion() : 0;
         bool scaled = applyScale(c);
         if (c.ghost || c.staticObj) {
             btCollisionObject* o = c.object();
@@ -240,6 +247,7 @@ struct Physics::Impl {
     }
     void teleport(BodyRec& b) {
         btTransform t = bodyWorldFromObject(b);
+        b.seenPose = b.obj->worldPoseVersion();
         b.motion->setWorldTransform(t);
         b.body->setWorldTransform(t);
         // A kinematic body keeps its previous interpolation pose so the step derives its velocity.
@@ -255,14 +263,20 @@ struct Physics::Impl {
     void syncFromObjects() {
         for (auto& bp : bodies) {
             BodyRec& b = *bp;
-            if (b.kinematic()) {
+            const uint64_t bodyPose = b.obj->worldPoseVersion();
+            if (b.kinematic() && bodyPose != b.seenPose) {
                 btTransform t = bodyWorldFromObject(b);
                 b.motion->setWorldTransform(t);
                 b.body->setWorldTransform(t);
+                b.seenPose = bodyPose;
             }
             bool changed = false;
             for (ColliderRec* c : b.colliders) {
                 if (c->trigger) continue;
+                const uint64_t pose = c->obj->worldPoseVersion();
+                if (pose == c->seenPose && bodyPose == c->seenBodyPose) continue;
+                c->seenPose = pose;
+                c->seenBodyPose = bodyPose;
                 bool scaled = applyScale(*c);
                 int i = childIndex(b, c->shape.get());
                 if (i < 0) continue;
@@ -279,6 +293,9 @@ struct Physics::Impl {
         }
         for (auto& c : colliders) {
             if (!c->ghost && !c->staticObj) continue;
+            const uint64_t pose = c->obj->worldPoseVersion();
+            if (pose == c->seenPose) continue;
+            c->seenPose = pose;
             btCollisionObject* o = c->object();
             bool scaled = applyScale(*c);
             btTransform t = colliderWorld(*c);
@@ -652,9 +669,13 @@ void Physics::run(Phase p, const Time& t) {
         b->obj->setWorldPoseFromPhysics(sv(obj.getOrigin()), sq(obj.getRotation()));
     }
     // Triggers are judged where everything stands after the step.
+    // Only the simulated bodies moved in the step; the sync puts what they carry. The broadphase
+    // pairs a moved proxy at once, so a full pass (which would refresh every resting object's
+    // bounds and churn its tree) is not needed; pairs that came apart are dropped at the next
+    // step's pass, and trigger contact is judged exactly below.
     I.syncFromObjects();
-    I.world.updateAabbs();
-    I.world.computeOverlappingPairs();
+    for (auto& b : I.bodies)
+        if (!b->kinematic() && b->inWorld) I.updateAabb(b->body.get());
     std::vector<Event> events = I.detect();
     for (const Event& ev : events) {
         I.deliver(ev, true);
@@ -678,13 +699,23 @@ void Physics::objectRemoved(GameObject& o) {
 
 void Physics::transformWritten(GameObject& o) {
     Impl& I = *impl_;
-    bool leaf = o.childCount() == 0;
-    if (leaf && !I.owners.count(&o)) return;
-    auto under = [&](const GameObject* x) { return x == &o || (!leaf && x->isDescendantOf(&o)); };
-    for (auto& b : I.bodies)
-        if (under(b->obj)) I.teleport(*b);
-    for (auto& c : I.colliders)
-        if (under(c->obj)) I.place(*c);
+    if (o.childCount() == 0 && !I.owners.count(&o)) return;
+    // Only the written object's own subtree can have moved: walk it, not every record, so a
+    // thousand cars each moving themselves stay a thousand small updates.
+    std::vector<GameObject*> owning;
+    std::vector<GameObject*> todo{&o};
+    while (!todo.empty()) {
+        GameObject* x = todo.back();
+        todo.pop_back();
+        if (I.owners.count(x)) owning.push_back(x);
+        for (int i = x->childCount() - 1; i >= 0; --i) todo.push_back(x->child(i));
+    }
+    // Bodies first, then the colliders, which are placed relative to their bodies.
+    for (GameObject* x : owning)
+        if (auto it = I.bodyByObject.find(x); it != I.bodyByObject.end()) I.teleport(*it->second);
+    for (GameObject* x : owning)
+        for (auto& comp : x->components())
+            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->rec_) I.place(*c->rec_);
 }
 
 void Physics::addBody(Rigidbody& rb) {
@@ -806,6 +837,71 @@ RaycastHit Physics::raycast(const Vec3& origin, const Vec3& dir, float maxDist, 
     out.collider = cb.hit->comp;
     out.point = sv(cb.point);
     out.normal = sv(cb.normal.normalized());
+    out.distance = cb.m_closestHitFraction * maxDist;
+    return out;
+}
+
+namespace {
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    const btCollisionObject* ignore = nullptr;
+    int part = 0, index = -1;  // of the closest hit, to find a compound's child collider
+    SweepCallback(const btVector3& a, const btVector3& b) : ClosestConvexResultCallback(a, b) {}
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        part = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : 0;
+        index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return o != ignore && o->getUserIndex() != kKindGhost;
+    }
+};
+}  // namespace
+
+RaycastHit Physics::sphereCast(const Vec3& origin, float radius, const Vec3& dir, float maxDist,
+                               const Rigidbody* ignore) {
+    Impl& I = *impl_;
+    RaycastHit out;
+    Vec3 d = dir.normalized();
+    if (d == Vec3{} || !(maxDist > 0) || !(radius > 0)) return out;
+    I.syncFromObjects();
+    const btRigidBody* skip = ignore ? physics_internal::body(*ignore) : nullptr;
+    btSphereShape sphere(radius);
+    // Starting inside something: a sweep never reports that, an overlap test does.
+    {
+        btCollisionObject probe;
+        probe.setCollisionShape(&sphere);
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), bt(origin)));
+        CollectCallback cb;
+        cb.self = &probe;
+        cb.m_collisionFilterGroup = kQuery;
+        I.world.contactTest(&probe, cb);
+        std::sort(cb.hits.begin(), cb.hits.end(), [](ColliderRec* a, ColliderRec* b) { return a->id < b->id; });
+        for (ColliderRec* c : cb.hits) {
+            if (c->trigger || leaving(*c->comp)) continue;
+            const Rigidbody* owner = c->comp->attachedRigidbody();
+            if (ignore && owner == ignore) continue;
+            out.collider = c->comp;
+            out.point = origin;
+            out.normal = -d;
+            out.distance = 0;
+            return out;
+        }
+    }
+    const btVector3 from = bt(origin), to = bt(origin + d * maxDist);
+    SweepCallback cb(from, to);
+    cb.ignore = skip;
+    cb.m_collisionFilterGroup = kQuery;
+    I.world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                            btTransform(btQuaternion::getIdentity(), to), cb);
+    if (!cb.hasHit()) return out;
+    ColliderRec* c = I.resolve(cb.m_hitCollisionObject, cb.part, cb.index);
+    if (!c) return out;
+    out.collider = c->comp;
+    out.point = sv(cb.m_hitPointWorld);
+    out.normal = sv(cb.m_hitNormalWorld.normalized());
     out.distance = cb.m_closestHitFraction * maxDist;
     return out;
 }

@@ -207,6 +207,12 @@ public:
     std::vector<Collider*> overlapSphere(const Vec3& center, float radius, bool includeTriggers = true);
     // Nearest collider along the ray within maxDist; `dir` need not be normalised.
     RaycastHit raycast(const Vec3& origin, const Vec3& dir, float maxDist, bool hitTriggers = false);
+    // A sphere of `radius` swept from `origin` along `dir`: the first solid collider it touches
+    // within maxDist, `distance` being how far its centre travelled until then (so a sphere there
+    // just touches and is outside). Triggers are never hit; colliders of `ignore`'s body are
+    // skipped. A sphere that starts inside something reports it at distance 0.
+    RaycastHit sphereCast(const Vec3& origin, float radius, const Vec3& dir, float maxDist,
+                          const Rigidbody* ignore = nullptr);
 
     Vec3 gravity() const;
     void setGravity(const Vec3& g);

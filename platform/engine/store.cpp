@@ -1,10 +1,9 @@
 #include "platform/engine/store.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,7 @@
 
 #include "platform/engine/file_sync.h"
 #include "platform/engine/log.h"
+#include "platform/engine/store_files.h"
 
 namespace sw {
 
@@ -31,9 +31,12 @@ constexpr int kOpenWaitMs = 200;
 constexpr auto kOpenRetryFor = std::chrono::seconds(3);
 constexpr double kRetryEverySeconds = 1.0;
 
-// Our own codes: the file opened but failed its check, or holds a table we did not make.
-constexpr int kQuickCheckFailed = -1;
-constexpr int kForeignSchema = -2;
+using storefiles::kForeignSchema;
+using storefiles::kQuickCheckFailed;
+using storefiles::damaged;
+using storefiles::moveAside;
+using storefiles::moveUnusableCompanions;
+using storefiles::transient;
 
 // The one shape of the table this store writes. SQLite keeps the text of the statement (without
 // "IF NOT EXISTS"), which is what the check at open compares against.
@@ -60,8 +63,18 @@ struct Opened {
     }
 };
 
+// SQLite reports a full disk met while growing its shared-memory or log files as an I/O error;
+// the system's error number tells the player's real problem.
+int withSystemCause(sqlite3* db, int code) {
+    if (!db || (code & 0xff) != SQLITE_IOERR) return code;
+    const int err = sqlite3_system_errno(db);
+    if (err == ENOSPC || err == EDQUOT) return SQLITE_FULL;
+    if (err == EROFS) return SQLITE_READONLY;
+    return code;
+}
+
 bool fail(Opened& o, int code) {
-    o.code = code;
+    o.code = withSystemCause(o.db, code);
     o.error = o.db ? sqlite3_errmsg(o.db) : sqlite3_errstr(code);
     o.close();
     return false;
@@ -136,12 +149,9 @@ Opened openDatabase(const std::string& file, OpenMode mode) {
     sqlite3_busy_timeout(o.db, kOpenWaitMs);
     o.readOnly = mode != OpenMode::ReadWrite || sqlite3_db_readonly(o.db, "main") == 1;
     std::string journal, check;
+    // The checks come before anything is written, so a file set aside as damaged keeps the bytes
+    // it had.
     if (!memory) {
-        if (!o.readOnly) {
-            // WAL with full sync: a write acknowledged to the game survives a crash or power cut.
-            if (!run(o, "PRAGMA journal_mode=WAL", &journal)) return o;
-            if (!run(o, "PRAGMA synchronous=FULL")) return o;
-        }
         if (!run(o, "PRAGMA quick_check", &check)) return o;
         if (check != "ok") {
             failWith(o, kQuickCheckFailed, "integrity check failed: " + check.substr(0, 200));
@@ -150,6 +160,11 @@ Opened openDatabase(const std::string& file, OpenMode mode) {
     }
     bool missing = false;
     if (!checkSchema(o, &missing)) return o;
+    if (!memory && !o.readOnly) {
+        // WAL with full sync: a write acknowledged to the game survives a crash or power cut.
+        if (!run(o, "PRAGMA journal_mode=WAL", &journal)) return o;
+        if (!run(o, "PRAGMA synchronous=FULL")) return o;
+    }
     if (missing) {
         if (o.readOnly) {
             o.empty = true;
@@ -189,82 +204,6 @@ Opened openDatabase(const std::string& file, OpenMode mode) {
     return o;
 }
 
-// Errors that pass by themselves: worth another try at open.
-bool transient(int code) {
-    const int primary = code & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM ||
-           primary == SQLITE_INTERRUPT || primary == SQLITE_PROTOCOL;
-}
-
-// Only what SQLite itself reports about the file's contents counts as damage.
-bool damaged(int code) {
-    const int primary = code & 0xff;
-    return code == kQuickCheckFailed || code == kForeignSchema || primary == SQLITE_CORRUPT ||
-           primary == SQLITE_NOTADB;
-}
-
-// The first `base + suffix-n` name that overwrites nothing.
-std::string freeName(const std::string& base, const char* tag, bool withCompanions) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (int n = 1; n < 10000; ++n) {
-        const std::string target = base + tag + std::to_string(n);
-        if (fs::symlink_status(target, ec).type() != fs::file_type::not_found) continue;
-        if (withCompanions && (fs::exists(target + "-wal", ec) || fs::exists(target + "-shm", ec))) continue;
-        return target;
-    }
-    return "";
-}
-
-// Renames file (and its WAL and shared-memory companions) to file.corrupt-<n> with the first n that
-// overwrites nothing. Empty on failure.
-std::string moveAside(const std::string& file) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const std::string target = freeName(file, ".corrupt-", true);
-    if (target.empty()) return "";
-    fs::rename(file, target, ec);
-    if (ec) return "";
-    for (const char* companion : {"-wal", "-shm"}) {
-        if (fs::symlink_status(file + companion, ec).type() != fs::file_type::not_found)
-            fs::rename(file + companion, target + companion, ec);
-    }
-    return target;
-}
-
-// A companion that is not a plain file we can read and write (a directory, a file of mode 000)
-// makes a healthy database unusable. The shared-memory file is rebuilt from the log, and a log we
-// cannot read holds nothing we could use, so they go aside (kept) instead of the database.
-std::string moveUnusableCompanions(const std::string& file) {
-    namespace fs = std::filesystem;
-    std::string moved;
-    for (const char* companion : {"-wal", "-shm"}) {
-        const std::string path = file + companion;
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) continue;
-        auto opens = [&] {
-            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-            if (fd >= 0) ::close(fd);
-            return fd >= 0;
-        };
-        if (!S_ISREG(st.st_mode)) {
-        } else if (opens()) {
-            continue;
-        } else if (struct stat dbst {}; st.st_uid == geteuid() && ::stat(file.c_str(), &dbst) == 0 &&
-                                        ::access(file.c_str(), R_OK | W_OK) == 0) {
-            // Ours, and made read-only after the database (SQLite gives companions the database's
-            // mode): give it the database's mode again rather than set its contents aside.
-            if (::chmod(path.c_str(), (dbst.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0 && opens()) continue;
-        }
-        const std::string target = freeName(path, ".unusable-", false);
-        std::error_code ec;
-        if (target.empty()) continue;
-        fs::rename(path, target, ec);
-        if (!ec) moved += (moved.empty() ? "" : ", ") + target;
-    }
-    return moved;
-}
-
 }  // namespace
 
 std::string storeProblemFor(int code) {
@@ -293,6 +232,9 @@ struct Store::Impl {
     bool deleteAllKept = false;
     int depth = 0;  // open transactions
     bool inMemoryOnly = false;  // a fallback: the folder cannot hold a store
+    // Why a store opened read-only could not be opened for writing (a full disk is not a
+    // read-only file, and the player is told which).
+    int readOnlyCode = SQLITE_READONLY;
     std::string problem;
     std::string fallbackProblem;
     uint64_t problems = 0;
@@ -408,7 +350,7 @@ struct Store::Impl {
         reopenIfWritable();
         if (inMemoryOnly) return failed(0, "no usable data folder");
         if (!o.db) return failed(SQLITE_CANTOPEN, "no database");
-        if (o.readOnly) return failed(SQLITE_READONLY, "the store is open read-only");
+        if (o.readOnly) return failed(readOnlyCode, "the store is open read-only");
         const bool single = !deleteAllKept && kept.size() == 1;
         // One row: an autocommit statement is its own synced transaction. More: one explicit one.
         int rc = single ? SQLITE_OK : sqlite3_exec(o.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -434,6 +376,7 @@ struct Store::Impl {
         if (rc == SQLITE_OK && !single) rc = sqlite3_exec(o.db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             const std::string why = sqlite3_errmsg(o.db);
+            rc = withSystemCause(o.db, rc);
             if (!sqlite3_get_autocommit(o.db)) sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
             return failed(rc, why);
         }
@@ -479,6 +422,11 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
     const std::string file = (fs::path(dir) / "prefs.db").string();
     impl->file = file;
 
+    if (storefiles::notAFile(file)) {
+        // Something else took the database's name (a folder, say): it is kept, under another one.
+        const std::string aside = moveAside(file);
+        if (!aside.empty()) Log::error("store: " + file + " is not a file; moved aside to " + aside + ", starting on defaults");
+    }
     const std::string moved = moveUnusableCompanions(file);
     if (!moved.empty()) Log::error("store: companion file(s) of " + file + " could not be used; moved aside to " + moved);
 
@@ -514,7 +462,8 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
         if (o.db) {
             Log::error("store: " + file + " cannot be written (" + why + "); opened read-only");
             o.readOnly = true;
-            impl->problem = storeProblemFor(code < 0 ? SQLITE_READONLY : code);
+            impl->readOnlyCode = code < 0 ? SQLITE_READONLY : code;
+            impl->problem = storeProblemFor(impl->readOnlyCode);
             impl->problems = 1;
         }
     }

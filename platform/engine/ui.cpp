@@ -652,7 +652,8 @@ void Ui::handleEvent(const InputEvent& e, const Time&) {
             }
             break;
         }
-        case InputEvent::Kind::KeyUp: break;
+        case InputEvent::Kind::KeyUp:
+        case InputEvent::Kind::Wheel: break;
     }
 }
 
@@ -825,7 +826,14 @@ bool Ui::drag(GameObject* target, float dx, float dy, int frames, std::string* w
     Vec2 start{canvasSize().x * 0.5f, canvasSize().y * 0.5f};  // off the canvas: a drag across the screen
     auto nodes = collect();
     auto mine = std::find_if(nodes.begin(), nodes.end(), [&](const Node& n) { return n.obj == target; });
-    if (mine != nodes.end()) {
+    if (mine == nodes.end()) {
+        const auto& comps = target->components();
+        const bool readsDrags = std::any_of(comps.begin(), comps.end(), [](const auto& c) {
+            return c && c->enabled() && c->readsScreenDrags();
+        });
+        if (!readsDrags) return refuse("not a control");
+    } else {
+        if (!nearestEnabled<Selectable>(target) && !nearestEnabled<ScrollView>(target)) return refuse("not a control");
         if (!dispatcherActive()) return refuse("no active input dispatcher");
         start = visibleCentre(*mine);
         const Node* top = hit(nodes, start);
@@ -843,7 +851,7 @@ bool Ui::drag(GameObject* target, float dx, float dy, int frames, std::string* w
     return true;
 }
 
-bool Ui::type(GameObject* inputField, std::string_view text, std::string* whyNot) {
+bool Ui::type(GameObject* inputField, std::string_view text, std::string* whyNot, std::optional<std::string>* fieldText) {
     Selectable* s = nullptr;
     Vec2 c;
     if (!checkTarget(inputField, whyNot, &s, &c)) return false;
@@ -867,6 +875,10 @@ bool Ui::type(GameObject* inputField, std::string_view text, std::string* whyNot
     if (InputField* still = keep.get()) {
         focused_.reset();
         still->endEdit();
+    }
+    if (fieldText) {
+        if (InputField* after = keep.get()) *fieldText = after->text();
+        else fieldText->reset();
     }
     return true;
 }

@@ -26,6 +26,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -341,12 +342,17 @@ public:
     bool click(GameObject* control, std::string* whyNot = nullptr);
     bool press(GameObject* control, int* fingerId, std::string* whyNot = nullptr);
     bool release(int fingerId, std::string* whyNot = nullptr);
-    // Pointer down at the object's centre (the canvas centre for an object not on a canvas),
-    // moved by dx, dy reference pixels in `frames` equal steps, one per frame, then released.
+    // Pointer down at the object's centre, moved by dx, dy reference pixels in `frames` equal
+    // steps, one per frame, then released. The object is a control or scroll view (or part of
+    // one) on a canvas, or an object off the canvas with a component that reads drags anywhere
+    // on the screen, dragged from the screen centre; anything else is "not a control".
     bool drag(GameObject* target, float dx, float dy, int frames = 10, std::string* whyNot = nullptr);
     // Types into an input field now, as a player does: the first character replaces the text,
-    // then one onValueChanged per character, then onEndEdit.
-    bool type(GameObject* inputField, std::string_view text, std::string* whyNot = nullptr);
+    // then one onValueChanged per character, then onEndEdit. A part of the field (its text, its
+    // placeholder) takes the typing for the field, as a tap on it would. `fieldText` gets the
+    // field's text afterwards (empty when its events removed it).
+    bool type(GameObject* inputField, std::string_view text, std::string* whyNot = nullptr,
+              std::optional<std::string>* fieldText = nullptr);
     bool busy() const;
 
     // Every visible image and text, in draw order.

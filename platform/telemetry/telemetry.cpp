@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "platform/engine/log.h"
+#include "platform/engine/store_files.h"
 #include "platform/engine/threads.h"
 
 namespace sw {
@@ -79,30 +81,83 @@ bool TelemetrySdk::Subscription::active() const {
 
 // ---- database -------------------------------------------------------------------------------
 namespace {
+constexpr const char* kEventsSql = "CREATE TABLE events(time REAL, name TEXT)";
+
+// One attempt at the file; the SQLite code of what failed (or one of storefiles' codes).
+int tryOpen(const std::string& file, sqlite3** db, std::string* why) {
+    if (storefiles::notAFile(file)) {
+        *why = "not a file";
+        return storefiles::kNotAFile;
+    }
+    int rc = sqlite3_open_v2(file.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto failed = [&](int code, std::string reason) {
+        *why = std::move(reason);
+        sqlite3_close_v2(*db);
+        *db = nullptr;
+        return code;
+    };
+    if (rc != SQLITE_OK) return failed(rc, *db ? sqlite3_errmsg(*db) : "out of memory");
+    sqlite3_extended_result_codes(*db, 1);
+    sqlite3_busy_timeout(*db, 200);
+    // Events are only ever appended: a small page cache keeps a long session's memory flat.
+    const bool memory = file == ":memory:";
+    const char* setup = memory ? "PRAGMA cache_size=-256" : "PRAGMA journal_mode=WAL; PRAGMA cache_size=-256";
+    if ((rc = sqlite3_exec(*db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc, sqlite3_errmsg(*db));
+    sqlite3_stmt* st = nullptr;
+    std::string check = "ok";
+    if (!memory) {
+        rc = sqlite3_prepare_v2(*db, "PRAGMA quick_check", -1, &st, nullptr);
+        if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto* t = sqlite3_column_text(st, 0);
+            check = t ? reinterpret_cast<const char*>(t) : "";
+            rc = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK) return failed(rc, sqlite3_errmsg(*db));
+        if (check != "ok") return failed(storefiles::kQuickCheckFailed, "integrity check failed: " + check.substr(0, 200));
+    }
+    // The table must be the one we make: another shape would take events and read them back wrong.
+    int tables = 0, same = 0;
+    rc = sqlite3_prepare_v2(*db, "SELECT type, sql FROM sqlite_master WHERE tbl_name = 'events' COLLATE NOCASE", -1,
+                            &st, nullptr);
+    while (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        ++tables;
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        if (type && std::string(type) == "table" && sql && std::string(sql) == kEventsSql) ++same;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) return failed(rc, sqlite3_errmsg(*db));
+    if (tables > 1 || tables != same) return failed(storefiles::kForeignSchema, "the events table is of another shape");
+    if (tables == 0 && (rc = sqlite3_exec(*db, kEventsSql, nullptr, nullptr, nullptr)) != SQLITE_OK)
+        return failed(rc, sqlite3_errmsg(*db));
+    return SQLITE_OK;
+}
+
+// The event log in dir/telemetry.db, recovered as the preferences are: a lock is waited out, a
+// damaged file (or a folder in its place) goes aside and the log starts again, an unusable
+// companion goes aside instead of the log. False (with the reason) when the folder cannot hold it.
 bool openDb(const std::string& dir, sqlite3** db, std::string* why) {
-    std::string file = ":memory:";
-    if (!dir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        file = (std::filesystem::path(dir) / "telemetry.db").string();
+    if (dir.empty()) return tryOpen(":memory:", db, why) == SQLITE_OK;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::string file = (std::filesystem::path(dir) / "telemetry.db").string();
+    const std::string moved = storefiles::moveUnusableCompanions(file);
+    if (!moved.empty()) Log::error("telemetry: companion file(s) of " + file + " could not be used; moved aside to " + moved);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (bool movedAside = false;;) {
+        const int rc = tryOpen(file, db, why);
+        if (rc == SQLITE_OK) return true;
+        if (storefiles::transient(rc) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            continue;
+        }
+        if (movedAside || !storefiles::damaged(rc)) return false;
+        const std::string aside = storefiles::moveAside(file);
+        if (aside.empty()) return false;
+        Log::error("telemetry: " + file + " is damaged (" + *why + "); moved aside to " + aside + ", starting a new event log");
+        movedAside = true;
     }
-    if (sqlite3_open_v2(file.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        *why = *db ? sqlite3_errmsg(*db) : "out of memory";
-        sqlite3_close(*db);
-        *db = nullptr;
-        return false;
-    }
-    sqlite3_busy_timeout(*db, 2000);
-    char* err = nullptr;
-    if (sqlite3_exec(*db, "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS events(time REAL, name TEXT);",
-                     nullptr, nullptr, &err) != SQLITE_OK) {
-        *why = err ? err : "cannot create the events table";
-        sqlite3_free(err);
-        sqlite3_close(*db);
-        *db = nullptr;
-        return false;
-    }
-    return true;
 }
 }  // namespace
 

@@ -14,6 +14,9 @@
 //  - logEvent() stores the name with the runner's real time in a local SQLite database
 //    (telemetry.db in the engine's data dir, in memory without one). events() gives this run's
 //    events in the order they were logged. Names are bound parameters, never SQL text.
+//  - The event file recovers as the preferences do: a damaged file, one of another shape or a
+//    folder in its place is moved aside (telemetry.db.corrupt-<n>, kept) with one error line and a
+//    new log starts; only a folder that cannot hold the file leaves the events in memory.
 //  - The worker thread touches only its own state and the engine's queue; it is joined when the
 //    engine drops its modules.
 #pragma once

@@ -4,6 +4,7 @@
 // initialisation, the countdown panel, the consent answer on every request, and the duplicate rule.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -247,6 +248,47 @@ TEST_F(AdsTest, EveryAppOpenAdTakesTheBlackScreenDown) {
     }
 }
 
+// A show the network refuses because another full-screen ad is up (an app-open ad on the return
+// from the background while the countdown runs, say) loses nothing: the ad stays held and shows
+// at the next ask, nothing is paid, nothing reloads, and the black screen is left as it was.
+TEST_F(AdsTest, RefusedShowKeepsTheAdForTheNextAsk) {
+    init();
+    GameObject* black = e.resolvePath("AdsManagerWrapper/AdsCanvas/blckscreen");
+    struct Case {
+        const char* name;
+        AdFormat format;
+        std::function<void(std::function<void()>)> show;
+    } cases[] = {
+        {"interstitial", AdFormat::Interstitial, [&](std::function<void()>) { ads->ShowInterstitial(); }},
+        {"rewarded", AdFormat::Rewarded, [&](std::function<void()> r) { ads->ShowRewardedVideo(std::move(r)); }},
+        {"rewarded interstitial", AdFormat::RewardedInterstitial,
+         [&](std::function<void()> r) { ads->ShowRewardedInterStitial(std::move(r)); }},
+        {"app open", AdFormat::AppOpen, [&](std::function<void()>) { ads->ShowAppOpen(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FullScreenAd other = net.createAd(AdFormat::Interstitial, "someone-else");
+        other.load();
+        seconds(1);
+        ASSERT_TRUE(other.show());
+        const size_t requests = requestedIds(c.format).size();
+        int paid = 0;
+        c.show([&] { ++paid; });
+        seconds(1);
+        EXPECT_EQ(requestedIds(c.format).size(), requests) << "nothing reloads";
+        EXPECT_FALSE(black->activeSelf()) << "the black screen is not the refused ad's to raise";
+        ASSERT_TRUE(net.close());
+        seconds(1);
+
+        c.show([&] { ++paid; });
+        EXPECT_EQ(net.state().showing, c.format) << "the held ad shows at the next ask";
+        ASSERT_TRUE(net.finish());
+        seconds(1);
+        EXPECT_EQ(paid, c.format == AdFormat::Rewarded || c.format == AdFormat::RewardedInterstitial ? 1 : 0);
+        EXPECT_FALSE(black->activeSelf());
+    }
+}
+
 TEST_F(AdsTest, TopBannerThirdIdentifierUsesTheSmartSize) {
     init();
     struct Case {
@@ -339,6 +381,38 @@ TEST_F(AdsTest, RewardedVideoPaysOnlyWhenWatchedToTheEnd) {
     }
 }
 
+// The earned reward, as a network on a thread of its own reports it: nothing orders the worker's
+// flag against the frame step but the flag itself, so the hand-over must be a race-free
+// take-and-clear (this is the case ThreadSanitizer runs check) and each reward is run once, on
+// the thread that steps.
+TEST(RewardHandOver, WorkerSetsTheFlagAndTheFrameStepTakesEachOnce) {
+    constexpr int kRounds = 2000;
+    RewardHandOver h;
+    int paid = 0;
+    std::atomic<int> taken{0};
+    std::thread worker([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            while (taken.load() < i) std::this_thread::yield();
+            h.RewardedCompleted();
+        }
+    });
+    const std::thread::id mainId = std::this_thread::get_id();
+    bool offMain = false;
+    for (int i = 0; i < kRounds; ++i) {
+        h.RewardHandle = [&] {
+            ++paid;
+            offMain = offMain || std::this_thread::get_id() != mainId;
+        };
+        while (paid == i) h.step();
+        taken.store(i + 1);
+    }
+    worker.join();
+    h.step();  // nothing left over: every flag was taken by the step that paid it
+    EXPECT_EQ(paid, kRounds);
+    EXPECT_FALSE(offMain);
+    EXPECT_FALSE(h.earned());
+}
+
 TEST_F(AdsTest, ShowRequestsBeforeInitialisationDoNothing) {
     seconds(1);
     const size_t before = net.state().requests.size();
@@ -395,7 +469,9 @@ TEST_F(AdsTest, HandlerWithAndWithoutARewardedInterstitial) {
         ads->ShowRewardedInterStitialHandler([&] { ++paid; }, "GET 2X COINS", c.noThanks);
         EXPECT_FALSE(panel->gameObject().activeSelf());
         EXPECT_EQ(net.state().showing, c.shown);
-        if (c.shown) ASSERT_TRUE(net.close());
+        if (c.shown) {
+            ASSERT_TRUE(net.close());
+        }
         seconds(1);
     }
     EXPECT_EQ(paid, 1);

@@ -242,24 +242,28 @@ TEST_F(Effects, CurrencyCoinsLeaveOneFrameApartAfterASecondAndASecondCallFliesIt
     frames(59);
     EXPECT_EQ(e.module<Tweens>().activeCount(), 0);
     ct->AddCurrency();  // while the first flight waits: its list must not move under it
-    int started = 0, frame = 0, first = -1, last = -1;
-    while (frame < 200) {
+    int frame = 0, first = -1, last = -1, lastOfAll = -1;
+    auto arrived = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (std::fabs(box->child(i)->getComponent<RectTransform>()->worldPivot().x - target->worldPivot().x) > 0.6f)
+                return false;
+        return true;
+    };
+    while (frame < 260) {
         e.frame();
         ++frame;
-        const int now = e.module<Tweens>().activeCount();
-        if (now > 0 && first < 0) first = frame;
-        if (box->childCount() == 100) started = std::max(started, now);
-        bool allThere = true;
-        for (int i = 0; i < 50; ++i)
-            if (std::fabs(box->child(i)->getComponent<RectTransform>()->worldPivot().x - target->worldPivot().x) > 0.6f)
-                allThere = false;
-        if (allThere && last < 0) last = frame;
+        if (e.module<Tweens>().activeCount() > 0 && first < 0) first = frame;
+        if (last < 0 && arrived(0, 50)) last = frame;
+        if (lastOfAll < 0 && arrived(0, 100)) lastOfAll = frame;
     }
     EXPECT_GE(first, 1);
     EXPECT_LE(first, 3);  // 1 s of real time after the first call
     // The last of the first 50 leaves 49 frames after the first and lands within 0.5 s.
     EXPECT_GE(last, first + 49);
     EXPECT_LE(last, first + 49 + 31);
+    // The second flight leaves a second after its call and sends its own 50, not the first 50 again.
+    EXPECT_GE(lastOfAll, first + 59 + 49);
+    EXPECT_LE(lastOfAll, first + 60 + 49 + 31);
     for (int i = 0; i < 100; ++i)
         EXPECT_NEAR(box->child(i)->getComponent<RectTransform>()->worldPivot().y, target->worldPivot().y, 0.6f) << i;
 }
@@ -366,9 +370,13 @@ TEST_F(Effects, HintsRightThenLeftLeaveOnlyTheLeftFromItsStart) {
     EXPECT_TRUE(left->enabled());
     EXPECT_FLOAT_EQ(right->gameObject().localPosition().x, 0);  // put back to its start
     th->leftanimator = {};
-    th->offallanimator();  // one missing: the other still goes out
+    th->setRightAnimator();  // one missing: nothing switches, one error line
     EXPECT_FALSE(right->enabled());
     EXPECT_EQ(Log::count("tuthandler", true), 1);
+    right->setEnabled(true);
+    th->offallanimator();  // one missing: the other still goes out
+    EXPECT_FALSE(right->enabled());
+    EXPECT_EQ(Log::count("tuthandler", true), 2);
 }
 
 }  // namespace

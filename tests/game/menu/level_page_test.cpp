@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "game/ads/ads_setup.h"
 #include "game/menu/spinner.h"
 #include "menu_fixture.h"
 
@@ -129,6 +130,36 @@ TEST(LevelPage, StatesAfterThePageFill) {
     }
 }
 
+// A card says four things: its state (one place for PLAY, DONE and LOCKED), its number, its
+// caption and, when closed, the video offer. None may sit on another or leave the card.
+TEST(LevelPage, CardKeepsStateNumberCaptionAndVideoApart) {
+    MenuFixture f;
+    f.open();
+    GameObject* card = f.obj("Content_LevelsSelectionOfMode_0")->child(3);
+    auto box = [](GameObject* o) { return o->getComponent<RectTransform>()->worldRect(); };
+    GameObject* lock = card->child(kLock);
+    const Rect state = box(lock->findChild("State"));
+    EXPECT_EQ(box(card->child(kOpen)), state);
+    EXPECT_EQ(box(card->child(kDone)), state);
+    struct Part {
+        const char* name;
+        Rect r;
+    };
+    const Part parts[] = {{"state", state},
+                          {"number", box(card->child(kPlay))},
+                          {"caption", box(card->child(1))},
+                          {"video", box(lock->findChild("WatcVideoToUnlock_3"))}};
+    const Rect whole = box(card);
+    for (size_t i = 0; i < std::size(parts); ++i) {
+        SCOPED_TRACE(parts[i].name);
+        EXPECT_EQ(whole.intersect(parts[i].r), parts[i].r) << "inside the card";
+        for (size_t j = i + 1; j < std::size(parts); ++j) {
+            const Rect both = parts[i].r.intersect(parts[j].r);
+            EXPECT_TRUE(both.w <= 0 || both.h <= 0) << "overlaps " << parts[j].name;
+        }
+    }
+}
+
 TEST(LevelPage, AnimationsStayWithTheModeTheyWereStartedFor) {
     MenuFixture f;
     f.open();
@@ -209,4 +240,20 @@ TEST(LevelPage, RewardAfterTheMenuIsGoneStillStoresTheUnlock) {
     ASSERT_FALSE(MainMenuHandler::instance);
     reward();
     EXPECT_EQ(f.store().getInt("unlockLevelPref40", 0), 1);
+}
+
+// The menu's top banner covers a strip along the top of the screen: no control of the menu, on any
+// of its pages or panels, lies under it.
+TEST(MenuFlow, NoControlUnderTheTopBannerStrip) {
+    MenuFixture f;
+    f.open();
+    const float top = f.e.module<Ui>().canvasSize().y - kTopBannerStrip;
+    int controls = 0;
+    f.e.forEachObject([&](GameObject& o) {
+        if (!o.getComponent<Button>()) return;
+        ++controls;
+        const Rect r = o.getComponent<RectTransform>()->worldRect();
+        EXPECT_LE(r.yMax(), top + 0.5f) << o.name;
+    });
+    EXPECT_GT(controls, 20);
 }

@@ -1,6 +1,7 @@
 // The work sites: solid dressing stops a machine at full gas and loose props give way to it; on
 // the real "Game_Play" levels full gas from the start in eight directions keeps every machine on
-// its site and above the ground, and one that is lost anyway is put back at its start.
+// its site, above the ground and out of solid things (its camera too), and one that is lost anyway
+// is put back at its start.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,8 +104,23 @@ void takeTheWheel(PlayFixture& f) {
     f.typeOut();
     f.gpc->Ok_Dialogue_Btn();
     f.run(0.5);
-    // The zones stay shut, so the level never completes and freezes the machine mid-run.
-    if (GameObject* cp = f.gpc->lh->checkpoint.get()) cp->setActive(false);
+    // Counted as done already, so no zone completes the level and freezes the machine mid-run;
+    // the work pieces stay where they are, in the way.
+    f.gpc->levelcompletecheck = true;
+}
+
+// How many solid colliders or rocks (trigger volumes a tool breaks), not the vehicle's own, reach
+// within half a metre of the middle of its chassis (well inside it, whatever it has run into). Zones are triggers a machine is meant to drive into.
+int insideSomethingSolid(Engine& e, GameObject& vehicle) {
+    GameObject* body = vehicle.findChild("Body");
+    int n = 0;
+    for (Collider* c : e.module<Physics>().overlapSphere(body->position(), 0.5f, true)) {
+        if (c->isTrigger() && c->gameObject().tag != "stones") continue;
+        const GameObject* o = &c->gameObject();
+        while (o && o != &vehicle) o = o->parent();
+        n += o ? 0 : 1;
+    }
+    return n;
 }
 
 TEST(Sites, FullGasInEightDirectionsStaysOnTheSiteAndAboveTheGround) {
@@ -129,16 +145,24 @@ TEST(Sites, FullGasInEightDirectionsStaysOnTheSiteAndAboveTheGround) {
                 v->getComponent<Rigidbody>()->resetVelocities();
                 in.keyDown("up");
                 float lowest = 1e9f, furthest = -1e9f;
+                int inside = 0, cameraInside = 0;
                 for (int s = 0; s < 60 * 60; ++s) {
                     f.e.frame();
                     const Vec3 p = v->position();
                     lowest = std::min(lowest, p.y);
                     furthest = std::max({furthest, std::fabs(p.x) - half.x, std::fabs(p.z) - half.z});
+                    if (s % 10 == 0) {
+                        inside = std::max(inside, insideSomethingSolid(f.e, *v));
+                        const Vec3 c = f.gpc->playerCamera()->gameObject().position();
+                        cameraInside += f.e.module<Physics>().overlapSphere(c, 0.05f, false).empty() ? 0 : 1;
+                    }
                 }
                 in.keyUp("up");
                 f.run(0.2);
                 EXPECT_GT(lowest, -1.0f);
                 EXPECT_LT(furthest, 0.0f);
+                EXPECT_EQ(inside, 0) << "something solid got inside the chassis";
+                EXPECT_EQ(cameraInside, 0) << "the player camera went inside a collider";
             }
             EXPECT_EQ(Log::count("site guard", false), 0) << "the banks should hold every machine";
         }

@@ -265,6 +265,23 @@ TEST_F(DesktopRender, HelpOverlayAndFullScreenKeys) {
     EXPECT_EQ(session->fullscreen(), engine->device().fullScreen());
 }
 
+// A control that cannot be used now is drawn greyed but as solid as ever: nothing of what lies
+// under it shows through.
+TEST_F(DesktopRender, DisabledControlIsGreyedAndSolid) {
+    GameObject* cam = cameraAt("Main", {0, 0, -5}, CameraClear::SolidColor, 0);
+    cam->getComponent<Camera>()->backgroundColor = Color::bytes(10, 10, 10);
+    GameObject* c = canvas();
+    image(rect(c, "Under", {400, 400}, {400, 200}), Color::bytes(255, 0, 0));
+    GameObject* btn = rect(c, "Off", {400, 400}, {300, 150});
+    image(btn, Color::bytes(250, 210, 40));
+    btn->addComponent<Button>()->interactable = false;
+    frames(1);
+    const Px p = atRef(400, 400);
+    EXPECT_LT(std::abs(p.r - p.g), 60) << "greyed: " << p.r << "," << p.g << "," << p.b;
+    EXPECT_LT(p.r - p.b, 80) << "solid: the red under it does not show through";
+    EXPECT_TRUE(near(atRef(580, 400), {255, 0, 0}));  // the red beside it is untouched
+}
+
 // The game asks for full screen on entering play and drops it with each resolution step; the
 // desktop window keeps the mode the player chose and the flag reads back what the window is.
 TEST_F(DesktopRender, GameFullScreenRequestsLeaveTheWindowMode) {

@@ -204,6 +204,15 @@ TEST_F(EngineTest, EulerRuleReadsBackWrittenAngles) {
     EXPECT_NEAR(d.z, 10, 1e-2);
 }
 
+TEST(Rotation, EulerIsYawAfterPitchAfterRoll) {
+    for (Vec3 d : {Vec3{0, 0, 0}, Vec3{30, 0, 0}, Vec3{0, 200, 0}, Vec3{0, 0, -75}, Vec3{-30, 20, 10},
+                   Vec3{89, 359, 181}, Vec3{725, -400, 12.5f}}) {
+        Quat want = Quat::axisAngle({0, 1, 0}, d.y) * Quat::axisAngle({1, 0, 0}, d.x) * Quat::axisAngle({0, 0, 1}, d.z);
+        Quat got = Quat::euler(d);
+        EXPECT_NEAR(std::fabs(dot(want, got)), 1.0f, 1e-5f) << d.x << " " << d.y << " " << d.z;
+    }
+}
+
 TEST_F(EngineTest, WorldTransformComposesParents) {
     GameObject* p = e.createObject("p");
     GameObject* c = e.createObject("c", p);
@@ -225,13 +234,14 @@ TEST_F(EngineTest, CachedPoseAndActivityFollowWritesAbove) {
         std::function<void(GameObject& grand, GameObject& parent, GameObject& other)> change;
         Vec3 childWorld;
         bool childActive;
+        bool poseMoves = true;  // the pose version must move on whenever the pose may have
     };
     const Case cases[] = {
         {"grandparent moved", [](GameObject& g, GameObject&, GameObject&) { g.setPosition({5, 0, 0}); }, {6, 0, 1}, true},
         {"parent turned", [](GameObject&, GameObject& p, GameObject&) { p.setLocalEulerAngles({0, 90, 0}); }, {2, 0, 0}, true},
         {"grandparent scaled", [](GameObject& g, GameObject&, GameObject&) { g.setLocalScale({2, 2, 2}); }, {2, 0, 2}, true},
         {"pose from physics", [](GameObject& g, GameObject&, GameObject&) { g.setWorldPoseFromPhysics({0, 3, 0}, Quat::identity()); }, {1, 3, 1}, true},
-        {"grandparent off", [](GameObject& g, GameObject&, GameObject&) { g.setActive(false); }, {1, 0, 1}, false},
+        {"grandparent off", [](GameObject& g, GameObject&, GameObject&) { g.setActive(false); }, {1, 0, 1}, false, false},
         {"reparented under an inactive, moved object",
          [](GameObject&, GameObject& p, GameObject& o) { p.setParent(&o, false); }, {1, 7, 1}, false},
     };
@@ -247,7 +257,11 @@ TEST_F(EngineTest, CachedPoseAndActivityFollowWritesAbove) {
         ch->setLocalPosition({0, 0, 1});
         EXPECT_TRUE(ch->activeInHierarchy());
         EXPECT_NEAR(ch->position().x, 1, 1e-5);
+        const uint64_t version = ch->worldPoseVersion();
         c.change(*g, *p, *other);
+        if (c.poseMoves) {
+            EXPECT_NE(ch->worldPoseVersion(), version);
+        }
         Vec3 w = ch->position();
         EXPECT_NEAR(w.x, c.childWorld.x, 1e-4);
         EXPECT_NEAR(w.y, c.childWorld.y, 1e-4);
@@ -568,4 +582,23 @@ TEST(JsonNumbers, ShortestTextThatReadsBack) {
                           Case{Json(2.0), "2"}, Case{Json(-0.25), "-0.25"}, Case{Json(1e300 * 1e10), "null"}}) {
         EXPECT_EQ(c.value.dump(), c.text);
     }
+}
+
+// Nobody reads the log in a player's session: it keeps the latest lines only, so a long session
+// does not grow with it.
+TEST(LogTest, KeepsOnlyTheLatestLinesForTakeAndPeek) {
+    Log::setEcho(false);
+    Log::clear();
+    for (size_t i = 0; i < Log::kKept + 500; ++i) Log::info("line " + std::to_string(i));
+    const auto kept = Log::peek();
+    ASSERT_EQ(kept.size(), Log::kKept);
+    EXPECT_EQ(kept.front().text, "line 500");
+    EXPECT_EQ(kept.back().text, "line " + std::to_string(Log::kKept + 499));
+    const auto taken = Log::take();
+    EXPECT_EQ(taken.size(), Log::kKept);
+    EXPECT_TRUE(Log::take().empty());
+    Log::error("after");
+    EXPECT_EQ(Log::take().size(), 1u);
+    EXPECT_EQ(Log::count("after", true), 1);
+    Log::clear();
 }

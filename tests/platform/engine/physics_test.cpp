@@ -125,6 +125,24 @@ TEST_F(PhysicsTest, MovingChildTriggerOfAVehicleMeetsStaticSolidWithItsOwnTag) {
     EXPECT_EQ(wallRec->count("stay:drill:drill"), 1);
 }
 
+// Nothing writes the falling crate's pose but the step: its child trigger must still go with it.
+TEST_F(PhysicsTest, TriggerCarriedByAFallingBodyMeetsTheGround) {
+    GameObject* ground = box("ground", {0, -0.5f, 0}, {20, 1, 20}, false);
+    auto* groundRec = ground->addComponent<Recorder>();
+    GameObject* crate = engine.createObject("crate");
+    crate->setPosition({0, 3, 0});
+    crate->addComponent<Rigidbody>(1.0f);
+    crate->addComponent<BoxCollider>(Vec3{1, 1, 1});
+    GameObject* sensor = box("sensor", {0, 2.4f, 0}, {0.5f, 0.5f, 0.5f}, true, crate);
+    auto* sensorRec = sensor->addComponent<Recorder>();
+    steps(5);
+    EXPECT_TRUE(sensorRec->log.empty()) << "still in the air";
+    steps(60);
+    EXPECT_LT(crate->position().y, 1.0f);
+    EXPECT_EQ(sensorRec->count("enter:ground:Untagged"), 1);
+    EXPECT_EQ(groundRec->count("enter:sensor:Untagged"), 1);
+}
+
 TEST_F(PhysicsTest, KinematicTriggerSeesStaticTriangleMeshOnce) {
     // A flat road piece of two triangles; the drill's box dips into it.
     GameObject* road = engine.createObject("road");
@@ -358,6 +376,35 @@ TEST_F(PhysicsTest, RaycastFindsTheNearestChildCollider) {
     EXPECT_EQ(hit.collider->gameObject().name, "zone");
     EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, 1}, 3));
     EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, 0}, 30));
+}
+
+TEST_F(PhysicsTest, SphereCastStopsInFrontOfTheFirstSolidSkippingTriggersAndTheIgnoredBody) {
+    GameObject* truck = engine.createObject("truck");
+    auto* own = truck->addComponent<Rigidbody>(1.0f, true);
+    box("cab", {0, 0, 1.5f}, {1, 1, 1}, false, truck);
+    box("zone", {0, 0, 3}, {1, 1, 1}, true);
+    box("wall", {0, 0, 6}, {4, 4, 1}, false);
+    // Passing beside the wall's edge within the radius still touches it.
+    struct C { Vec3 from; float radius; const Rigidbody* ignore; const char* hit; float distance; } cases[] = {
+        {{0, 0, 0}, 0.5f, own, "wall", 5.5f - 0.5f},
+        {{0, 0, 0}, 0.5f, nullptr, "cab", 1.0f - 0.5f},
+        {{2.3f, 0, 0}, 0.5f, own, "wall", 5.5f - 0.4f},  // a sphere grazing the edge meets it a little later
+        {{2.6f, 0, 0}, 0.5f, own, nullptr, 0},
+        {{0, 0, 5.8f}, 0.2f, own, "wall", 0},  // starts inside
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.hit ? c.hit : "nothing");
+        RaycastHit hit = physics().sphereCast(c.from, c.radius, {0, 0, 1}, 20, c.ignore);
+        if (!c.hit) {
+            EXPECT_FALSE(hit);
+            continue;
+        }
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit.collider->gameObject().name, c.hit);
+        EXPECT_NEAR(hit.distance, c.distance, 0.15f);
+    }
+    EXPECT_FALSE(physics().sphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 4, own)) << "the wall is out of reach";
+    EXPECT_FALSE(physics().sphereCast({0, 0, 0}, 0.5f, {0, 0, 0}, 20));
 }
 
 TEST_F(PhysicsTest, BodyAddedAfterItsCollidersAndRemovedAgain) {

@@ -301,3 +301,15 @@ TEST(StoreProblem, PlayerFacingReasons) {
     EXPECT_EQ(storeProblemFor(SQLITE_BUSY_SNAPSHOT), "another program is using the save file");
     EXPECT_EQ(storeProblemFor(SQLITE_IOERR_FSYNC), "the save file cannot be written");
 }
+
+TEST_F(StoreFaults, AFolderWhereTheStoreGoesIsSetAsideAndTheStoreIsOnDisk) {
+    fs::create_directories(dir.path / "prefs.db" / "inside");
+    auto s = Store::open(dir.str());
+    EXPECT_EQ(s->path(), dir.db());
+    EXPECT_FALSE(s->readOnly());
+    EXPECT_TRUE(s->setInt("Coin", 300).ok);
+    EXPECT_EQ(Log::count("not a file", true), 1);
+    EXPECT_TRUE(fs::exists(dir.path / "prefs.db.corrupt-1" / "inside"));  // kept, not deleted
+    s.reset();
+    EXPECT_EQ(Store::open(dir.str())->getInt("Coin", 0), 300);
+}

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "platform/engine/engine.h"
@@ -187,4 +189,52 @@ TEST(TelemetryStore, EventsGoToTheDataDirAndEachRunShowsItsOwn) {
         EXPECT_EQ(e.module<TelemetrySdk>().events(), (std::vector<std::string>{"second_run"}));
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(TelemetryStore, ADamagedEventFileIsSetAsideOnceAndANewLogStarts) {
+    namespace fs = std::filesystem;
+    Log::setEcho(false);
+    struct Case {
+        const char* name;
+        void (*spoil)(const fs::path& file);
+    };
+    const Case cases[] = {
+        {"random bytes", [](const fs::path& f) { std::ofstream(f) << std::string(5000, 'x') << "\x01\x02junk"; }},
+        {"a folder in its place", [](const fs::path& f) { fs::create_directories(f / "inner"); }},
+        {"a table of another shape",
+         [](const fs::path& f) {
+             sqlite3* db = nullptr;
+             sqlite3_open(f.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE events(name TEXT CHECK(length(name) < 3))", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+        {"shared-memory file is a folder", [](const fs::path& f) { fs::create_directory(f.string() + "-shm"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = fs::temp_directory_path() / ("sw_telemetry_bad_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.spoil(dir / "telemetry.db");
+        for (int run = 0; run < 2; ++run) {
+            Log::clear();
+            Engine e{EngineConfig{dir.string(), 1, false}};
+            e.module<TelemetrySdk>().logEvent("run_" + std::to_string(run));
+            EXPECT_EQ(e.module<TelemetrySdk>().events(), std::vector<std::string>{"run_" + std::to_string(run)});
+            // One line the first time, none after: the new log is sound.
+            EXPECT_EQ(Log::count("telemetry", true), run == 0 ? 1 : 0);
+            EXPECT_EQ(Log::count("in memory", true), 0);
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "telemetry.db").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM events", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        int kept = 0;
+        for (auto& f : fs::directory_iterator(dir)) {
+            const std::string n = f.path().filename().string();
+            kept += n.find(".corrupt-") != std::string::npos || n.find(".unusable-") != std::string::npos;
+        }
+        EXPECT_GE(kept, 1);  // what was there is never deleted
+        fs::remove_all(dir);
+    }
 }
