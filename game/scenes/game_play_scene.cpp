@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/ads/ads_setup.h"
 #include "game/analytics/analytics_logger.h"
 #include "game/audio/sound_board_setup.h"
 #include "game/effects/timed_effects.h"
@@ -591,7 +592,7 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
 
     // Progress bar, top centre: a dark track, a green fill that stretches to the value, a label.
     const Vec2 barSize{720, 56};
-    GameObject* bar = ui.rect(canvas, "progress_bar", {0.5f, 1}, {0, -36}, barSize);
+    GameObject* bar = ui.rect(canvas, "progress_bar", {0.5f, 1}, {0, -36 - kTopBannerStrip}, barSize);
     ui.picture(bar, art.card(barSize, Color(0.05f, 0.06f, 0.1f, 0.9f), Color(1, 1, 1, 0.75f), 28));
     GameObject* fillObj = ui.fill(bar, "Fill");
     fillObj->getComponent<RectTransform>()->sizeDelta = {0, -12};
@@ -610,7 +611,7 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     // Minimap display, top right: a bezel over the map camera's picture, the player's arrow in
     // the middle (the map is centred on the vehicle) and north at the top.
     const Vec2 mapSize{340, 340};
-    GameObject* mini = ui.rect(canvas, "Minimap", {1, 1}, {-30, -30}, mapSize);
+    GameObject* mini = ui.rect(canvas, "Minimap", {1, 1}, {-30, -30 - kTopBannerStrip}, mapSize);
     ui.picture(mini, art.frame(mapSize));
     GameObject* markerObj = ui.rect(mini, "Marker", {0.5f, 0.5f}, {0, 0}, {52, 52});
     Image* marker = ui.decor(markerObj, art.marker());
@@ -734,14 +735,15 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     gpc.levelcomplete_panel = Ref<GameObject>(results);
     gpc.coinstext = Ref<Text>(coins);
 
-    // Level commands always on screen while playing: pause and setting the vehicle upright.
-    GameObject* pauseBtn = ui.button(canvas, "Game_Pause", "", {0, 1}, {30, -30}, {124, 124},
+    // Level commands always on screen while playing: pause and setting the vehicle upright. The top
+    // row (these, the progress bar and the minimap) sits below the top banner's strip.
+    GameObject* pauseBtn = ui.button(canvas, "Game_Pause", "", {0, 1}, {30, -30 - kTopBannerStrip}, {124, 124},
                                      bindCall(c, &GamePlayController::Game_Pause));
     for (float x : {-17.0f, 17.0f}) {
         GameObject* barIcon = ui.rect(pauseBtn, "Icon", {0.5f, 0.5f}, {x, 4}, {20, 58});
         ui.image(barIcon, kInk)->raycastTarget = false;
     }
-    ui.button(canvas, "ResetVehicle", "\xE2\x86\xBB  RESET", {0, 1}, {174, -30}, {250, 124},
+    ui.button(canvas, "ResetVehicle", "\xE2\x86\xBB  RESET", {0, 1}, {174, -30 - kTopBannerStrip}, {250, 124},
               bindCall(c, &GamePlayController::ResetVehicle), kPad, kInk, 42);
 
     GameObject* loading = ui.overlay(canvas, "loadingscreen", kLoadingLayer, Color(0.05f, 0.06f, 0.09f, 1));

@@ -1,10 +1,12 @@
 // The Game_Play scene's HUD set-up: the minimap follows whichever vehicle was spawned last, the
 // results and pause panels sit above the HUD for drawing and presses, the results stars light in
-// step with the star sounds, and the progress bar's label tracks its value.
+// step with the star sounds, the progress bar's label tracks its value, and nothing of the HUD lies
+// under the top banner's strip.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "game/ads/ads_setup.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
@@ -57,6 +59,28 @@ TEST(GamePlayHud, MinimapFollowsTheSpawnedVehicleAndDrawsIntoTheDisplay) {
     GameObject* next = f.gpc->SpawnVehicle(other);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(map->target().get(), next);
+}
+
+// A level's top banner covers a strip along the top of the screen: the pause and reset controls,
+// every other control, the progress bar and the minimap stay below it.
+TEST(GamePlayHud, NothingOfTheHudUnderTheTopBannerStrip) {
+    PlayFixture f;
+    f.load(0, 0);
+    ASSERT_NE(f.gpc, nullptr);
+    const float top = f.e.module<Ui>().canvasSize().y - kTopBannerStrip;
+    auto below = [&](GameObject* o) {
+        ASSERT_NE(o, nullptr);
+        EXPECT_LE(o->getComponent<RectTransform>()->worldRect().yMax(), top + 0.5f) << o->name;
+    };
+    int controls = 0;
+    f.e.forEachObject([&](GameObject& o) {
+        if (!o.getComponent<Button>()) return;
+        ++controls;
+        below(&o);
+    });
+    EXPECT_GE(controls, 2);
+    below(f.gpc->Minimap.get());
+    below(&f.gpc->progress_bar->gameObject());
 }
 
 TEST(GamePlayHud, OverlayPanelsCoverTheHudAndKeepTheirButtonsClickable) {
