@@ -153,7 +153,12 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
     // The checks come before anything is written, so a file set aside as damaged keeps the bytes
     // it had.
     if (!memory) {
-        if (!run(o, "PRAGMA quick_check", &check)) return o;
+        if (!run(o, "PRAGMA quick_check", &check)) {
+            // A plain error this early is a header SQLite cannot read at all ("unsupported file
+            // format"): as damaged as a bad page.
+            if ((o.code & 0xff) == SQLITE_ERROR) o.code = kQuickCheckFailed;
+            return o;
+        }
         if (check != "ok") {
             failWith(o, kQuickCheckFailed, "integrity check failed: " + check.substr(0, 200));
             return o;
