@@ -22,13 +22,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One folder per process, never freed (the exit handler still needs it), removed at exit.
 const fs::path& workDir() {
-    static const fs::path dir = [] {
-        std::string tmpl = (fs::temp_directory_path() / "sw-fuzz-store-XXXXXX").string();
+    static const fs::path* dir = [] {
+        // Memory-backed where there is one: every input syncs its commits.
+        std::error_code ec;
+        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string tmpl = (base / "sw-fuzz-store-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) std::abort();
-        return fs::path(tmpl);
+        auto* made = new fs::path(tmpl);
+        std::atexit([] {
+            std::error_code gone;
+            fs::remove_all(workDir(), gone);
+        });
+        return made;
     }();
-    return dir;
+    return *dir;
 }
 
 std::string slurp(const fs::path& p) {

@@ -154,6 +154,12 @@ void GamePlayController::update() { VehicleControlsInUse(); }
 
 void GamePlayController::onDestroy() {
     if (instance.get() == this) instance.reset();
+    // However the level is left (a scene load included), its work sounds end with it: the arm
+    // pads go away after this controller and their release would no longer reach it.
+    if (auto* sb = soundBoard()) {
+        sb->DrillerSoundStop();
+        sb->LifterSound(false);
+    }
 }
 
 void GamePlayController::setupForMemory() {

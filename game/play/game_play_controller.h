@@ -159,6 +159,10 @@ public:
 
 private:
     Routine LevelCompleteIEnum(float time);
+    // Pause, reset, the arm pads and the minimap, hidden when the level starts completing.
+    void hidePlayControls();
+    // The drill's and the lifter's loops (the sound board outlives the level).
+    void stopWorkSounds();
     Routine PlayStarSound(int count);
     Routine UpdateCoinsCounterWithSpaces(float delay);
     Routine waitSomeTimeToShowAds(bool isRewardedInterstial);

@@ -24,6 +24,7 @@ void click() {
 }  // namespace
 
 void GamePlayController::Game_Pause() {
+    if (levelcompletecheck) return;  // the results run on real time: nothing to pause
     click();
     auto* sb = soundBoard();
     if (lh && lh->IsDriller && drill_on && sb) sb->DrillerSoundStop();
@@ -52,6 +53,7 @@ void GamePlayController::Game_Resume() {
 
 void GamePlayController::Game_Next() {
     click();
+    stopWorkSounds();
     hideBanner();
     setActive(levelcomplete_panel, false);
     setActive(loadingscreen, true);
@@ -78,6 +80,7 @@ void GamePlayController::Game_Next() {
 
 void GamePlayController::Game_Restart() {
     click();
+    stopWorkSounds();
     hideBanner();
     engine().setTimeScale(1);
     engine().loadScene("Game_Play");
@@ -85,12 +88,14 @@ void GamePlayController::Game_Restart() {
 
 void GamePlayController::Home_Button() {
     click();
+    stopWorkSounds();
     hideBanner();
     engine().setTimeScale(1);
     engine().loadScene("Main_Menu");
 }
 
 void GamePlayController::ResetVehicle() {
+    if (levelcompletecheck) return;
     click();
     if (GameObject* v = current_vehicle.get()) v->setRotation(Quat::identity());
 }

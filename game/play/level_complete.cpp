@@ -28,6 +28,11 @@ void setActive(const Ref<GameObject>& o, bool on) {
 
 void GamePlayController::LevelComplete(float time) {
     levelcompletecheck = true;
+    // From the first frame of completion nothing of play is left to press: a pause now would sit
+    // under the results, which run on real time, and a held arm would keep its sound going.
+    hidePlayControls();
+    drill_on = false;
+    vertical = horizontal = mouseX = mouseY = 0;
     if (auto* sb = soundBoard()) {
         sb->DrillerSoundStop();
         sb->LifterSound(false);
@@ -55,6 +60,20 @@ void GamePlayController::LevelComplete(float time) {
 
     startRoutine(UpdateCoinsCounterWithSpaces(kCoinCountStartDelay));
     startRoutine(LevelCompleteIEnum(time));
+}
+
+void GamePlayController::hidePlayControls() {
+    for (const char* name : {"Game_Pause", "ResetVehicle"})
+        if (GameObject* o = engine().find(name, true)) o->setActive(false);
+    for (auto& panel : vehicle_Controls) setActive(panel, false);
+    setActive(Minimap, false);
+}
+
+void GamePlayController::stopWorkSounds() {
+    if (auto* sb = soundBoard()) {
+        sb->DrillerSoundStop();
+        sb->LifterSound(false);
+    }
 }
 
 Routine GamePlayController::LevelCompleteIEnum(float /*time*/) {

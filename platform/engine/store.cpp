@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -62,8 +63,18 @@ struct Opened {
     }
 };
 
+// SQLite reports a full disk met while growing its shared-memory or log files as an I/O error;
+// the system's error number tells the player's real problem.
+int withSystemCause(sqlite3* db, int code) {
+    if (!db || (code & 0xff) != SQLITE_IOERR) return code;
+    const int err = sqlite3_system_errno(db);
+    if (err == ENOSPC || err == EDQUOT) return SQLITE_FULL;
+    if (err == EROFS) return SQLITE_READONLY;
+    return code;
+}
+
 bool fail(Opened& o, int code) {
-    o.code = code;
+    o.code = withSystemCause(o.db, code);
     o.error = o.db ? sqlite3_errmsg(o.db) : sqlite3_errstr(code);
     o.close();
     return false;
@@ -221,6 +232,9 @@ struct Store::Impl {
     bool deleteAllKept = false;
     int depth = 0;  // open transactions
     bool inMemoryOnly = false;  // a fallback: the folder cannot hold a store
+    // Why a store opened read-only could not be opened for writing (a full disk is not a
+    // read-only file, and the player is told which).
+    int readOnlyCode = SQLITE_READONLY;
     std::string problem;
     std::string fallbackProblem;
     uint64_t problems = 0;
@@ -336,7 +350,7 @@ struct Store::Impl {
         reopenIfWritable();
         if (inMemoryOnly) return failed(0, "no usable data folder");
         if (!o.db) return failed(SQLITE_CANTOPEN, "no database");
-        if (o.readOnly) return failed(SQLITE_READONLY, "the store is open read-only");
+        if (o.readOnly) return failed(readOnlyCode, "the store is open read-only");
         const bool single = !deleteAllKept && kept.size() == 1;
         // One row: an autocommit statement is its own synced transaction. More: one explicit one.
         int rc = single ? SQLITE_OK : sqlite3_exec(o.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -362,6 +376,7 @@ struct Store::Impl {
         if (rc == SQLITE_OK && !single) rc = sqlite3_exec(o.db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             const std::string why = sqlite3_errmsg(o.db);
+            rc = withSystemCause(o.db, rc);
             if (!sqlite3_get_autocommit(o.db)) sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
             return failed(rc, why);
         }
@@ -447,7 +462,8 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
         if (o.db) {
             Log::error("store: " + file + " cannot be written (" + why + "); opened read-only");
             o.readOnly = true;
-            impl->problem = storeProblemFor(code < 0 ? SQLITE_READONLY : code);
+            impl->readOnlyCode = code < 0 ? SQLITE_READONLY : code;
+            impl->problem = storeProblemFor(impl->readOnlyCode);
             impl->problems = 1;
         }
     }

@@ -218,8 +218,20 @@ d.close()
 # --- consent refused: every request non-personalised ---------------------------------------------
 d = Driver("refused")
 answer_gate(d, "No")
-play_level(d)
+# A pause in play asks for the interstitial (pause is gone once the level completes), the level
+# played to its end for the rest.
+d.cmd("pref set-int modeId 0")
+d.cmd("pref set-int levelNo0 0")
+d.cmd("load Game_Play")
+d.cmd("until ok_dialogue_btn active 30")
+d.cmd("click ok_dialogue_btn")
 d.cmd("click Game_Pause")
+d.cmd("seconds 1")
+if showing(d):
+    d.cmd("ads close")
+d.cmd("click pause_panel/Game_Resume")
+r = d.cmd("autoplay")
+check(r.get("result") == "completed", f"level played: {r}")
 d.cmd("seconds 1")
 reqs = state(d)["requests"]
 formats = {r["format"] for r in reqs}
