@@ -15,6 +15,7 @@
 // ShowAppOpen).
 #pragma once
 #include "game/ads/ads_unit_model.h"
+#include "platform/adnet/adnet.h"
 
 namespace sw {
 class Engine;
@@ -25,6 +26,9 @@ namespace sw::game {
 
 inline constexpr const char* kAdsTestScene = "Ads_Test";
 inline constexpr int kAdsCanvasSortOrder = 29500;  // over the game and banners, under the ad overlay
+// The strip along the top of the screen that the top banner of the menu and the level covers:
+// those screens keep their controls and titles below it.
+inline constexpr float kTopBannerStrip = AdNetwork::kSmartBannerHeight;
 
 GameObject* buildAdsManager(Engine& e, const AdsUnitModel& units = AdsUnitModel::testUnits());
 void buildAdsTestScene(Engine& e);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/ads/ads_setup.h"
 #include "game/analytics/analytics_logger.h"
 #include "game/audio/sound_board_setup.h"
 #include "game/effects/timed_effects.h"
@@ -591,7 +592,7 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
 
     // Progress bar, top centre: a dark track, a green fill that stretches to the value, a label.
     const Vec2 barSize{720, 56};
-    GameObject* bar = ui.rect(canvas, "progress_bar", {0.5f, 1}, {0, -36}, barSize);
+    GameObject* bar = ui.rect(canvas, "progress_bar", {0.5f, 1}, {0, -36 - kTopBannerStrip}, barSize);
     ui.picture(bar, art.card(barSize, Color(0.05f, 0.06f, 0.1f, 0.9f), Color(1, 1, 1, 0.75f), 28));
     GameObject* fillObj = ui.fill(bar, "Fill");
     fillObj->getComponent<RectTransform>()->sizeDelta = {0, -12};
@@ -610,7 +611,7 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     // Minimap display, top right: a bezel over the map camera's picture, the player's arrow in
     // the middle (the map is centred on the vehicle) and north at the top.
     const Vec2 mapSize{340, 340};
-    GameObject* mini = ui.rect(canvas, "Minimap", {1, 1}, {-30, -30}, mapSize);
+    GameObject* mini = ui.rect(canvas, "Minimap", {1, 1}, {-30, -30 - kTopBannerStrip}, mapSize);
     ui.picture(mini, art.frame(mapSize));
     GameObject* markerObj = ui.rect(mini, "Marker", {0.5f, 0.5f}, {0, 0}, {52, 52});
     Image* marker = ui.decor(markerObj, art.marker());
@@ -734,14 +735,15 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     gpc.levelcomplete_panel = Ref<GameObject>(results);
     gpc.coinstext = Ref<Text>(coins);
 
-    // Level commands always on screen while playing: pause and setting the vehicle upright.
-    GameObject* pauseBtn = ui.button(canvas, "Game_Pause", "", {0, 1}, {30, -30}, {124, 124},
+    // Level commands always on screen while playing: pause and setting the vehicle upright. The top
+    // row (these, the progress bar and the minimap) sits below the top banner's strip.
+    GameObject* pauseBtn = ui.button(canvas, "Game_Pause", "", {0, 1}, {30, -30 - kTopBannerStrip}, {124, 124},
                                      bindCall(c, &GamePlayController::Game_Pause));
     for (float x : {-17.0f, 17.0f}) {
         GameObject* barIcon = ui.rect(pauseBtn, "Icon", {0.5f, 0.5f}, {x, 4}, {20, 58});
         ui.image(barIcon, kInk)->raycastTarget = false;
     }
-    ui.button(canvas, "ResetVehicle", "\xE2\x86\xBB  RESET", {0, 1}, {174, -30}, {250, 124},
+    ui.button(canvas, "ResetVehicle", "\xE2\x86\xBB  RESET", {0, 1}, {174, -30 - kTopBannerStrip}, {250, 124},
               bindCall(c, &GamePlayController::ResetVehicle), kPad, kInk, 42);
 
     GameObject* loading = ui.overlay(canvas, "loadingscreen", kLoadingLayer, Color(0.05f, 0.06f, 0.09f, 1));
@@ -848,12 +850,17 @@ void buildGamePlayScene(Engine& e) {
     scenekit::box(e, tunnel, {1.0f, 8.0f, 60.0f}, {-7, 4, 30}, Color::bytes(110, 100, 90));
     scenekit::box(e, tunnel, {1.0f, 8.0f, 60.0f}, {7, 4, 30}, Color::bytes(110, 100, 90));
     scenekit::box(e, tunnel, {15.0f, 1.0f, 60.0f}, {0, 8.5f, 30}, Color::bytes(95, 88, 80));
+    // Solid as drawn, like every site's walls.
+    tunnel->addComponent<BoxCollider>(Vec3{1.0f, 8.0f, 60.0f}, Vec3{-7, 4, 30});
+    tunnel->addComponent<BoxCollider>(Vec3{1.0f, 8.0f, 60.0f}, Vec3{7, 4, 30});
+    tunnel->addComponent<BoxCollider>(Vec3{15.0f, 1.0f, 60.0f}, Vec3{0, 8.5f, 30});
     tunnel->setActive(false);
     gpc->tunnel = Ref<GameObject>(tunnel);
     GameObject* traffic = e.createObject("Traffic");
     for (int i = 0; i < 2; ++i) {
         GameObject* car = node(e, traffic, "modecarsobj_" + std::to_string(i), {-30.0f + 60.0f * static_cast<float>(i), 0, 40});
         scenekit::box(e, car, {1.8f, 1.2f, 4.0f}, {0, 0.6f, 0}, i ? Color::bytes(40, 90, 200) : Color::bytes(200, 40, 40));
+        car->addComponent<BoxCollider>(Vec3{1.8f, 1.2f, 4.0f}, Vec3{0, 0.6f, 0});  // parked: a machine stops at it
         gpc->modecarsobj.emplace_back(car);
     }
     GameObject* envPos = node(e, nullptr, "EnvSpownPosition", {0, 0, 0});
@@ -873,6 +880,7 @@ void buildGamePlayScene(Engine& e) {
         GameObject* tree = node(e, env, "Tree_" + std::to_string(i), {x, 0, -20.0f + 12.0f * static_cast<float>(i)});
         scenekit::cylinder(e, tree, 0.35f, 3.0f, {0, 1.5f, 0}, Color::bytes(110, 75, 40));
         scenekit::box(e, tree, {2.6f, 2.6f, 2.6f}, {0, 4.0f, 0}, Color::bytes(70, 140, 60));
+        tree->addComponent<BoxCollider>(Vec3{0.7f, 3.0f, 0.7f}, Vec3{0, 1.5f, 0});  // the trunk
     }
     gpc->Envirnment = Ref<GameObject>(env);
 }

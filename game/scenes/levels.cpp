@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "game/worksite/collision_detector.h"
 #include "platform/driving/car_controller.h"
 #include "platform/driving/vehicle_tuning.h"
 #include "platform/engine/animator.h"
@@ -177,6 +178,7 @@ GameObject* LevelKit::zone(GameObject* parent, const std::string& name, const Ve
         auto* anim = beacon->addComponent<Animator>();
         anim->defaultClip = clip->name;
         anim->addClip(std::move(clip));
+        beacon->addComponent<scenery::MarkerFade>();
     }
     z->addComponent<BoxCollider>(size, Vec3{}, true);
     return z;
@@ -189,6 +191,16 @@ GameObject* LevelKit::prop(GameObject* parent, const std::string& name, const Ve
     scenekit::box(engine, p, size, {}, c);
     p->addComponent<BoxCollider>(size);
     return p;
+}
+
+GameObject* LevelKit::startLoad(Carry c) {
+    GameObject* o = node(engine, level, "start_load", {});
+    o->setSiblingIndex(0);
+    auto* record = o->addComponent<CollisionDetector>();
+    record->issand = c == Carry::Sand;
+    record->isconcrete_blocks = c == Carry::ConcreteBlocks;
+    record->isbricks = c == Carry::Bricks;
+    return o;
 }
 
 std::vector<Ref<GameObject>> LevelKit::pile(GameObject* parent, const std::string& name, const Vec3& pos, int count,

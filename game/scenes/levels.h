@@ -169,6 +169,26 @@ private:
     int resets_ = 0;
 };
 
+// Keeps a zone's arrow from hiding the machine: while it stands between the player camera and
+// the level's vehicle it fades to `faded` alpha (on its renderer's own material), and back once
+// it is out of the way. Put it on the arrow's object.
+class MarkerFade : public Component {
+    SW_COMPONENT(MarkerFade)
+public:
+    float radius = 0.9f;   // m round the arrow that counts as in the way
+    float faded = 0.2f;
+    float speed = 6.0f;    // 1/s
+    float alpha() const { return alpha_; }
+    void fields(FieldVisitor& f) override {
+        f("radius", radius);
+        f("alpha", alpha_);
+    }
+    void lateUpdate() override;
+
+private:
+    float alpha_ = 1;
+};
+
 // The ground picture of `f` under a tint (the shared art material itself when white).
 std::shared_ptr<Material> finishMaterial(Engine& e, const Finish& f);
 // A flat textured surface (no collider) of `size` (x, z) centred at `centre`, its top at centre.y;
@@ -218,7 +238,8 @@ struct LevelKit {
     // appears with it): a fresh strip of asphalt with its lines. Call after closingCutscene.
     GameObject* finishedRoad(const Vec3& centre, Vec2 size);
     // The closing cutscene of a tunnel: in through the mouth at `portal` and down the bore towards
-    // `face`, over the level's levelend_cutscenetime.
+    // `face`, over the level's levelend_cutscenetime. Rocks still standing (tag "stones") and the
+    // drill test's line (tag "tutorial") are put away when it shows, so the bore reads cleared.
     GameObject* tunnelClosingCutscene(const Vec3& portal, const Vec3& face);
     // Ambient traffic (levels_motion.cpp): `cars` cars spread along the closed loop `path` (world
     // points, smoothed), driving at `speed` m/s and stopping for any vehicle in front of them.
@@ -235,6 +256,12 @@ struct LevelKit {
     // A static solid prop (box), optionally tagged.
     GameObject* prop(GameObject* parent, const std::string& name, const Vec3& pos, const Vec3& size, const Color& c,
                      const std::string& tag = "Untagged");
+    // The load the level's vehicle starts with (a dumper's stones, sand or concrete blocks, a
+    // trailer's bricks). The controller dresses the vehicle from the first zone among the active
+    // objects, and a level's zones wait in its inactive checkpoint group, so this is a zone record
+    // of its own, first in the level and active: it has no volume, so nothing ever enters it.
+    enum class Carry { Stones, Sand, ConcreteBlocks, Bricks };
+    GameObject* startLoad(Carry c);
     // A pile of `count` loads in a row (e.g. lh->garbagestone); `active` says whether they show.
     enum class Load { Stones, Bricks };
     std::vector<Ref<GameObject>> pile(GameObject* parent, const std::string& name, const Vec3& pos, int count,

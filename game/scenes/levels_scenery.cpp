@@ -615,3 +615,34 @@ void SiteGuard::fixedUpdate() {
 }
 
 }  // namespace sw::game::scenery
+
+namespace sw::game::scenery {
+
+void MarkerFade::lateUpdate() {
+    auto* gpc = GamePlayController::instance.get();
+    Camera* cam = gpc ? gpc->playerCamera() : nullptr;
+    GameObject* v = gpc ? gpc->current_vehicle.get() : nullptr;
+    bool inTheWay = false;
+    if (cam && cam->isActiveAndEnabled() && v) {
+        // The sight line from the camera to the middle of the machine, and how near the arrow
+        // comes to it between the two.
+        const Vec3 a = cam->gameObject().position(), b = v->position() + Vec3{0, 1.2f, 0};
+        const Vec3 p = gameObject().position() + Vec3{0, 0.5f, 0};
+        const Vec3 ab = b - a;
+        const float len2 = dot(ab, ab);
+        const float t = len2 > 1e-6f ? dot(p - a, ab) / len2 : 0.0f;
+        inTheWay = t > 0 && t < 1 && (a + ab * t - p).length() < radius;
+    }
+    const float goal = inTheWay ? faded : 1.0f;
+    alpha_ += (goal - alpha_) * (1.0f - std::exp(-speed * engine().time().deltaTime));
+    if (std::fabs(alpha_ - goal) < 1e-3f) alpha_ = goal;
+    if (auto* r = getComponent<MeshRenderer>()) {
+        Color c = r->sharedMaterial() ? r->sharedMaterial()->color() : Color::white();
+        if (std::fabs(c.a - alpha_) < 1e-4f) return;
+        // Its own material only once it first fades, so resting arrows keep sharing theirs.
+        c.a = alpha_;
+        r->material()->setColor(c);
+    }
+}
+
+}  // namespace sw::game::scenery

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "game/ads/ads_setup.h"
 #include "game/analytics/analytics_logger.h"
 #include "game/audio/sound_board_setup.h"
 #include "game/bonus/daily_bonus.h"
@@ -239,11 +240,16 @@ void buildLevelPage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
         m.scrollRect.emplace_back(sv);
         m.Content_LevelsSelectionOfMode.emplace_back(list);
     }
-    GameObject* title = k.rect(page, "Title", {0.5f, 1}, {0, -40}, {900, 100});
+    GameObject* title = k.rect(page, "Title", {0.5f, 1}, {0, -40 - kTopBannerStrip}, {900, 100});
     k.title(title, "CHOOSE A LEVEL", 64, Color::white());
-    k.button(page, "LevelbackButton", "BACK", {40, -40}, {220, 100}, call(h, &MainMenuHandler::LevelbackButton),
+    auto* drop = title->addComponent<TweenManager>();  // drops in from above the screen
+    drop->startY = 120;
+    drop->endY = title->getComponent<RectTransform>()->anchoredPosition.y;
+    drop->duration = 0.4f;
+    drop->ease = Ease::OutBack;
+    k.button(page, "LevelbackButton", "BACK", {40, -40 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::LevelbackButton),
              kButton, {0, 1});
-    GameObject* coins = k.rect(page, "CoinBox", {1, 1}, {-40, -40}, {300, 90});
+    GameObject* coins = k.rect(page, "CoinBox", {1, 1}, {-40, -40 - kTopBannerStrip}, {300, 90});
     k.card(coins, Color(0.1f, 0.12f, 0.18f, 0.85f), {300, 90});
     m.coinText.emplace_back(k.text(coins, "coinText_1", "", 44));
     k.coinIcon(coins, {14, 0}, 62);
@@ -260,7 +266,7 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
                           ? GameConstants::selectedVehicle
                           : 0;
     for (int v = 0; v < kGarageVehicles; ++v) {
-        GameObject* tab = k.button(sel, "EnableVehicle_" + std::to_string(v), kVehicleNames[v], {-750.0f + 300.0f * v, -40},
+        GameObject* tab = k.button(sel, "EnableVehicle_" + std::to_string(v), kVehicleNames[v], {-750.0f + 300.0f * v, -40 - kTopBannerStrip},
                                    {280, 90}, call(h, &MainMenuHandler::EnableVehicle, v), Color::bytes(200, 200, 205),
                                    {0.5f, 1});
         k.selectionMark(tab, {280, 90}, [v] { return GameConstants::selectedVehicle == v; }, kButton);
@@ -298,7 +304,7 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
         paint->setActive(v == front);
         m.customizationpanel.emplace_back(paint);
     }
-    k.button(sel, "VehicleBackButton", "BACK", {40, -160}, {220, 100}, call(h, &MainMenuHandler::VehicleBackButton),
+    k.button(sel, "VehicleBackButton", "BACK", {40, -160 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::VehicleBackButton),
              kButton, {0, 1});
     GameObject* go = k.button(sel, "VehicleSelectionPlay", "PLAY", {-40, 40}, {300, 130},
                               call(h, &MainMenuHandler::VehicleSelectionPlay), Color::bytes(90, 200, 80), {1, 0});
@@ -312,11 +318,11 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
 
 void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, DailyBonus& db) {
     GameObject* main = k.backdrop(canvas, "mainmenu", 1.0f);
-    GameObject* band = k.rect(main, "HazardBand", {0.5f, 1}, {0, -262}, {760, 14});
+    GameObject* band = k.rect(main, "HazardBand", {0.5f, 1}, {0, -262 - kTopBannerStrip}, {760, 14});
     k.image(band, Color::white(), false)->sprite = art::hazardSprite(k.e);
-    GameObject* title = k.rect(main, "Title", {0.5f, 1}, {0, -80}, {1200, 160});
+    GameObject* title = k.rect(main, "Title", {0.5f, 1}, {0, -80 - kTopBannerStrip}, {1200, 160});
     k.title(title, "SITE WORKS", 130, kButton);
-    GameObject* tagline = k.rect(main, "Tagline", {0.5f, 1}, {0, -214}, {1000, 50});
+    GameObject* tagline = k.rect(main, "Tagline", {0.5f, 1}, {0, -214 - kTopBannerStrip}, {1000, 50});
     k.text(tagline, "Text", "DIG  \xC2\xB7  LIFT  \xC2\xB7  DRILL  \xC2\xB7  BUILD", 36, Color::bytes(255, 240, 210));
     GameObject* playBtn = k.button(main, "PlayButton", "PLAY", {0, -60}, {460, 170}, call(h, &MainMenuHandler::PlayButton));
     playBtn->findChild("Label")->getComponent<Text>()->fontSize = 64;
@@ -335,12 +341,12 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
         lit->setActive(false);
         shiner->shineobj.emplace_back(lit);
     }
-    GameObject* coins = k.rect(main, "CoinBox", {1, 1}, {-40, -40}, {300, 90});
+    GameObject* coins = k.rect(main, "CoinBox", {1, 1}, {-40, -40 - kTopBannerStrip}, {300, 90});
     k.card(coins, Color(0.1f, 0.12f, 0.18f, 0.85f), {300, 90});
     m.coinText.emplace_back(k.text(coins, "coinText_0", "", 44));
     k.coinIcon(coins, {14, 0}, 62);
 
-    GameObject* dp = k.button(main, "userDp", "", {40, -40}, {140, 140}, call(h, &MainMenuHandler::UserProfile),
+    GameObject* dp = k.button(main, "userDp", "", {40, -40 - kTopBannerStrip}, {140, 140}, call(h, &MainMenuHandler::UserProfile),
                               Color::white(), {0, 1});
     GameObject* dpName = k.rect(dp, "NameBox", {0.5f, 0}, {40, -70}, {220, 60});
     k.card(dpName, Color(0.1f, 0.12f, 0.18f, 0.7f), {220, 60});
@@ -362,7 +368,7 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
     m.mainmenu = Ref<GameObject>(main);
 
     GameObject* modes = k.backdrop(canvas, "modeselection", 0.6f);
-    GameObject* modesTitle = k.rect(modes, "Title", {0.5f, 1}, {0, -40}, {900, 100});
+    GameObject* modesTitle = k.rect(modes, "Title", {0.5f, 1}, {0, -40 - kTopBannerStrip}, {900, 100});
     k.title(modesTitle, "CHOOSE A JOB", 64, Color::white());
     for (int i = 0; i < 3; ++i) art::modeSprite(k.e, i);
     // What the cards' highlight images show; the handler gives it to them all on the way back.
@@ -381,13 +387,13 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
         m.modeselect.emplace_back(glowImg);
         auto* in = b->addComponent<TweenManager>();
         in->isY = true;
-        in->startY = -720;
-        in->endY = -20;
+        in->endY = b->getComponent<RectTransform>()->anchoredPosition.y;
+        in->startY = in->endY - 700;
         in->positionDelay = 0.08f * static_cast<float>(i);
         in->duration = 0.45f;
         in->ease = Ease::OutBack;
     }
-    k.button(modes, "ModeBackButton", "BACK", {40, -40}, {220, 100}, call(h, &MainMenuHandler::ModeBackButton), kButton,
+    k.button(modes, "ModeBackButton", "BACK", {40, -40 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::ModeBackButton), kButton,
              {0, 1});
     modes->setActive(false);
     m.modeselection = Ref<GameObject>(modes);
@@ -411,7 +417,7 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     // Avatar and name entry.
     GameObject* avatars = k.panel(canvas, "avatarPanel", kVeil);
     k.backing(avatars, {0, 0}, {1840, 1040});
-    GameObject* at = k.rect(avatars, "Title", {0.5f, 1}, {0, -60}, {1200, 100});
+    GameObject* at = k.rect(avatars, "Title", {0.5f, 1}, {0, -36 - kTopBannerStrip}, {1200, 100});
     k.title(at, "CHOOSE YOUR AVATAR AND NAME", 58, Color::white());
     for (int i = 0; i < 6; ++i) {
         const std::string sprite = art::avatarSprite(k.e, i);
@@ -460,7 +466,7 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
         k.text(row, "Label", stats[i], 30);
         m.profileFiller.emplace_back(img);
     }
-    k.button(profile, "UserProfileBack", "BACK", {40, -40}, {220, 100}, call(h, &MainMenuHandler::UserProfileBack),
+    k.button(profile, "UserProfileBack", "BACK", {40, -40 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::UserProfileBack),
              kButton, {0, 1});
     profile->setActive(false);
     m.profile_panel = Ref<GameObject>(profile);
@@ -468,7 +474,7 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     // Daily bonus panel: seven coin entries in day order.
     GameObject* bonus = k.panel(canvas, "dailyBonusUIObject", kVeil);
     k.backing(bonus, {0, 0}, {1840, 1040});
-    GameObject* bt = k.rect(bonus, "Title", {0.5f, 1}, {0, -60}, {1200, 100});
+    GameObject* bt = k.rect(bonus, "Title", {0.5f, 1}, {0, -36 - kTopBannerStrip}, {1200, 100});
     k.title(bt, "DAILY BONUS", 72, kButton);
     Ref<DailyBonus> dbr(&db);
     for (int i = 0; i < 7; ++i) {
@@ -510,6 +516,13 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
         k.text(msg, "Text", message, 48);
         k.button(d, "OK_Congraltuation_Reward", "OK", {0, -150}, {260, 110},
                  call(h, &MainMenuHandler::OK_Congraltuation_Reward));
+        auto* in = d->addComponent<TweenManager>();  // fades in with its texts each time it opens
+        in->isPosition = false;
+        in->isFade = true;
+        in->startFadeVal = 0;
+        in->endFadeVal = 1;
+        in->duration = 0.35f;
+        in->ease = Ease::OutQuad;
         d->setActive(false);
         return d;
     };

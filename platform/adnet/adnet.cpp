@@ -217,7 +217,7 @@ public:
     AdSubscription subscribe(uint64_t target, Kind kind, std::function<void(const Payload&)> fn, bool once = false) {
         AdSubscription sub;
         uint64_t id = nextId++;
-        handlers.emplace(id, Handler{target == 0 ? id : target, kind, once, std::move(fn)});
+        handlers.emplace(id, Handler{target == 0 ? id : target, kind, once, std::move(fn), nullptr});
         sub.core_ = weak_from_this();
         sub.id_ = id;
         return sub;
@@ -434,7 +434,7 @@ public:
             GameObject* img = engine.createObject("ad_banner_image", root);
             // The smart banner spans the screen's width; the rectangle keeps its own size.
             if (b.size == BannerSize::Smart)
-                rect(img, {0, anchor.y}, {1, anchor.y}, anchor, {0, 0}, {0, 96});
+                rect(img, {0, anchor.y}, {1, anchor.y}, anchor, {0, 0}, {0, AdNetwork::kSmartBannerHeight});
             else
                 rect(img, anchor, anchor, anchor, {0, 0}, {450, 375});
             auto* image = img->addComponent<Image>();

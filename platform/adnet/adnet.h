@@ -232,6 +232,9 @@ public:
     static constexpr double kDefaultAnswerDelay = 0.5;  // seconds of runner real time
     static constexpr int kOverlaySortOrder = 30000;
     static constexpr int kBannerSortOrder = 29000;
+    // The smart banner's height in reference pixels (32 dp on a phone 360 dp tall in landscape);
+    // the medium rectangle is 450 x 375.
+    static constexpr float kSmartBannerHeight = 96;
 
     using InitCallback = std::function<void(const InitializationStatus&)>;
     // Exactly one of the two is set: the loaded ad, or the error.

@@ -455,7 +455,8 @@ std::string DesktopSession::Impl::helpText() const {
         }
         out += keys + "  -  " + std::string(b.label) + "\n";
     }
-    out += "h / F1  -  this list\nF11 or Alt+Enter  -  full screen\nmouse  -  everything on screen";
+    out += "h / F1  -  this list\nF11 or Alt+Enter  -  full screen\nmouse  -  everything on screen\n"
+           "right mouse or a drag on the view  -  look around the machine\nmouse wheel  -  zoom";
     return out;
 }
 

@@ -101,13 +101,13 @@ hold(d, panel + "/VerticalPressed_-1", 10)
 check(lifter_playing(d) is True, "lifter sound while an arrow is held")
 d.cmd("frames 150")
 x = d.get(hand)["localEuler"][0]
-check(angle_near(x, 88), f"hand up stops at 88, got {x}")
+check(angle_near(x, 88), f"down arrow: hand lowered to 88, got {x}")
 d.cmd("release " + panel + "/VerticalPressed_-1")
 d.cmd("frames 2")
 check(lifter_playing(d) is False, "lifter sound stops on release")
 hold(d, panel + "/VerticalPressed_1", 200)
 x = d.get(hand)["localEuler"][0]
-check(angle_near(x, 330), f"hand down stops at 330, got {x}")
+check(angle_near(x, 330), f"up arrow: hand lifted to 330, got {x}")
 d.cmd("release " + panel + "/VerticalPressed_1")
 base = vehicle + "/Escavator_Base"
 hold(d, panel + "/HorizontalPressed_1", 30)
@@ -129,10 +129,10 @@ panel = gpc["vehicle_Controls"][6]
 arm = vehicle + "/driller_Escavator_Base/driller_Escavator_ForeArm"
 hold(d, panel + "/VerticalPressed_-1", 60)
 d.cmd("release " + panel + "/VerticalPressed_-1")
-check(angle_near(d.get(arm)["localEuler"][0], 10), "drill arm up stops at 10")
+check(angle_near(d.get(arm)["localEuler"][0], 10), "down arrow: drill arm lowered to 10")
 hold(d, panel + "/VerticalPressed_1", 300)
 d.cmd("release " + panel + "/VerticalPressed_1")
-check(angle_near(d.get(arm)["localEuler"][0], 250), "drill arm down stops at 250")
+check(angle_near(d.get(arm)["localEuler"][0], 250), "up arrow: drill arm raised to 250")
 
 # House level 0: fork within -2.35 and 2.
 gpc, lh = start_level(d, 2, 0)

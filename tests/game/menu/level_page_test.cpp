@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "game/ads/ads_setup.h"
 #include "game/menu/spinner.h"
 #include "menu_fixture.h"
 
@@ -239,4 +240,20 @@ TEST(LevelPage, RewardAfterTheMenuIsGoneStillStoresTheUnlock) {
     ASSERT_FALSE(MainMenuHandler::instance);
     reward();
     EXPECT_EQ(f.store().getInt("unlockLevelPref40", 0), 1);
+}
+
+// The menu's top banner covers a strip along the top of the screen: no control of the menu, on any
+// of its pages or panels, lies under it.
+TEST(MenuFlow, NoControlUnderTheTopBannerStrip) {
+    MenuFixture f;
+    f.open();
+    const float top = f.e.module<Ui>().canvasSize().y - kTopBannerStrip;
+    int controls = 0;
+    f.e.forEachObject([&](GameObject& o) {
+        if (!o.getComponent<Button>()) return;
+        ++controls;
+        const Rect r = o.getComponent<RectTransform>()->worldRect();
+        EXPECT_LE(r.yMax(), top + 0.5f) << o.name;
+    });
+    EXPECT_GT(controls, 20);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/analytics/analytics_logger.h"
+#include "game/scenes/vehicles.h"
+#include "game/worksite/collision_detector.h"
 #include "platform/engine/json.h"
 #include "platform/engine/render.h"
 #include "play_fixture.h"
@@ -279,5 +281,44 @@ TEST(SandStone, DumperLoadFollowsTheFlagsAndSkipsMissingLoads) {
     PlayFixture roller;
     roller.load(1, 1, [](LevelHandler& lh) { lh.IsDumper = true; });
     roller.gpc->Sand_Stone_OnOff();  // a roller carries neither load: nothing to switch
+    EXPECT_EQ(Log::count("", true), 0);
+}
+
+// What a vehicle carries from the start, dressed from the level's start-load record on the real
+// scene: the road level's loaded dumper as built, and the other loads with the record's flags
+// (and the vehicle) changed before the first frame.
+TEST(StartLoad, TheVehicleStartsDressedWithItsLevelsLoad) {
+    struct C {
+        const char* name;
+        int vehicle;  // -1: as the level has it
+        bool trailer, sand, blocks, bricks;
+        const char* shown;
+        std::vector<const char*> hidden;
+    } cases[] = {
+        {"road level 2: the loaded dumper", -1, false, false, false, false, "stones", {"sands", "concrete_blocks"}},
+        {"concrete blocks on the dumper", -1, false, false, true, false, "concrete_blocks", {"stones", "sands"}},
+        {"bricks on the trailer", VehicleIndex::TruckTrailer, true, false, false, true, "bricksblock", {}},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayFixture f;
+        f.load(0, 1, [&](LevelHandler& lh) {
+            GameObject* record = lh.gameObject().findChild("start_load");
+            ASSERT_NE(record, nullptr);
+            auto* cd = record->getComponent<CollisionDetector>();
+            cd->issand = c.sand;
+            cd->isconcrete_blocks = c.blocks;
+            cd->isbricks = c.bricks;
+            if (c.vehicle >= 0) lh.vehicleindex = c.vehicle;
+            if (c.trailer) lh.IsDumper = false, lh.IsTrailer = true;
+        });
+        ASSERT_NE(f.vehicle(), nullptr);
+        GameObject* shown = f.part(c.shown);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->activeSelf());
+        for (const char* h : c.hidden) EXPECT_FALSE(f.part(h)->activeSelf()) << h;
+        // The record is never a place to drive into.
+        EXPECT_EQ(f.gpc->lh->gameObject().findChild("start_load")->getComponent<BoxCollider>(), nullptr);
+    }
     EXPECT_EQ(Log::count("", true), 0);
 }

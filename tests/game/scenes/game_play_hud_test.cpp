@@ -1,10 +1,14 @@
 // The Game_Play scene's HUD set-up: the minimap follows whichever vehicle was spawned last, the
 // results and pause panels sit above the HUD for drawing and presses, the results stars light in
-// step with the star sounds, and the progress bar's label tracks its value.
+// step with the star sounds, the progress bar's label tracks its value, nothing of the HUD lies
+// under the top banner's strip, and the help overlay's arm keys press real pads showing the same
+// arrows.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "game/ads/ads_setup.h"
+#include "platform/desktop/key_bindings.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
@@ -57,6 +61,28 @@ TEST(GamePlayHud, MinimapFollowsTheSpawnedVehicleAndDrawsIntoTheDisplay) {
     GameObject* next = f.gpc->SpawnVehicle(other);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(map->target().get(), next);
+}
+
+// A level's top banner covers a strip along the top of the screen: the pause and reset controls,
+// every other control, the progress bar and the minimap stay below it.
+TEST(GamePlayHud, NothingOfTheHudUnderTheTopBannerStrip) {
+    PlayFixture f;
+    f.load(0, 0);
+    ASSERT_NE(f.gpc, nullptr);
+    const float top = f.e.module<Ui>().canvasSize().y - kTopBannerStrip;
+    auto below = [&](GameObject* o) {
+        ASSERT_NE(o, nullptr);
+        EXPECT_LE(o->getComponent<RectTransform>()->worldRect().yMax(), top + 0.5f) << o->name;
+    };
+    int controls = 0;
+    f.e.forEachObject([&](GameObject& o) {
+        if (!o.getComponent<Button>()) return;
+        ++controls;
+        below(&o);
+    });
+    EXPECT_GE(controls, 2);
+    below(f.gpc->Minimap.get());
+    below(&f.gpc->progress_bar->gameObject());
 }
 
 TEST(GamePlayHud, OverlayPanelsCoverTheHudAndKeepTheirButtonsClickable) {
@@ -190,6 +216,32 @@ TEST(GamePlayHud, SteeringHintsTakeTurnsOnAModesFirstLevelAndGoOutWhenThePlayerS
         const Hints done = hintsOf(f);
         EXPECT_FALSE(done.right || done.left);
     }
+}
+
+// Every key the help overlay lists for the arm pads presses a pad of "Game_Play", and the arrow
+// the help shows is the arrow on that pad.
+TEST(GamePlayHud, HelpKeysPressRealPadsWithTheArrowsTheyShow) {
+    PlayFixture f;
+    f.load(0, 0);
+    ASSERT_NE(f.gpc, nullptr);
+    int checked = 0;
+    for (const desktop::Binding& b : desktop::keyBindings()) {
+        if (b.scope == "driving_controls" || b.kind != desktop::Binding::Kind::Hold) continue;
+        SCOPED_TRACE(std::string(b.control));
+        std::vector<GameObject*> pads;
+        for (const Ref<GameObject>& panel : f.gpc->vehicle_Controls)
+            if (GameObject* p = panel.get())
+                if (GameObject* pad = p->findChild(std::string(b.control))) pads.push_back(pad);
+        ASSERT_FALSE(pads.empty()) << "a key for a control no panel has";
+        for (GameObject* pad : pads) {
+            const Text* caption = nullptr;
+            for (int i = 0; i < pad->childCount() && !caption; ++i) caption = pad->child(i)->getComponent<Text>();
+            ASSERT_NE(caption, nullptr);
+            EXPECT_EQ(std::string(b.label).substr(0, caption->text.size()), caption->text) << b.label;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 6);
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
+#include "platform/driving/camera_rig.h"
+#include "platform/engine/input.h"
 #include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 #include "tests/game/play/play_fixture.h"
 
 namespace sw::game {
@@ -122,6 +125,64 @@ TEST(WorkView, TheExcavatorsBoomAndStickFollowTheBucket) {
     }
     EXPECT_FLOAT_EQ(ExcavatorArm::raised(330), 1.0f);
     EXPECT_FLOAT_EQ(ExcavatorArm::raised(88), 0.0f);
+}
+
+TEST(WorkView, ZoneArrowsFadeWhileBetweenTheCameraAndTheMachine) {
+    PlayFixture f;
+    f.load(0, 0);
+    f.pastCutscene();
+    f.typeOut();
+    f.gpc->Ok_Dialogue_Btn();
+    f.gpc->levelcompletecheck = true;
+    GameObject* zone = f.gpc->lh->garbage_collider->ownerObject();
+    ASSERT_NE(zone, nullptr);
+    GameObject* arrow = zone->findChild("marker")->findChild("beacon");
+    auto* fade = arrow->getComponent<scenery::MarkerFade>();
+    ASSERT_NE(fade, nullptr);
+    auto* renderer = arrow->getComponent<MeshRenderer>();
+    auto place = [&](const Vec3& at) {
+        GameObject* v = f.vehicle();
+        v->setPositionAndRotation(at, Quat());
+        v->getComponent<Rigidbody>()->resetVelocities();
+        f.gpc->driving_camera_rig->getComponent<CameraRig>()->setTarget(Ref<GameObject>(v), true);
+        f.run(1.0);
+    };
+    // Just past the arrow, facing away: the camera behind looks through it at the machine.
+    const Vec3 a = arrow->position();
+    place({a.x, 0.1f, a.z + 3.5f});
+    EXPECT_LT(fade->alpha(), 0.3f);
+    EXPECT_LT(renderer->sharedMaterial()->color().a, 0.3f) << "drawn see-through";
+    place({a.x + 20, 0.1f, a.z + 3.5f});
+    EXPECT_GT(fade->alpha(), 0.99f);
+    EXPECT_GT(renderer->sharedMaterial()->color().a, 0.99f);
+}
+
+TEST(WorkView, ADragOnTheOpenViewTurnsTheCameraButNotOneOnAPad) {
+    PlayFixture f;
+    f.load(0, 0);
+    f.pastCutscene();
+    f.typeOut();
+    f.gpc->Ok_Dialogue_Btn();
+    f.run(0.5);
+    auto* rig = f.gpc->driving_camera_rig->getComponent<CameraRig>();
+    Input& in = f.e.module<Input>();
+    auto drag = [&](Vec2 from) {
+        in.pointerDown(7, from);
+        f.e.frame();
+        for (int i = 1; i <= 10; ++i) {
+            in.pointerMove(7, from + Vec2{20.0f * static_cast<float>(i), 0});
+            f.e.frame();
+        }
+        in.pointerUp(7, from + Vec2{200, 0});
+        f.e.frame();
+    };
+    Ui& ui = f.e.module<Ui>();
+    GameObject* gas = f.gpc->driving_controls->findChild("gas");
+    const Rect box = ui.layoutOf(*gas).bounds();
+    drag({box.x + box.w * 0.5f, box.y + box.h * 0.5f});
+    EXPECT_EQ(rig->orbitYaw(), 0) << "the gas pedal is no place to turn the view";
+    drag({900, 600});
+    EXPECT_NEAR(rig->orbitYaw(), -50, 1.0f) << "the middle of the screen is open view";
 }
 
 }  // namespace
