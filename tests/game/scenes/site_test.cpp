@@ -178,6 +178,41 @@ TEST_P(EveryLevel, FullGasInEightDirectionsStaysOnTheSiteAboveTheGroundAndOutOfS
     EXPECT_EQ(Log::count("site guard", false), 0) << "the banks should hold every machine";
 }
 
+bool under(const GameObject* o, const GameObject* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+TEST_P(EveryLevel, DressingKeepsOffTheWayFromTheStartToEachZoneAndPiece) {
+    PlayFixture f;
+    f.load(GetParam().mode, GetParam().level);
+    takeTheWheel(f);
+    GameObject* level = &f.gpc->lh->gameObject();
+    GameObject* scenery = level->findChild("Scenery");
+    ASSERT_NE(scenery, nullptr);
+    const Vec3 from = f.gpc->lh->starting_point->position() + Vec3{0, 1.0f, 0};
+    const Rigidbody* own = f.vehicle()->getComponent<Rigidbody>();
+    int zones = 0;
+    std::vector<GameObject*> stack{f.gpc->lh->checkpoint.get()};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (!o || !o->activeInHierarchy()) continue;
+        for (int i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i));
+        if (!o->getComponent<BoxCollider>()) continue;  // a zone or a work piece: somewhere to get to
+        ++zones;
+        SCOPED_TRACE(o->name);
+        Vec3 to = o->position();
+        to.y = from.y;
+        // A machine's width swept along the straight way there.
+        RaycastHit hit = f.e.module<Physics>().sphereCast(from, 1.0f, to - from, (to - from).length(), own);
+        EXPECT_FALSE(hit && under(&hit.collider->gameObject(), scenery))
+            << "dressing " << (hit ? hit.collider->gameObject().name : "") << " stands in the way";
+    }
+    EXPECT_GT(zones, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sites, EveryLevel, ::testing::ValuesIn(everyLevel()),
                          [](const ::testing::TestParamInfo<Level>& i) {
                              return "mode" + std::to_string(i.param.mode) + "_level" + std::to_string(i.param.level);
