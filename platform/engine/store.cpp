@@ -498,6 +498,9 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
         break;
     }
     std::string readOnlyLine;  // logged once it is known that the store stays read-only
+    // SQLite itself refused the write (not the disk, not a lock): a read-only file, folder or
+    // mount, or a header naming a format it may only read.
+    const bool refused = (o.db && o.readOnly) || (!o.db && (o.code & 0xff) == SQLITE_READONLY);
     if (!o.db && fs::exists(file, ec)) {
         // The file is sound but cannot be written here (a read-only file, folder or mount): show the
         // progress and say it cannot be saved.
@@ -513,7 +516,7 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
             impl->problems = 1;
         }
     }
-    if (o.db && o.readOnly && writableHere(file)) {
+    if (o.db && o.readOnly && refused && writableHere(file)) {
         // The file and folder take writes but SQLite will not write this file: its header names a
         // format it may only read. Its rows passed the checks, so they move to a new file and the
         // old one is kept aside.
