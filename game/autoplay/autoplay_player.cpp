@@ -322,8 +322,12 @@ void Player::drive(const GameObject& vehicle, const Goal& goal, Intent& out) {
     } else {
         stuckSince_ = -1;
     }
+    // Backed up far enough to come at it again: a tool far ahead of the body (a crane's hook)
+    // that has passed its target needs that much room.
     if (reverseUntil_ < time && (insideCircle || (togo < -0.5f && std::fabs(heading) > 60.0f)))
         reverseUntil_ = time + 1.0;
+    else if (reverseUntil_ < time && togo < -0.5f && lead > 2.0f)
+        reverseUntil_ = time + std::min(4.0, 1.0 + static_cast<double>(-togo));
 
     if (reverseUntil_ >= time) {
         // Backing up with the wheels turned away swings the nose towards the target.

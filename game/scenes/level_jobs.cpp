@@ -222,21 +222,13 @@ void hangStone() {
 void crane(LevelKit& k, const Stage& s, GameObject* g) {
     LevelHandler& lh = *k.lh;
     GameObject* zones = node(k.engine, g, "crane", {});
-    // The pallet and the wall are solid and reach well past the zones over them, so the crane's
-    // body stops short of those zones; the pallet's solid top lies under a fresh stone's foot.
+    // The wall is solid and reaches past the drop zone over it, so the crane's body stops short.
     const Vec3 pallet{2.8f, kPalletTop, 2.8f}, wallSize{6, kWallTop, 1.6f};
-    // The pallet stands inside a timber crib: solid rails a machine cannot climb, open in the
-    // middle where the hook lowers a stone and lifts it out over them.
+    // The pallet is drawn only: a machine that drives onto it stays low, under the pick-up's
+    // volume, which the lowered hook alone reaches; nothing solid meets a fresh stone there.
     GameObject* base = node(k.engine, g, "pallet", {s.pick.x, kPalletTop * 0.5f, s.pick.z});
-    art::addMesh(k.engine, base, Mesh::box(pallet), scenery::finishMaterial(k.engine, {art::Ground::Gravel, 1.0f, Color(0.8f, 0.65f, 0.45f, 1)}), true);
-    constexpr float kRail = 0.9f;
-    for (int side = 0; side < 4; ++side) {
-        const float sx = side == 0 ? -1.0f : side == 1 ? 1.0f : 0.0f, sz = side == 2 ? -1.0f : side == 3 ? 1.0f : 0.0f;
-        const Vec3 size = sx != 0 ? Vec3{0.2f, kRail, pallet.z + 0.4f} : Vec3{pallet.x + 0.4f, kRail, 0.2f};
-        k.prop(g, "crib_" + std::to_string(side),
-               {s.pick.x + sx * (pallet.x * 0.5f + 0.1f), kRail * 0.5f, s.pick.z + sz * (pallet.z * 0.5f + 0.1f)}, size,
-               Color::bytes(140, 100, 60));
-    }
+    art::addMesh(k.engine, base, Mesh::box(pallet),
+                 scenery::finishMaterial(k.engine, {art::Ground::Gravel, 1.0f, Color(0.8f, 0.65f, 0.45f, 1)}), true);
     GameObject* wall = k.prop(g, "crane_zone", {s.drop.x, kWallTop * 0.5f, s.drop.z}, wallSize, Color::bytes(190, 190, 185));
     scenery::retexture(k.engine, wall, wallSize, {art::Ground::Concrete, 1.0f, Color(0.98f, 0.84f, 0.62f, 1)});
     wall->addComponent<CollisionDetector>();

@@ -90,7 +90,7 @@ void houseSite(LevelKit& k, Dressing& d) {
 // A trench for the drain pipes beside the house.
 void trench(LevelKit& k, Dressing& d) {
     scenery::surface(k.engine, k.scenery(), "Trench", {-12, 0.014f, 6}, {3, 10}, scenery::kEarth, 2);
-    d.pipes({12, 0, 0}, 0);
+    d.pipes({16, 0, 4}, 90);  // the stack the pipes are hooked from, just past the pick-up
 }
 
 using namespace job;
@@ -129,7 +129,7 @@ const std::vector<Plan>& plans() {
         {houseSite, nullptr, {0, 0, -34}, 0, "Drive the truck through the gate. Stop in the blue bay inside!",
          "Now take the bricks to the bay by the house!",
          {{14, 10, -48}, {8, 7, -42}, {0, 0, -30}}, {0, 0, -6}, 22, 10, Finish::None,
-         {{.work = Work::Park, .vehicle = VehicleIndex::TruckTrailer, .load = Load::Bricks, .bays = {{12, 0, -12}}},
+         {{.work = Work::Park, .vehicle = VehicleIndex::TruckTrailer, .load = Load::Bricks, .bays = {{3.5f, 0, -10}}},
           {.work = Work::Park, .vehicle = VehicleIndex::TruckTrailer, .load = Load::Bricks, .bays = {{-12, 0, 8}}}}},
         // 7. The old slab on the lot: the driller breaks the concrete and the rocks.
         {houseSite, nullptr, {0, 0, -14}, 0, "Break up the old slab on the lot. Drill the cracked pieces and the rocks!", "",

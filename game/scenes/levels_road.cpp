@@ -76,11 +76,10 @@ void roadSide(LevelKit& k, Dressing& d) {
     d.sign({-4.6f, 0, -46}, 0);
 }
 
+// Cones down the right edge and past the works on both; the left edge stays open to the yard.
 void roadWorks(LevelKit& k, Dressing& d) {
-    for (float x : {-5.5f, 5.5f}) {
-        d.cones({x, 0, -50}, {x, 0, -14}, 6);
-        d.cones({x, 0, 24}, {x, 0, 38}, 3.5f);
-    }
+    d.cones({5.5f, 0, -50}, {5.5f, 0, -14}, 6);
+    for (float x : {-5.5f, 5.5f}) d.cones({x, 0, 24}, {x, 0, 38}, 3.5f);
     roadSide(k, d);
 }
 
@@ -112,7 +111,7 @@ const std::vector<Plan>& plans() {
         // 2. Carrying it away: the dumper tips the rubble on the two spoil spots.
         {roadSite, spoilTip, {0, 0, -40}, 0, "Drive the loaded dumper to the spoil tip. Raise the bed over each red spot!", "",
          kAlongRoad, {-16, 0, 2}, 18, 9, Finish::None,
-         {{.work = Work::Tip, .vehicle = VehicleIndex::Dumper, .bays = {{-15, 0, -6}, {-16, 0, 7}}}}, {0, 0, -8}, {10, 24}},
+         {{.work = Work::Tip, .vehicle = VehicleIndex::Dumper, .bays = {{-13, 0, 1}, {-17, 0, 15}}}}, {0, 0, -8}, {10, 24}},
         // 3. Breaking the old road with the driller.
         {roadSite, roadWorks, {0, 0, -40}, 0, "Lower the drill onto the old road. Switch it on and break each cracked slab!", "",
          kAlongRoad, {0, 0, -10}, 18, 9, Finish::Earth,

@@ -202,9 +202,9 @@ const std::vector<Plan>& plans() {
                       {{3.0f, 0, 16}, "wetsand"}, {{-3.0f, 0, 22}, "wetsand"}, {{3.0f, 0, 27}, "plainer"},
                       {{-3.0f, 0, 33}, "plainer"}, {{3.0f, 0, 38}, "wetsand"}}}}},
         // 9. The crane sets the headwall stones by the portal.
-        {tunnelSite, spoilYard, {0, 0, -34}, 0, "Lift the stones off the pallet with the crane's hook. Set them on the wall by the portal!", "",
+        {tunnelSite, spoilYard, {0, 0, -52}, 0, "Lift the stones off the pallet with the crane's hook. Set them on the wall by the portal!", "",
          kYard, {0, 0, -18}, 20, 8, Finish::None,
-         {{.work = Work::Crane, .vehicle = VehicleIndex::Crane, .loads = 4, .pick = {-8, 0, -28}, .drop = {0, 0, -17}}}},
+         {{.work = Work::Crane, .vehicle = VehicleIndex::Crane, .loads = 4, .pick = {-3, 0, -30}, .drop = {0, 0, -17}}}},
     };
     return table;
 }

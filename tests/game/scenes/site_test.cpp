@@ -190,6 +190,7 @@ bool under(const GameObject* o, const GameObject* root) {
 TEST_P(EveryLevel, DressingKeepsOffTheWayFromTheStartToEachZoneAndPiece) {
     PlayFixture f;
     f.load(GetParam().mode, GetParam().level);
+    if (!f.gpc->lh->checkpoint) GTEST_SKIP() << "the machine works standing: there is no way to drive";
     takeTheWheel(f);
     GameObject* level = &f.gpc->lh->gameObject();
     GameObject* scenery = level->findChild("Scenery");
