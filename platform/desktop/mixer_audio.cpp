@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -17,6 +18,7 @@ public:
     ~MixerAudio() override {
         if (!open_) return;
         Mix_HaltChannel(-1);
+        if (carrier_) Mix_FreeChunk(carrier_);
         for (auto& [k, c] : chunks_) Mix_FreeChunk(c.chunk);
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -41,18 +43,38 @@ public:
         outChannels_ = chans;
         Mix_AllocateChannels(channels);
         state_.assign(static_cast<size_t>(channels), {});
+        voices_ = std::vector<Voice>(static_cast<size_t>(channels));
+        // Loops are drawn by renderLoop over a silent carrier chunk, so their rate can follow the
+        // source's pitch; the carrier only keeps the channel (and its volume) running.
+        carrierPcm_.assign(4096 * static_cast<size_t>(std::max(1, outChannels_)), 0);
+        carrier_ = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(carrierPcm_.data()),
+                                     static_cast<Uint32>(carrierPcm_.size() * sizeof(int16_t)));
         open_ = true;
         return true;
     }
 
     void play(int channel, const std::shared_ptr<const AudioClip>& clip, bool loop, float volume) override {
         if (!valid(channel) || !clip) return;
-        Mix_Chunk* chunk = chunkFor(clip);
-        if (!chunk) return;
         Ch& s = state_[static_cast<size_t>(channel)];
         s.volume = volume;
         s.clip = clip;
         Mix_Volume(channel, level(s));
+        if (loop && carrier_ && format_ == AUDIO_S16SYS && clip->sampleCount() > 0) {
+            SDL_LockAudio();
+            Voice& v = voices_[static_cast<size_t>(channel)];
+            v.clip = clip;
+            v.pos = 0;
+            v.step = static_cast<double>(clip->sampleRate()) / freq_;
+            v.pitch = 1.0f;
+            v.outChannels = outChannels_;
+            // Playing a channel drops its effects, so the renderer is registered after the start.
+            if (Mix_PlayChannel(channel, carrier_, -1) < 0) Log::error(std::string("audio: ") + Mix_GetError());
+            else if (!Mix_RegisterEffect(channel, renderLoop, nullptr, &v)) Log::error(std::string("audio: ") + Mix_GetError());
+            SDL_UnlockAudio();
+            return;
+        }
+        Mix_Chunk* chunk = chunkFor(clip);
+        if (!chunk) return;
         if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) Log::error(std::string("audio: ") + Mix_GetError());
         if (++plays_ % 64 == 0) prune();
     }
@@ -60,6 +82,15 @@ public:
         if (!valid(channel)) return;
         Mix_HaltChannel(channel);
         state_[static_cast<size_t>(channel)].clip.reset();
+        SDL_LockAudio();
+        voices_[static_cast<size_t>(channel)].clip.reset();
+        SDL_UnlockAudio();
+    }
+    void setPitch(int channel, float pitch) override {
+        if (!valid(channel)) return;
+        SDL_LockAudio();
+        voices_[static_cast<size_t>(channel)].pitch = std::clamp(pitch, 0.01f, 8.0f);
+        SDL_UnlockAudio();
     }
     void setPaused(int channel, bool paused) override {
         if (!valid(channel)) return;
@@ -89,6 +120,43 @@ private:
         std::weak_ptr<const AudioClip> owner;
         Mix_Chunk* chunk = nullptr;
     };
+    // A looping clip played at a variable rate; touched by the main thread only under SDL_LockAudio.
+    struct Voice {
+        std::shared_ptr<const AudioClip> clip;
+        double pos = 0;   // in clip samples
+        double step = 1;  // clip samples per device frame at pitch 1
+        float pitch = 1;
+        int outChannels = 2;
+    };
+
+    // Runs on the mixer's thread before the channel's volume is applied: writes the clip,
+    // linearly interpolated, over the silent carrier.
+    static void renderLoop(int, void* stream, int len, void* udata) {
+        auto* v = static_cast<Voice*>(udata);
+        auto* out = static_cast<int16_t*>(stream);
+        const int chans = std::max(1, v->outChannels);
+        const int frames = len / static_cast<int>(sizeof(int16_t)) / chans;
+        if (!v->clip) {
+            std::fill(out, out + static_cast<ptrdiff_t>(frames) * chans, int16_t{0});
+            return;
+        }
+        const std::vector<float>& src = v->clip->samples();
+        const double n = static_cast<double>(src.size());
+        const double step = v->step * static_cast<double>(v->pitch);
+        double pos = v->pos;
+        for (int f = 0; f < frames; ++f) {
+            const size_t i = static_cast<size_t>(pos);
+            const size_t j = i + 1 < src.size() ? i + 1 : 0;
+            const float frac = static_cast<float>(pos - static_cast<double>(i));
+            const float x = src[i] + (src[j] - src[i]) * frac;
+            const auto sample = static_cast<int16_t>(std::lround(std::clamp(x, -1.0f, 1.0f) * 32767.0f));
+            for (int c = 0; c < chans; ++c) out[f * chans + c] = sample;
+            pos += step;
+            if (pos >= n) pos = std::fmod(pos, n);
+        }
+        v->pos = pos;
+    }
+
     bool valid(int channel) const { return open_ && channel >= 0 && channel < static_cast<int>(state_.size()); }
     static int level(const Ch& s) {
         return s.mute ? 0 : static_cast<int>(std::clamp(s.volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
@@ -153,6 +221,9 @@ private:
     Uint16 format_ = AUDIO_S16SYS;
     int outChannels_ = 2;
     std::vector<Ch> state_;
+    std::vector<Voice> voices_;
+    std::vector<int16_t> carrierPcm_;
+    Mix_Chunk* carrier_ = nullptr;
     std::map<const AudioClip*, Cached> chunks_;
     int64_t plays_ = 0;
 };
