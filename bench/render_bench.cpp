@@ -4,15 +4,21 @@
 // "Game_Play" scene holds, in play: objective confirmed, the gas held with the wheel turned, so the
 // machine drives circles on the site instead of off its edge. Each case runs warm-up frames, then
 // times every frame (game code, physics, drawing, finished on the GPU) and prints fps and the 99th
-// percentile frame time.
+// percentile frame time, and the CPU time all its threads spent per frame (the rasteriser's
+// threads included) and of the main thread alone: on a shared machine those columns move less
+// than the frame rate does.
 //
 //   sw_render_bench [--window WxH]... [--quality Q]... [--frames N] [--warmup N]
-//                   [--only menu|MODE:LEVEL]... [--csv]
+//                   [--only menu|MODE:LEVEL]... [--csv] [--shots DIR]
 //
+// --shots saves the last frame of each case as DIR/WxH_qQ_CASE.png, to look at what was measured.
 // Defaults: 1280x720 and 1920x1080, qualities 0, 1 and 2, 300 timed frames after 60 warm-up ones.
 // The device's memory is set to a phone that gets the quality level (1.5, 3 and 4 GB), so the
 // scenes set themselves up as they would there.
 #ifdef SW_HAVE_DESKTOP
+#include <sys/resource.h>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,7 +54,22 @@ struct Case {
 };
 struct Result {
     double fps = 0, meanMs = 0, p99Ms = 0, worstMs = 0;
+    double cpuMs = 0;   // CPU time of every thread of the process per frame, rasteriser included
+    double mainMs = 0;  // of that, the main thread's: game code, physics and handing the GL its work
 };
+
+double mainThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 constexpr int kMemoryForQuality[3] = {1536, 3072, 4096};
 
@@ -56,6 +77,7 @@ struct Options {
     std::vector<Size> sizes;
     std::vector<int> qualities;
     std::vector<std::string> only;
+    std::string shots;
     int frames = 300, warmup = 60;
     bool csv = false;
 };
@@ -80,6 +102,9 @@ bool parse(int argc, char** argv, Options& o) {
             if (o.warmup < 0) return false;
         } else if (a == "--only") {
             o.only.push_back(value());
+        } else if (a == "--shots") {
+            o.shots = value();
+            if (o.shots.empty()) return false;
         } else if (a == "--csv") {
             o.csv = true;
         } else {
@@ -159,6 +184,7 @@ struct Bench {
         session->finish();
         std::vector<double> ms;
         ms.reserve(static_cast<size_t>(n));
+        double cpu0 = cpuSeconds(), main0 = mainThreadSeconds();
         auto start = std::chrono::steady_clock::now();
         auto last = start;
         for (int i = 0; i < n; ++i) {
@@ -170,6 +196,8 @@ struct Bench {
         }
         double total = std::chrono::duration<double>(last - start).count();
         Result r;
+        r.cpuMs = (cpuSeconds() - cpu0) * 1000.0 / static_cast<double>(n);
+        r.mainMs = (mainThreadSeconds() - main0) * 1000.0 / static_cast<double>(n);
         r.fps = static_cast<double>(n) / total;
         r.meanMs = total * 1000.0 / static_cast<double>(n);
         std::sort(ms.begin(), ms.end());
@@ -199,15 +227,17 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: sw_render_bench [--window WxH]... [--quality 0|1|2]... [--frames N] [--warmup N] "
-                     "[--only menu|MODE:LEVEL]... [--csv]\n");
+                     "[--only menu|MODE:LEVEL]... [--csv] [--shots DIR]\n");
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("LP_NUM_THREADS", "2", 0);
     sw::Log::setEcho(false);
-    if (o.csv) std::printf("width,height,quality,case,fps,mean_ms,p99_ms,worst_ms\n");
-    else std::printf("%-11s %-3s %-18s %8s %8s %8s %8s\n", "window", "q", "case", "fps", "mean ms", "p99 ms", "worst ms");
+    if (o.csv) std::printf("width,height,quality,case,fps,mean_ms,p99_ms,worst_ms,cpu_ms,main_ms\n");
+    else
+        std::printf("%-11s %-3s %-18s %8s %8s %8s %8s %8s %8s\n", "window", "q", "case", "fps", "mean ms", "p99 ms",
+                    "worst ms", "cpu ms", "main ms");
     int failed = 0;
     for (const Size& size : o.sizes) {
         for (int q : o.qualities) {
@@ -242,12 +272,18 @@ int main(int argc, char** argv) {
                 Result r = b.measure(o.warmup, o.frames);
                 std::string win = std::to_string(size.w) + "x" + std::to_string(size.h);
                 if (o.csv)
-                    std::printf("%d,%d,%d,%s,%.1f,%.2f,%.2f,%.2f\n", size.w, size.h, q, c.label().c_str(), r.fps, r.meanMs,
-                                r.p99Ms, r.worstMs);
+                    std::printf("%d,%d,%d,%s,%.1f,%.2f,%.2f,%.2f,%.2f,%.2f\n", size.w, size.h, q, c.label().c_str(), r.fps,
+                                r.meanMs, r.p99Ms, r.worstMs, r.cpuMs, r.mainMs);
                 else
-                    std::printf("%-11s %-3d %-18s %8.1f %8.2f %8.2f %8.2f\n", win.c_str(), q, c.label().c_str(), r.fps,
-                                r.meanMs, r.p99Ms, r.worstMs);
+                    std::printf("%-11s %-3d %-18s %8.1f %8.2f %8.2f %8.2f %8.2f %8.2f\n", win.c_str(), q, c.label().c_str(),
+                                r.fps, r.meanMs, r.p99Ms, r.worstMs, r.cpuMs, r.mainMs);
                 std::fflush(stdout);
+                if (!o.shots.empty()) {
+                    std::string key = c.menu ? "menu" : std::to_string(c.mode) + "-" + std::to_string(c.level);
+                    std::string file = o.shots + "/" + win + "_q" + std::to_string(q) + "_" + key + ".png";
+                    if (!sw::desktopScreenshot(b.engine, file, &why))
+                        std::fprintf(stderr, "sw_render_bench: %s\n", why.c_str());
+                }
             }
             b.session.reset();
         }

@@ -22,14 +22,17 @@ Store& store() { return Engine::current().store(); }
 Clock& clock() { return Engine::current().clock(); }
 
 // The stored last-claim text when it is a date value; a bad one is deleted (once, with one line)
-// so that every later reader sees the key as missing.
+// so that every later reader sees the key as missing, and the bonus is offered again as on a first
+// start: left as it was, the claimed flag would keep it hidden for good.
 std::optional<std::string> validLastTime() {
     const std::string& key = GameConstants::DAILY_BONUS_LAST_TIME;
     Store& s = store();
     if (!s.has(key)) return std::nullopt;
     std::string text = s.getString(key, "");
     if (GameConstants::decodeDateValue(text)) return text;
+    Store::Transaction save(s);
     s.deleteKey(key);
+    GameConstants::SetDailyBonusDontShowAgain(1);
     Log::error("GameConstants: stored " + key + " is not a date value; deleted");
     return std::nullopt;
 }

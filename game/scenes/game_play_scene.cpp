@@ -848,12 +848,17 @@ void buildGamePlayScene(Engine& e) {
     scenekit::box(e, tunnel, {1.0f, 8.0f, 60.0f}, {-7, 4, 30}, Color::bytes(110, 100, 90));
     scenekit::box(e, tunnel, {1.0f, 8.0f, 60.0f}, {7, 4, 30}, Color::bytes(110, 100, 90));
     scenekit::box(e, tunnel, {15.0f, 1.0f, 60.0f}, {0, 8.5f, 30}, Color::bytes(95, 88, 80));
+    // Solid as drawn, like every site's walls.
+    tunnel->addComponent<BoxCollider>(Vec3{1.0f, 8.0f, 60.0f}, Vec3{-7, 4, 30});
+    tunnel->addComponent<BoxCollider>(Vec3{1.0f, 8.0f, 60.0f}, Vec3{7, 4, 30});
+    tunnel->addComponent<BoxCollider>(Vec3{15.0f, 1.0f, 60.0f}, Vec3{0, 8.5f, 30});
     tunnel->setActive(false);
     gpc->tunnel = Ref<GameObject>(tunnel);
     GameObject* traffic = e.createObject("Traffic");
     for (int i = 0; i < 2; ++i) {
         GameObject* car = node(e, traffic, "modecarsobj_" + std::to_string(i), {-30.0f + 60.0f * static_cast<float>(i), 0, 40});
         scenekit::box(e, car, {1.8f, 1.2f, 4.0f}, {0, 0.6f, 0}, i ? Color::bytes(40, 90, 200) : Color::bytes(200, 40, 40));
+        car->addComponent<BoxCollider>(Vec3{1.8f, 1.2f, 4.0f}, Vec3{0, 0.6f, 0});  // parked: a machine stops at it
         gpc->modecarsobj.emplace_back(car);
     }
     GameObject* envPos = node(e, nullptr, "EnvSpownPosition", {0, 0, 0});
@@ -873,6 +878,7 @@ void buildGamePlayScene(Engine& e) {
         GameObject* tree = node(e, env, "Tree_" + std::to_string(i), {x, 0, -20.0f + 12.0f * static_cast<float>(i)});
         scenekit::cylinder(e, tree, 0.35f, 3.0f, {0, 1.5f, 0}, Color::bytes(110, 75, 40));
         scenekit::box(e, tree, {2.6f, 2.6f, 2.6f}, {0, 4.0f, 0}, Color::bytes(70, 140, 60));
+        tree->addComponent<BoxCollider>(Vec3{0.7f, 3.0f, 0.7f}, Vec3{0, 1.5f, 0});  // the trunk
     }
     gpc->Envirnment = Ref<GameObject>(env);
 }

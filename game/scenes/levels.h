@@ -238,7 +238,8 @@ struct LevelKit {
     // appears with it): a fresh strip of asphalt with its lines. Call after closingCutscene.
     GameObject* finishedRoad(const Vec3& centre, Vec2 size);
     // The closing cutscene of a tunnel: in through the mouth at `portal` and down the bore towards
-    // `face`, over the level's levelend_cutscenetime.
+    // `face`, over the level's levelend_cutscenetime. Rocks still standing (tag "stones") and the
+    // drill test's line (tag "tutorial") are put away when it shows, so the bore reads cleared.
     GameObject* tunnelClosingCutscene(const Vec3& portal, const Vec3& face);
     // Ambient traffic (levels_motion.cpp): `cars` cars spread along the closed loop `path` (world
     // points, smoothed), driving at `speed` m/s and stopping for any vehicle in front of them.

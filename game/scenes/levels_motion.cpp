@@ -30,6 +30,33 @@ Vec3 onCircle(const Vec3& c, float radius, float height, float degrees) {
     return {c.x + radius * std::cos(a), c.y + height, c.z + radius * std::sin(a)};
 }
 
+// Puts away what is left of the work when the closing cutscene shows: a level may complete with
+// pieces still standing (the tunnel's drill test ends it at the tutorial line), and the cutscene
+// is there to show the job done.
+class ClearsLeftoverWork : public Component {
+    SW_COMPONENT(ClearsLeftoverWork)
+public:
+    Ref<GameObject> site;
+    std::vector<std::string> tags;
+
+    void fields(FieldVisitor& f) override {
+        f("site", site);
+        f("tags", tags);
+    }
+    void onEnable() override {
+        if (GameObject* root = site.get()) hide(root);
+    }
+
+private:
+    void hide(GameObject* o) {
+        for (int i = 0; i < o->childCount(); ++i) {
+            GameObject* c = o->child(i);
+            if (std::find(tags.begin(), tags.end(), c->tag) != tags.end()) c->setActive(false);
+            else hide(c);
+        }
+    }
+};
+
 // Each shot's glide and the 0.1 s hold after it share the cutscene's length.
 float shotSeconds(float total, int shots) {
     return std::max(0.2f, total / static_cast<float>(shots) - CutsceneTweener::kHold);
@@ -95,6 +122,9 @@ GameObject* LevelKit::tunnelClosingCutscene(const Vec3& portal, const Vec3& face
     GameObject* cs = cutscene("LevelEndCutScene",
                               {{portal + Vec3{-10, 6, -22}, portal + low, portal + Vec3{-3, 4, -9}, portal + low + in * 0.3f, glide},
                                {mouth + in * 0.05f, face + low, mouth + in * 0.55f, face + low + in * 0.2f, glide}});
+    auto* clear = cs->addComponent<ClearsLeftoverWork>();
+    clear->site = Ref<GameObject>(level);
+    clear->tags = {"stones", "tutorial"};
     lh->LevelEndCutScene = Ref<GameObject>(cs);
     return cs;
 }

@@ -31,7 +31,8 @@ void roadSite(LevelKit& k, Dressing& d) {
     d.forest({0, 0, 0}, 34, 76, 46, 7,
              {{-8, -90, 8, 90}, {-35, 34, -25, 46}, {25, 34, 35, 46}, {2, -4, 40, 30}, {-90, 55, 90, 69}});
     // The street the closed road meets, with its traffic going both ways past the barriers.
-    scenery::surface(k.engine, s, "CrossStreet", {0, 0.011f, 62}, {160, 10}, scenery::kAsphalt, 20);
+    // Over the shoulders it crosses, under the road that meets it: clear heights, no flicker.
+    scenery::surface(k.engine, s, "CrossStreet", {0, 0.016f, 62}, {160, 10}, scenery::kAsphalt, 20);
     std::vector<Vec3> loop;  // close waypoints along the lanes keep the smoothed path straight
     for (float x = -72; x <= 72; x += 16) loop.push_back({x, 0, 59.5f});
     loop.push_back({78, 0, 62});
@@ -67,7 +68,9 @@ void excavatorCarry(LevelKit& k) {
     lh.total_garbage_collection = 3;
     Dressing d(k.engine);
     roadSite(k, d);
-    scenery::retexture(k.engine, k.prop(k.level, "WorkArea", {12, 0.01f, 10}, {16, 0.02f, 16}, kGravel), {16, 0.02f, 16},
+    // From the road's edge outwards: over the asphalt its top would share the road's height and
+    // the two would flicker through each other.
+    scenery::retexture(k.engine, k.prop(k.level, "WorkArea", {12.5f, 0.01f, 10}, {15, 0.02f, 16}, kGravel), {15, 0.02f, 16},
                        scenery::kGravel);
     // The work area: fenced at the back and side, coned along the road, with the site office,
     // the spoil heaps and a light tower outside the fence.

@@ -242,6 +242,11 @@ void buildLevelPage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
     }
     GameObject* title = k.rect(page, "Title", {0.5f, 1}, {0, -40 - kTopBannerStrip}, {900, 100});
     k.title(title, "CHOOSE A LEVEL", 64, Color::white());
+    auto* drop = title->addComponent<TweenManager>();  // drops in from above the screen
+    drop->startY = 120;
+    drop->endY = title->getComponent<RectTransform>()->anchoredPosition.y;
+    drop->duration = 0.4f;
+    drop->ease = Ease::OutBack;
     k.button(page, "LevelbackButton", "BACK", {40, -40 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::LevelbackButton),
              kButton, {0, 1});
     GameObject* coins = k.rect(page, "CoinBox", {1, 1}, {-40, -40 - kTopBannerStrip}, {300, 90});
@@ -382,8 +387,8 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
         m.modeselect.emplace_back(glowImg);
         auto* in = b->addComponent<TweenManager>();
         in->isY = true;
-        in->startY = -720;
-        in->endY = -20;
+        in->endY = b->getComponent<RectTransform>()->anchoredPosition.y;
+        in->startY = in->endY - 700;
         in->positionDelay = 0.08f * static_cast<float>(i);
         in->duration = 0.45f;
         in->ease = Ease::OutBack;
@@ -511,6 +516,13 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
         k.text(msg, "Text", message, 48);
         k.button(d, "OK_Congraltuation_Reward", "OK", {0, -150}, {260, 110},
                  call(h, &MainMenuHandler::OK_Congraltuation_Reward));
+        auto* in = d->addComponent<TweenManager>();  // fades in with its texts each time it opens
+        in->isPosition = false;
+        in->isFade = true;
+        in->startFadeVal = 0;
+        in->endFadeVal = 1;
+        in->duration = 0.35f;
+        in->ease = Ease::OutQuad;
         d->setActive(false);
         return d;
     };

@@ -1196,21 +1196,30 @@ void GlBackend::Impl::drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable&
     if (t.text.empty() && !field) return;
     Color c = d.color;
     if (c.a <= 0.002f) return;
-    // Rotation is left out for text: only the box and the scale matter.
+    // The box on screen: its top-left corner, its width along the text's x axis and its height
+    // down the text's lines (corners run bottom-left, bottom-right, top-right, top-left).
     auto corners = d.layout.corners();
-    ImVec2 mn(FLT_MAX, FLT_MAX), mx(-FLT_MAX, -FLT_MAX);
-    for (const Vec2& p : corners) {
-        ImVec2 s = toFb(ui, p);
-        mn.x = std::min(mn.x, s.x), mn.y = std::min(mn.y, s.y);
-        mx.x = std::max(mx.x, s.x), mx.y = std::max(mx.y, s.y);
-    }
+    ImVec2 bl = toFb(ui, corners[0]), br = toFb(ui, corners[1]), tl = toFb(ui, corners[3]);
+    ImVec2 ax(br.x - bl.x, br.y - bl.y), ay(bl.x - tl.x, bl.y - tl.y);
+    float boxW = std::sqrt(ax.x * ax.x + ax.y * ax.y), boxH = std::sqrt(ay.x * ay.x + ay.y * ay.y);
+    if (boxW < 0.5f || boxH < 0.5f) return;
+    ImVec2 ux(ax.x / boxW, ax.y / boxW), uy(ay.x / boxH, ay.y / boxH);
+    bool turned = !(ux.x > 0.9999f && uy.y > 0.9999f);
     Vec2 up = d.layout.toReference.applyVector({0, 1});
     float refScale = std::sqrt(up.x * up.x + up.y * up.y);
     ImVec2 one = toFb(ui, {0, 0}), two = toFb(ui, {0, 1});
     float pxPerRef = std::fabs(one.y - two.y);
     float size = t.fontSize * refScale * pxPerRef;
     if (size < 1.0f) return;
-    float boxW = mx.x - mn.x, boxH = mx.y - mn.y;
+    // A turned box is laid out upright around its centre, then its vertices are turned into place.
+    // The font's own culling keeps only glyphs inside the clip rectangle, so the upright layout
+    // gets an unlimited one and the real clip goes back on the finished command.
+    ImVec2 centre((tl.x + br.x) * 0.5f, (tl.y + br.y) * 0.5f);
+    ImVec2 mn = turned ? ImVec2(centre.x - boxW * 0.5f, centre.y - boxH * 0.5f) : tl;
+    ImVec2 mx(mn.x + boxW, mn.y + boxH);
+    ImVec4 clip = dl->_ClipRectStack.back();
+    int firstVtx = dl->VtxBuffer.Size;
+    if (turned) dl->PushClipRect(ImVec2(-1e6f, -1e6f), ImVec2(1e6f, 1e6f), false);
     std::vector<TextLine> lines = wrapText(font, size, t.text, boxW);
     float lineH = size * 1.1f;
     float total = lineH * static_cast<float>(lines.size());
@@ -1232,6 +1241,15 @@ void GlBackend::Impl::drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable&
         }
         dl->AddRectFilled(ImVec2(caret.x + 1, caret.y + lineH * 0.1f),
                           ImVec2(caret.x + 1 + std::max(2.0f, size * 0.07f), caret.y + lineH * 0.95f), pc);
+    }
+    if (turned) {
+        for (int i = firstVtx; i < dl->VtxBuffer.Size; ++i) {
+            ImVec2& p = dl->VtxBuffer[i].pos;
+            float qx = p.x - centre.x, qy = p.y - centre.y;
+            p = ImVec2(centre.x + qx * ux.x + qy * uy.x, centre.y + qx * ux.y + qy * uy.y);
+        }
+        dl->CmdBuffer.back().ClipRect = clip;
+        dl->PopClipRect();
     }
 }
 

@@ -129,7 +129,8 @@ bool checkSchema(Opened& o, bool* missing) {
     return failWith(o, kForeignSchema, "the prefs table is not of this game's shape");
 }
 
-Opened openDatabase(const std::string& file, OpenMode mode) {
+// waitMs: how long the open itself may wait for a lock held elsewhere.
+Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWaitMs) {
     Opened o;
     const bool memory = file == ":memory:";
     std::string name = file;
@@ -146,13 +147,18 @@ Opened openDatabase(const std::string& file, OpenMode mode) {
         return o;
     }
     sqlite3_extended_result_codes(o.db, 1);
-    sqlite3_busy_timeout(o.db, kOpenWaitMs);
+    sqlite3_busy_timeout(o.db, waitMs);
     o.readOnly = mode != OpenMode::ReadWrite || sqlite3_db_readonly(o.db, "main") == 1;
     std::string journal, check;
     // The checks come before anything is written, so a file set aside as damaged keeps the bytes
     // it had.
     if (!memory) {
-        if (!run(o, "PRAGMA quick_check", &check)) return o;
+        if (!run(o, "PRAGMA quick_check", &check)) {
+            // A plain error this early is a header SQLite cannot read at all ("unsupported file
+            // format"): as damaged as a bad page.
+            if ((o.code & 0xff) == SQLITE_ERROR) o.code = kQuickCheckFailed;
+            return o;
+        }
         if (check != "ok") {
             failWith(o, kQuickCheckFailed, "integrity check failed: " + check.substr(0, 200));
             return o;
@@ -330,12 +336,13 @@ struct Store::Impl {
         const bool hadReader = o.db != nullptr;
         o.close();
         moveUnusableCompanions(file);
-        Opened fresh = openDatabase(file, OpenMode::ReadWrite);
+        // A retry during play: it may not cost a frame waiting for a lock.
+        Opened fresh = openDatabase(file, OpenMode::ReadWrite, kWriteWaitMs);
         if (!fresh.db || fresh.readOnly) {
             fresh.close();
             if (hadReader) {
-                o = openDatabase(file, OpenMode::ReadOnly);
-                if (!o.db) o = openDatabase(file, OpenMode::Immutable);
+                o = openDatabase(file, OpenMode::ReadOnly, kWriteWaitMs);
+                if (!o.db) o = openDatabase(file, OpenMode::Immutable, kWriteWaitMs);
                 o.readOnly = true;
             }
             return;

@@ -895,8 +895,10 @@ void Ui::forEachDrawable(const std::function<void(const Drawable&)>& fn) const {
         d.sortOrder = n.sortOrder;
         for (auto* b : n.obj->getComponents<Button>())
             if (b->pressed()) d.pressed = true;
+        // Greyed out: a control whose own face is the picture and that cannot take a press now. A
+        // slider's picture is its track, which shows a value whether or not it can be dragged.
         for (auto* s : n.obj->getComponents<Selectable>())
-            if (s->enabled() && !s->canInteract()) d.disabled = true;
+            if (s->enabled() && !s->canInteract() && !dynamic_cast<const Slider*>(s)) d.disabled = true;
         for (auto* img : n.obj->getComponents<Image>()) {
             if (!img->enabled()) continue;
             d.image = img;

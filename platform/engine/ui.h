@@ -311,7 +311,7 @@ struct Drawable {
     Rect clip;
     int sortOrder = 0;  // of the canvas layer
     bool pressed = false;   // a Button on the object is held
-    bool disabled = false;  // a Selectable on the object cannot be used now
+    bool disabled = false;  // a button, hold control or input field on the object cannot be used now
 };
 
 class Ui : public EngineModule {

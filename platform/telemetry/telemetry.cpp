@@ -113,6 +113,8 @@ int tryOpen(const std::string& file, sqlite3** db, std::string* why) {
             rc = SQLITE_OK;
         }
         sqlite3_finalize(st);
+        // A plain error this early is a header SQLite cannot read at all: damage, as a bad page.
+        if ((rc & 0xff) == SQLITE_ERROR) return failed(storefiles::kQuickCheckFailed, sqlite3_errmsg(*db));
         if (rc != SQLITE_OK) return failed(rc, sqlite3_errmsg(*db));
         if (check != "ok") return failed(storefiles::kQuickCheckFailed, "integrity check failed: " + check.substr(0, 200));
     }

@@ -93,8 +93,11 @@ TEST_F(GameConstantsTest, BadStoredTimeIsDeletedWithOneErrorLineAndReadsAsMissin
     for (const char* text : cases) {
         Log::clear();
         store().setString(key, text);
+        GameConstants::SetDailyBonusDontShowAgain(0);  // claimed: hidden until a day has passed
         EXPECT_EQ(GameConstants::ReadDailyBonusLastTimeLocal(), std::nullopt) << '"' << text << '"';
         EXPECT_FALSE(store().has(key)) << '"' << text << '"';
+        // With no claim time no day can ever be seen to pass: the bonus is offered again.
+        EXPECT_EQ(GameConstants::GetDailyBonusDontShowAgain(), 1) << '"' << text << '"';
         EXPECT_EQ(Log::count("", true), 1) << '"' << text << '"';
         EXPECT_EQ(Log::count(key, true), 1) << '"' << text << '"';
         // Gone now: reads as missing with no further line.

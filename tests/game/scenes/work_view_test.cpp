@@ -9,7 +9,9 @@
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
 #include "platform/driving/camera_rig.h"
+#include "platform/engine/input.h"
 #include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 #include "tests/game/play/play_fixture.h"
 
 namespace sw::game {
@@ -153,6 +155,34 @@ TEST(WorkView, ZoneArrowsFadeWhileBetweenTheCameraAndTheMachine) {
     place({a.x + 20, 0.1f, a.z + 3.5f});
     EXPECT_GT(fade->alpha(), 0.99f);
     EXPECT_GT(renderer->sharedMaterial()->color().a, 0.99f);
+}
+
+TEST(WorkView, ADragOnTheOpenViewTurnsTheCameraButNotOneOnAPad) {
+    PlayFixture f;
+    f.load(0, 0);
+    f.pastCutscene();
+    f.typeOut();
+    f.gpc->Ok_Dialogue_Btn();
+    f.run(0.5);
+    auto* rig = f.gpc->driving_camera_rig->getComponent<CameraRig>();
+    Input& in = f.e.module<Input>();
+    auto drag = [&](Vec2 from) {
+        in.pointerDown(7, from);
+        f.e.frame();
+        for (int i = 1; i <= 10; ++i) {
+            in.pointerMove(7, from + Vec2{20.0f * static_cast<float>(i), 0});
+            f.e.frame();
+        }
+        in.pointerUp(7, from + Vec2{200, 0});
+        f.e.frame();
+    };
+    Ui& ui = f.e.module<Ui>();
+    GameObject* gas = f.gpc->driving_controls->findChild("gas");
+    const Rect box = ui.layoutOf(*gas).bounds();
+    drag({box.x + box.w * 0.5f, box.y + box.h * 0.5f});
+    EXPECT_EQ(rig->orbitYaw(), 0) << "the gas pedal is no place to turn the view";
+    drag({900, 600});
+    EXPECT_NEAR(rig->orbitYaw(), -50, 1.0f) << "the middle of the screen is open view";
 }
 
 }  // namespace

@@ -179,6 +179,48 @@ TEST_F(DesktopRender, NoCameraClearsAndStillDrawsTheUi) {
     EXPECT_NEAR(panel.r, (250 + clear.r) / 2, 4);
 }
 
+// Text turns with its box: left-aligned in a box turned a quarter counter-clockwise, the word
+// stands upright on the screen and starts at the box's lower end.
+TEST_F(DesktopRender, TextTurnsWithItsBox) {
+    for (float turn : {0.0f, 90.0f}) {
+        SCOPED_TRACE(turn);
+        session.reset();
+        engine = std::make_unique<Engine>(EngineConfig{"", 1, false});
+        DesktopOptions o;
+        o.width = kW;
+        o.height = kH;
+        o.rememberGeometry = false;
+        o.audio = false;
+        std::string why;
+        session = DesktopSession::open(*engine, o, &why);
+        ASSERT_TRUE(session) << why;
+        GameObject* box = rect(canvas(), "Box", {960, 540}, {900, 200});
+        box->setLocalEulerAngles({0, 0, turn});
+        auto* t = engine->createObject("Text", box)->addComponent<Text>();
+        t->text = "HELLO";
+        t->fontSize = 120;
+        t->color = Color::white();
+        t->alignment = TextAlign::MiddleLeft;
+        frames(2);
+        int x0 = w, x1 = -1, y0 = h, y1 = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (Px p = at(x, y); p.r > 200 && p.g > 200 && p.b > 200) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1, 0) << "no text drawn";
+        const int across = x1 - x0, down = y1 - y0;
+        if (turn == 0) {
+            EXPECT_GT(across, 2 * down);
+            EXPECT_LT(x1, kW / 2);  // the word's right end short of the box's middle
+        } else {
+            EXPECT_GT(down, 2 * across);
+            EXPECT_GT(y0, kH / 2);  // its top end below the box's middle: it reads upwards
+            EXPECT_NEAR((x0 + x1) / 2, kW / 2, 6);
+        }
+    }
+}
+
 TEST_F(DesktopRender, ScreenshotIsThePngOfTheLastFrame) {
     cameraAt("Main", {0, 0, -5}, CameraClear::SolidColor, 0)->getComponent<Camera>()->backgroundColor =
         Color::bytes(10, 20, 30);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -221,6 +222,18 @@ TEST_F(UiTest, NonInteractableControlRefusesAndStillCovers) {
     group->blocksRaycasts = false;
     EXPECT_FALSE(ui.click(&b->gameObject(), &why));
     EXPECT_EQ(why, "nothing takes a press at its centre");
+}
+
+// Greyed out is for a control that cannot be pressed now; a progress bar (a slider nobody may
+// drag) keeps its own colours.
+TEST_F(UiTest, OnlyPressableControlsLookDisabled) {
+    int clicks = 0;
+    button("Off", {0, 0}, {100, 100}, &clicks)->interactable = false;
+    button("On", {200, 0}, {100, 100}, &clicks);
+    widget("Bar", nullptr, {0, 300}, {400, 40})->addComponent<Slider>()->interactable = false;
+    std::map<std::string, bool> seen;
+    ui.forEachDrawable([&](const Drawable& d) { seen[d.object->name] = d.disabled; });
+    EXPECT_EQ(seen, (std::map<std::string, bool>{{"Bar", false}, {"Off", true}, {"On", false}}));
 }
 
 TEST_F(UiTest, TwoHoldsAtOnceAndReleaseWhenHidden) {
