@@ -4,6 +4,7 @@
 
 #include "game/audio/machine_clips.h"
 #include "game/audio/sound_manager.h"
+#include "game/audio/tunes.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/audio.h"
 
@@ -24,13 +25,8 @@ struct Clips {
 
 Clips makeClips(Engine& e) {
     Clips c;
-    // Semitones from A4; short, bright loops that sit under the interface sounds.
-    c.mm = clip(e, "mmSound", [](std::string n) {
-        return AudioClip::musicLoop(std::move(n), {-9, -5, -2, 3, -2, -5, -7, -4, 0, 3, 0, -4}, 0.25f, Wave::Triangle);
-    });
-    c.gp = clip(e, "gpSound", [](std::string n) {
-        return AudioClip::musicLoop(std::move(n), {-14, -14, -9, -10, -14, -7, -9, -10}, 0.2f, Wave::Square, 0.2f);
-    });
+    c.mm = musicClip(e, "mmSound", menuTune());
+    c.gp = musicClip(e, "gpSound", gameplayTune());
     c.click = clip(e, "buttonClick", [](std::string n) { return AudioClip::click(std::move(n), 0.03f, 1800.0f); });
     c.fail = clip(e, "levelFail", [](std::string n) { return AudioClip::chirp(std::move(n), 440.0f, 180.0f, 0.8f); });
     c.complete = clip(e, "levelComplete", [](std::string n) {

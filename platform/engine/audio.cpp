@@ -318,6 +318,11 @@ void AudioSource::unPause() {
     a.record(*this, AudioAction::Resume);
 }
 
+std::string AudioSource::playback() const {
+    if (channel_ < 0 || !ownerObject()) return "none";
+    return engine().module<Audio>().backend().playback(channel_);
+}
+
 void AudioSource::onEnable() {
     if (playOnAwake && clip_) play();
 }
@@ -335,6 +340,8 @@ void AudioSource::fields(FieldVisitor& f) {
     f("loop", loop);
     f("volume", volume_);
     f("pitch", pitch);
+    std::string how = playback();
+    f("playback", how);
     f("playOnAwake", playOnAwake);
     f("time", position_);
 }

@@ -44,6 +44,9 @@ class AudioClip {
 public:
     AudioClip(std::string clipName, int sampleRate, std::vector<float> samples);
     std::string name;
+    // The same sound as a Standard MIDI File, for a backend with a General MIDI synthesiser; the
+    // samples stand in for it everywhere else and give the clip its length.
+    std::shared_ptr<const std::vector<uint8_t>> midi;
 
     int sampleRate() const { return rate_; }
     int channels() const { return 1; }
@@ -97,6 +100,12 @@ public:
     virtual void setPaused(int channel, bool paused) = 0;
     virtual void setVolume(int channel, float volume) = 0;
     virtual void setMute(int channel, bool mute) = 0;
+    // How the channel is heard: "midi" (the clip's MIDI file through a synthesiser), "samples",
+    // or "none" (nothing plays on it, or nothing is heard at all).
+    virtual const char* playback(int channel) const {
+        (void)channel;
+        return "none";
+    }
     // Playback rate of a looping channel; a backend that cannot change it plays at 1.
     virtual void setPitch(int channel, float pitch) {
         (void)channel;
@@ -162,6 +171,8 @@ class AudioSource : public Component {
     bool isPlaying() const { return playing_ && !paused_; }
     bool isPaused() const { return playing_ && paused_; }
     float time() const { return position_; }  // seconds into the clip
+    // How it is heard, as the backend says: "midi", "samples" or "none" (AudioBackend::playback).
+    std::string playback() const;
 
     void fields(FieldVisitor& f) override;
     void onEnable() override;
