@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
                 if (status == sw::kExitAlreadyRunning) sw::desktopShowMessage("Site Works", error);
                 return status;
             }
+            desk.readBack = desk.screenshotAfterSeconds >= 0;  // a player's frames go straight to the window
             int rc = sw::runDesktop(*engine, desk);
             engine.reset();  // scene torn down, store closed
             return rc;
