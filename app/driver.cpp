@@ -176,6 +176,7 @@ Json Driver::dispatch(Args& a) {
     if (cmd == "drag") return cmdDrag(a);
     if (cmd == "type") return cmdType(a);
     if (cmd == "key") return cmdKey(a);
+    if (cmd == "wheel") return cmdWheel(a);
     if (cmd == "pref") return cmdPref(a);
     if (cmd == "events") return cmdEvents(a);
     if (cmd == "log") return cmdLog(a);
@@ -427,6 +428,13 @@ Json Driver::cmdKey(Args& a) {
     Input& in = engine_.module<Input>();
     if (a[2] == "down") in.keyDown(a[1]);
     else in.keyUp(a[1]);
+    return okay();
+}
+
+Json Driver::cmdWheel(Args& a) {
+    double notches = 0;
+    if (a.size() != 2 || !parseDouble(a[1], -100.0, 100.0, notches)) return fail("usage: wheel N (-100..100 notches)");
+    engine_.module<Input>().wheelTurned(static_cast<float>(notches));
     return okay();
 }
 

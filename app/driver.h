@@ -48,6 +48,7 @@ private:
     Json cmdDrag(Args& a);
     Json cmdType(Args& a);
     Json cmdKey(Args& a);
+    Json cmdWheel(Args& a);
     Json cmdPref(Args& a);
     Json cmdEvents(Args& a);
     Json cmdLog(Args& a);

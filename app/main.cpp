@@ -11,6 +11,11 @@
 #include "platform/engine/engine.h"
 #ifdef SW_HAVE_DESKTOP
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/host.h"
+#endif
+#ifdef __EMSCRIPTEN__
+#include "app/driver.h"
+#include "platform/web/probe.h"
 #endif
 
 namespace {
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
     std::string error;
     bool parsed = true;
 #ifdef SW_HAVE_DESKTOP
+    sw::prepareHost();
     sw::DesktopOptions desk;
     parsed = takeDesktopOptions(args, desk, error);
 #endif
@@ -93,6 +99,11 @@ int main(int argc, char** argv) {
                 return status;
             }
             desk.readBack = desk.screenshotAfterSeconds >= 0;  // a player's frames go straight to the window
+#ifdef __EMSCRIPTEN__
+            // The browser test asks what the line driver answers; it lives as long as the page.
+            static sw::Driver asker(*engine);
+            sw::web::setAskHandler([](std::string_view line) { return asker.handle(line); });
+#endif
             int rc = sw::runDesktop(*engine, desk);
             engine.reset();  // scene torn down, store closed
             return rc;

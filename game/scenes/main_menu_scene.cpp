@@ -331,7 +331,9 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
                                 Color::bytes(200, 200, 205));
     // Five stars over RATE US light up one by one, then start again.
     GameObject* starRow = k.rect(rate, "Stars", {0.5f, 1}, {0, 22}, {250, 44});
-    auto* shiner = starRow->addComponent<EnableShiner>();
+    // The shiner sits outside the main panel: its routine would end for good the first time the
+    // panel is put away, and the row would stay frozen after the player comes back.
+    auto* shiner = k.rect(canvas, "RateStarsShiner", {0.5f, 0.5f}, {0, 0}, {0, 0})->addComponent<EnableShiner>();
     shiner->starrate = true;
     for (int i = 0; i < 5; ++i) {
         GameObject* slot = k.rect(starRow, "Star_" + std::to_string(i), {0.5f, 0.5f}, {-100.0f + 50.0f * i, 0}, {44, 44});

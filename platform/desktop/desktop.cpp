@@ -509,6 +509,7 @@ DesktopSession::~DesktopSession() = default;
 std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const DesktopOptions& opts, std::string* why) {
     auto m = std::make_unique<Impl>();
     m->opts = opts;
+    if (!hostRemembersGeometry()) m->opts.rememberGeometry = false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) *why = std::string("no video: ") + SDL_GetError();
         return nullptr;
@@ -520,7 +521,7 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
     int w = opts.width, h = opts.height;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     bool full = opts.fullscreen;
-    if (opts.rememberGeometry) {
+    if (m->opts.rememberGeometry) {
         Store& s = engine.store();
         w = std::clamp(static_cast<int>(s.getInt(kKeyW, w)), 320, 16384);
         h = std::clamp(static_cast<int>(s.getInt(kKeyH, h)), 180, 16384);
@@ -579,6 +580,7 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
     m->link = &engine.module<DesktopLink>();
     m->link->session = raw;
     if (opts.audio) engine.module<Audio>().setBackend(makeMixerAudio());  // logs one line and stays muted without a device
+    adoptHostFacts(engine);
     m->updateScreenSize();
     if (full) m->setFullscreen(true);
     else engine.device().setFullScreen(false);

@@ -1423,9 +1423,18 @@ void GlBackend::renderFrame(Engine& engine) {
     int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(dw) * m.renderScale)));
     int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(dh) * m.renderScale)));
     // The copy out of our framebuffer costs a software renderer about as much as a third of the
-    // scene at full size: skip it whenever nothing needs the frame afterwards.
-    bool direct = m.directToWindow && w == dw && h == dh;
+    // scene at full size: skip it whenever nothing needs the frame afterwards. A UI picture over
+    // the whole screen hides the scene; then a blended upscale would cost as much as drawing the
+    // UI at the window's own size, so that is what happens (only a pixel-doubling one is cheaper).
+    m.fbW = dw;
+    m.fbH = dh;
+    FrameList list = engine.module<Rendering>().gather();
+    int cover = m.uiCover(engine);
+    bool direct = m.directToWindow &&
+                  ((w == dw && h == dh) || (cover >= 0 && upscaleFilter(w, h, dw, dh) == GL_LINEAR));
     if (direct) {
+        w = dw;
+        h = dh;
         m.fbW = w;
         m.fbH = h;
         m.target = 0;
@@ -1435,8 +1444,6 @@ void GlBackend::renderFrame(Engine& engine) {
         m.target = m.fbo;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, m.target);
-    FrameList list = engine.module<Rendering>().gather();
-    int cover = m.uiCover(engine);
     if (cover < 0) {
         m.drawScene(engine, list);
     } else {

@@ -1,13 +1,25 @@
 // What differs between a desktop window and the browser's canvas, kept in one place: the GL
-// context asked for and who runs the frame loop. (The shader prelude is in glsl.h.)
-// Rules of use: main thread only; setContextAttributes() goes right before the context is made.
+// context asked for, who runs the frame loop, where the device facts and the time zone come from,
+// and who hears of committed saves. (The shader prelude is in glsl.h.)
+// Rules of use: main thread only. prepareHost() runs first in main(), before any engine exists;
+// setContextAttributes() right before the context is made; adoptHostFacts() once the window is
+// open for an engine. Natively all but the first two do nothing.
 #pragma once
 #include <functional>
 
 namespace sw {
 
+class Engine;
+
+// The browser's time zone becomes TZ, so the clock takes it up as it takes the system's.
+void prepareHost();
 // OpenGL 3.3 core natively; OpenGL ES 3.0 (WebGL2) in the browser.
 void setContextAttributes();
+// The browser's memory and screen go into the device, and every committed store write is copied
+// on to IndexedDB.
+void adoptHostFacts(Engine& engine);
+// False in the browser: the page sizes the canvas, so no window geometry is remembered there.
+bool hostRemembersGeometry();
 // True when the browser paces the frames (its animation callback): nobody sleeps between them.
 bool webFrameLoop();
 // Runs step once per frame until it returns false. In the browser this returns at once and the

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/engine/log.h"
+#include "platform/engine/uniform.h"
 
 namespace sw {
 
@@ -104,12 +105,11 @@ std::shared_ptr<AudioClip> AudioClip::noiseBurst(std::string clipName, float sec
     float len = static_cast<float>(n) / static_cast<float>(rate);
     Envelope env{0.005f, len * 0.3f, 0.5f, len * 0.4f};
     std::mt19937_64 gen(seed);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
     float amp = clampf(amplitude, 0.0f, 1.0f);
     std::vector<float> s(n);
     for (size_t i = 0; i < n; ++i) {
         float t = static_cast<float>(i) / static_cast<float>(rate);
-        s[i] = d(gen) * amp * env.at(t, len);
+        s[i] = uniformFloat(gen, -1.0f, 1.0f) * amp * env.at(t, len);
     }
     return std::make_shared<AudioClip>(std::move(clipName), rate, std::move(s));
 }

@@ -159,6 +159,16 @@ void Device::setResolution(int width, int height, bool fullScreen) {
     fullScreen_ = fullScreen;
 }
 
+void Device::setDisplaySize(int width, int height) {
+    if (width < 1 || height < 1 || width > 16384 || height > 16384) return;
+    if (screenW_ == displayW_ && screenH_ == displayH_) {
+        screenW_ = width;
+        screenH_ = height;
+    }
+    displayW_ = width;
+    displayH_ = height;
+}
+
 void Device::setQualityLevel(int level) { quality_ = std::clamp(level, 0, 2); }
 
 Subscription Device::subscribe(DeviceNotice kind, std::function<void()> fn) {

@@ -53,6 +53,9 @@ public:
     // The display's own resolution (fixed: 1920x1080 headless).
     int displayWidth() const { return displayW_; }
     int displayHeight() const { return displayH_; }
+    // Set once by the platform when it knows the real screen (the browser does); a render size
+    // still at the old display resolution follows it. Sizes outside 1..16384 are ignored.
+    void setDisplaySize(int width, int height);
     // The render size, as last set; starts at the display resolution.
     int screenWidth() const { return screenW_; }
     int screenHeight() const { return screenH_; }

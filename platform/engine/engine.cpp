@@ -9,6 +9,7 @@
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
 #include "platform/engine/store.h"
+#include "platform/engine/uniform.h"
 
 namespace sw {
 
@@ -61,16 +62,9 @@ Routine::~Routine() {
     if (h_) h_.destroy();
 }
 
-float Random::range(float lo, float hi) {
-    std::uniform_real_distribution<float> d(lo, hi);
-    return d(gen_);
-}
+float Random::range(float lo, float hi) { return uniformFloat(gen_, lo, hi); }
 
-int Random::range(int lo, int hiExclusive) {
-    if (hiExclusive <= lo) return lo;
-    std::uniform_int_distribution<int> d(lo, hiExclusive - 1);
-    return d(gen_);
-}
+int Random::range(int lo, int hiExclusive) { return uniformInt(gen_, lo, hiExclusive); }
 
 // ---- construction ---------------------------------------------------------------------------
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), mainThread_(std::this_thread::get_id()), random_(cfg_.seed) {

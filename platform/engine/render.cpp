@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/engine/log.h"
+#include "platform/engine/uniform.h"
 
 namespace sw {
 
@@ -196,11 +197,10 @@ std::shared_ptr<Texture> Texture::gravel(const Color& base, float variation, uin
     auto t = std::make_shared<Texture>(size, size, std::move(n));
     grain = std::max(1, grain);
     std::mt19937_64 gen(seed);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
     int cells = (t->width() + grain - 1) / grain;
     int rows = (t->height() + grain - 1) / grain;
     std::vector<float> shade(static_cast<size_t>(cells) * rows);
-    for (auto& s : shade) s = d(gen) * variation;
+    for (auto& s : shade) s = uniformFloat(gen, -1.0f, 1.0f) * variation;
     for (int y = 0; y < t->height(); ++y)
         for (int x = 0; x < t->width(); ++x) {
             float s = shade[static_cast<size_t>(y / grain) * cells + x / grain];

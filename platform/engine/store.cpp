@@ -1,6 +1,7 @@
 #include "platform/engine/store.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -196,9 +197,15 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
         }
     }
     if (!o.readOnly && !memory) {
-        // Taking the write lock proves the file and its companions can take writes (a read-only
-        // shared-memory file, for one, only shows at the first write).
-        rc = sqlite3_exec(o.db, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr);
+        // A write, rolled back, proves the file and its companions take writes: a read-only
+        // shared-memory file, or a header naming a format SQLite may only read, shows only then
+        // (the write lock alone is granted). Rewriting the user version to itself touches a page
+        // and nothing reaches the log.
+        std::string version = "0";
+        if (!run(o, "PRAGMA user_version", &version)) return o;
+        const std::string probe = "BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(std::atol(version.c_str())) + "; ROLLBACK";
+        rc = sqlite3_exec(o.db, probe.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && !sqlite3_get_autocommit(o.db)) sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
         const int primary = rc & 0xff;
         if (primary == SQLITE_READONLY) o.readOnly = true;
         else if (rc != SQLITE_OK && primary != SQLITE_BUSY) {
@@ -208,6 +215,37 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
     }
     sqlite3_busy_timeout(o.db, kWriteWaitMs);
     return o;
+}
+
+// True when this process may write the file and its folder on a writable mount: a store that
+// still opens read-only there refuses writes because of its own header.
+bool writableHere(const std::string& file) {
+    const std::string dir = std::filesystem::path(file).parent_path().string();
+    struct statvfs fsInfo {};
+    if (::statvfs(dir.c_str(), &fsInfo) == 0 && (fsInfo.f_flag & ST_RDONLY)) return false;
+    return ::access(file.c_str(), R_OK | W_OK) == 0 && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+// Every row of a store that passed its checks, as this store reads them.
+std::map<std::string, std::optional<StoredValue>, std::less<>> readAll(Opened& o) {
+    std::map<std::string, std::optional<StoredValue>, std::less<>> rows;
+    if (o.empty) return rows;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(o.db, "SELECT key, value FROM prefs", -1, &st, nullptr) != SQLITE_OK) return rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (!k) continue;
+        std::string key(k, static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+        if (sqlite3_column_type(st, 1) == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(st, 1);
+            if (v >= INT32_MIN && v <= INT32_MAX) rows[key] = StoredValue(static_cast<int32_t>(v));
+        } else if (sqlite3_column_type(st, 1) == SQLITE_TEXT) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            rows[key] = StoredValue(std::string(t, static_cast<size_t>(sqlite3_column_bytes(st, 1))));
+        }
+    }
+    sqlite3_finalize(st);
+    return rows;
 }
 
 }  // namespace
@@ -459,6 +497,10 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
         }
         break;
     }
+    std::string readOnlyLine;  // logged once it is known that the store stays read-only
+    // SQLite itself refused the write (not the disk, not a lock): a read-only file, folder or
+    // mount, or a header naming a format it may only read.
+    const bool refused = (o.db && o.readOnly) || (!o.db && (o.code & 0xff) == SQLITE_READONLY);
     if (!o.db && fs::exists(file, ec)) {
         // The file is sound but cannot be written here (a read-only file, folder or mount): show the
         // progress and say it cannot be saved.
@@ -467,13 +509,39 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
         o = openDatabase(file, OpenMode::ReadOnly);
         if (!o.db && !damaged(o.code)) o = openDatabase(file, OpenMode::Immutable);
         if (o.db) {
-            Log::error("store: " + file + " cannot be written (" + why + "); opened read-only");
+            readOnlyLine = "store: " + file + " cannot be written (" + why + "); opened read-only";
             o.readOnly = true;
             impl->readOnlyCode = code < 0 ? SQLITE_READONLY : code;
             impl->problem = storeProblemFor(impl->readOnlyCode);
             impl->problems = 1;
         }
     }
+    if (o.db && o.readOnly && refused && writableHere(file)) {
+        // The file and folder take writes but SQLite will not write this file: its header names a
+        // format it may only read. Its rows passed the checks, so they move to a new file and the
+        // old one is kept aside.
+        auto rows = readAll(o);
+        o.close();
+        const std::string aside = moveAside(file);
+        o = aside.empty() ? Opened{} : openDatabase(file, OpenMode::ReadWrite);
+        if (o.db && !o.readOnly) {
+            Log::error("store: " + file + " refuses writes (its header); its " + std::to_string(rows.size()) +
+                       " setting(s) carried to a new file, the old one moved aside to " + aside);
+            impl->kept = std::move(rows);
+            impl->problem.clear();
+            impl->problems = 0;
+            readOnlyLine.clear();
+        } else {
+            o.close();
+            if (!aside.empty()) {
+                std::error_code back;
+                fs::rename(aside, file, back);
+            }
+            o = openDatabase(file, OpenMode::ReadOnly);
+            if (o.db) o.readOnly = true;
+        }
+    }
+    if (!readOnlyLine.empty()) Log::error(readOnlyLine);
     if (!o.db) return memoryOnly("cannot open " + file + " (" + o.error + ")");
     if (o.readOnly && impl->problem.empty()) {
         Log::error("store: " + file + " is read-only; progress shows but cannot be saved");
@@ -482,6 +550,7 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
     }
     impl->o = o;
     impl->path = file;
+    if (!impl->kept.empty()) impl->flushLocked();
     return std::unique_ptr<Store>(new Store(std::move(impl)));
 }
 

@@ -15,8 +15,8 @@ EM_JS(double, sw_web_pixel_ratio, (), { return (typeof window !== 'undefined' &&
 EM_JS(int, sw_web_screen_w, (), { return (typeof screen !== 'undefined' && screen.width) || 0; });
 EM_JS(int, sw_web_screen_h, (), { return (typeof screen !== 'undefined' && screen.height) || 0; });
 EM_JS(char*, sw_web_time_zone, (), {
-    var z = '';
-    try { z = Intl.DateTimeFormat().resolvedOptions().timeZone || ''; } catch (e) {}
+    var z = "";
+    try { z = Intl.DateTimeFormat().resolvedOptions().timeZone || ""; } catch (e) {}
     return stringToNewUTF8(z);
 });
 EM_JS(void, sw_web_sync_saves, (), {

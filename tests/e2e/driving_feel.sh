@@ -2,7 +2,8 @@
 # Every level, driven as a new player would after OK: 3 s of gas and a release and the machine
 # comes to rest by itself (it moves less than 0.05 m over the last second of the next 5 s); the
 # brake held from rest backs it up; and once the level is played to its end, from the first frame
-# of completion pause, reset and the arm pads can no longer be pressed.
+# of completion pause, reset and the arm pads can no longer be pressed. And the camera's wheel zoom
+# through the driver.
 # Usage: driving_feel.sh /path/to/siteworks
 set -euo pipefail
 bin="${1:?usage: driving_feel.sh /path/to/siteworks}"
@@ -67,6 +68,23 @@ for mode in range(3):
                 a = d.cmd(line, want_ok=False)
                 check(a.get("ok") is False, f"{tag}: at completion {line} was accepted")
         d.close()
+
+# The camera through the driver: the wheel zooms within its limits.
+d = Driver(bin_path, os.path.join(data_root, "camera"))
+d.cmd("pref set-int modeId 0")
+d.cmd("pref set-int levelNo0 0")
+d.cmd("load Game_Play")
+d.cmd("until ok_dialogue_btn active 30")
+d.cmd("click ok_dialogue_btn")
+rig = lambda: d.comp("driving_camera_rig", "CameraRig")
+d.cmd("wheel 3")
+d.cmd("frames 1")
+check(abs(rig()["zoom"] - 0.88 ** 3) < 1e-3, f"three notches in: zoom {rig()['zoom']}")
+d.cmd("wheel -40")
+d.cmd("frames 1")
+check(abs(rig()["zoom"] - 1.8) < 1e-3, f"far out, held at the limit: zoom {rig()['zoom']}")
+check(d.cmd("wheel x", want_ok=False).get("ok") is False, "wheel wants a number")
+d.close()
 
 finish("driving_feel")
 PY

@@ -123,3 +123,28 @@ TEST(MenuLook, PanelsOverTheMainMenuAreBackedSolidly) {
         for (const char* w : under) EXPECT_TRUE(covers(rectOf(f, panel), rectOf(f, w))) << w;
     }
 }
+
+TEST(MenuLook, RateStarsKeepLightingAfterTheMainPanelWasAway) {
+    MenuFixture f;
+    f.store().setInt("Avatar", 1);
+    f.open();
+    auto lit = [&] {
+        int n = 0;
+        for (int i = 0; i < 5; ++i)
+            if (GameObject* s = f.obj("RateUs/Stars/Star_" + std::to_string(i) + "/shineobj_" + std::to_string(i)))
+                n += s->activeSelf() ? 1 : 0;
+        return n;
+    };
+    f.run(2.5);
+    EXPECT_GE(lit(), 1);
+    f.m->PlayButton();
+    f.run(3);
+    f.m->ModeBackButton();
+    int last = lit(), changes = 0;
+    for (int step = 0; step < 4; ++step) {
+        f.run(2.0);
+        if (lit() != last) ++changes;
+        last = lit();
+    }
+    EXPECT_EQ(changes, 4);
+}

@@ -123,50 +123,100 @@ int insideSomethingSolid(Engine& e, GameObject& vehicle) {
     return n;
 }
 
-TEST(Sites, FullGasInEightDirectionsStaysOnTheSiteAndAboveTheGround) {
-    for (int mode = 0; mode < 3; ++mode)
-        for (int level = 0; level < levelCount(mode); ++level) {
-            SCOPED_TRACE("mode " + std::to_string(mode) + " level " + std::to_string(level));
-            PlayFixture f;
-            f.load(mode, level);
-            ASSERT_NE(f.vehicle(), nullptr);
-            takeTheWheel(f);
-            GameObject* start = f.gpc->lh->starting_point.get();
-            ASSERT_NE(start, nullptr);
-            GameObject* ground = f.gpc->lh->gameObject().findChild("Ground");
-            ASSERT_NE(ground, nullptr);
-            const Vec3 half = ground->getComponent<BoxCollider>()->size() * 0.5f;
-            Input& in = f.e.module<Input>();
-            for (int dir = 0; dir < 8; ++dir) {
-                SCOPED_TRACE("heading " + std::to_string(dir * 45));
-                GameObject* v = f.vehicle();
-                v->setPositionAndRotation(start->position() + Vec3{0, 0.3f, 0},
-                                          Quat::euler({0, start->eulerAngles().y + 45.0f * static_cast<float>(dir), 0}));
-                v->getComponent<Rigidbody>()->resetVelocities();
-                in.keyDown("up");
-                float lowest = 1e9f, furthest = -1e9f;
-                int inside = 0, cameraInside = 0;
-                for (int s = 0; s < 60 * 60; ++s) {
-                    f.e.frame();
-                    const Vec3 p = v->position();
-                    lowest = std::min(lowest, p.y);
-                    furthest = std::max({furthest, std::fabs(p.x) - half.x, std::fabs(p.z) - half.z});
-                    if (s % 10 == 0) {
-                        inside = std::max(inside, insideSomethingSolid(f.e, *v));
-                        const Vec3 c = f.gpc->playerCamera()->gameObject().position();
-                        cameraInside += f.e.module<Physics>().overlapSphere(c, 0.05f, false).empty() ? 0 : 1;
-                    }
-                }
-                in.keyUp("up");
-                f.run(0.2);
-                EXPECT_GT(lowest, -1.0f);
-                EXPECT_LT(furthest, 0.0f);
-                EXPECT_EQ(inside, 0) << "something solid got inside the chassis";
-                EXPECT_EQ(cameraInside, 0) << "the player camera went inside a collider";
-            }
-            EXPECT_EQ(Log::count("site guard", false), 0) << "the banks should hold every machine";
-        }
+// One test per level, so the cost of each stays small however many levels the tables grow to.
+struct Level {
+    int mode, level;
+};
+std::vector<Level> everyLevel() {
+    std::vector<Level> out;
+    for (int m = 0; m < 3; ++m)
+        for (int l = 0; l < levelCount(m); ++l) out.push_back({m, l});
+    return out;
 }
+
+class EveryLevel : public ::testing::TestWithParam<Level> {};
+
+TEST_P(EveryLevel, FullGasInEightDirectionsStaysOnTheSiteAboveTheGroundAndOutOfSolids) {
+    const int mode = GetParam().mode, level = GetParam().level;
+    PlayFixture f;
+    f.load(mode, level);
+    ASSERT_NE(f.vehicle(), nullptr);
+    takeTheWheel(f);
+    GameObject* start = f.gpc->lh->starting_point.get();
+    ASSERT_NE(start, nullptr);
+    GameObject* ground = f.gpc->lh->gameObject().findChild("Ground");
+    ASSERT_NE(ground, nullptr);
+    const Vec3 half = ground->getComponent<BoxCollider>()->size() * 0.5f;
+    Input& in = f.e.module<Input>();
+    for (int dir = 0; dir < 8; ++dir) {
+        SCOPED_TRACE("heading " + std::to_string(dir * 45));
+        GameObject* v = f.vehicle();
+        v->setPositionAndRotation(start->position() + Vec3{0, 0.3f, 0},
+                                  Quat::euler({0, start->eulerAngles().y + 45.0f * static_cast<float>(dir), 0}));
+        v->getComponent<Rigidbody>()->resetVelocities();
+        in.keyDown("up");
+        float lowest = 1e9f, furthest = -1e9f;
+        int inside = 0, cameraInside = 0;
+        for (int s = 0; s < 60 * 60; ++s) {
+            f.e.frame();
+            const Vec3 p = v->position();
+            lowest = std::min(lowest, p.y);
+            furthest = std::max({furthest, std::fabs(p.x) - half.x, std::fabs(p.z) - half.z});
+            if (s % 10 == 0) {
+                inside = std::max(inside, insideSomethingSolid(f.e, *v));
+                const Vec3 c = f.gpc->playerCamera()->gameObject().position();
+                cameraInside += f.e.module<Physics>().overlapSphere(c, 0.05f, false).empty() ? 0 : 1;
+            }
+        }
+        in.keyUp("up");
+        f.run(0.2);
+        EXPECT_GT(lowest, -1.0f);
+        EXPECT_LT(furthest, 0.0f);
+        EXPECT_EQ(inside, 0) << "something solid got inside the chassis";
+        EXPECT_EQ(cameraInside, 0) << "the player camera went inside a collider";
+    }
+    EXPECT_EQ(Log::count("site guard", false), 0) << "the banks should hold every machine";
+}
+
+bool under(const GameObject* o, const GameObject* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+TEST_P(EveryLevel, DressingKeepsOffTheWayFromTheStartToEachZoneAndPiece) {
+    PlayFixture f;
+    f.load(GetParam().mode, GetParam().level);
+    takeTheWheel(f);
+    GameObject* level = &f.gpc->lh->gameObject();
+    GameObject* scenery = level->findChild("Scenery");
+    ASSERT_NE(scenery, nullptr);
+    const Vec3 from = f.gpc->lh->starting_point->position() + Vec3{0, 1.0f, 0};
+    const Rigidbody* own = f.vehicle()->getComponent<Rigidbody>();
+    int zones = 0;
+    std::vector<GameObject*> stack{f.gpc->lh->checkpoint.get()};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (!o || !o->activeInHierarchy()) continue;
+        for (int i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i));
+        if (!o->getComponent<BoxCollider>()) continue;  // a zone or a work piece: somewhere to get to
+        ++zones;
+        SCOPED_TRACE(o->name);
+        Vec3 to = o->position();
+        to.y = from.y;
+        // A machine's width swept along the straight way there.
+        RaycastHit hit = f.e.module<Physics>().sphereCast(from, 1.0f, to - from, (to - from).length(), own);
+        EXPECT_FALSE(hit && under(&hit.collider->gameObject(), scenery))
+            << "dressing " << (hit ? hit.collider->gameObject().name : "") << " stands in the way";
+    }
+    EXPECT_GT(zones, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, EveryLevel, ::testing::ValuesIn(everyLevel()),
+                         [](const ::testing::TestParamInfo<Level>& i) {
+                             return "mode" + std::to_string(i.param.mode) + "_level" + std::to_string(i.param.level);
+                         });
 
 TEST(Sites, AVehicleLostOffTheSiteIsPutBackUprightAtItsStartWithOneLogLine) {
     PlayFixture f;

@@ -24,6 +24,23 @@ struct DeviceTest : ::testing::Test {
 };
 }  // namespace
 
+// The browser tells the real screen after start: an untouched render size follows it, one the game
+// already chose stays, and nonsense is ignored.
+TEST_F(DeviceTest, DisplaySizeFromThePlatform) {
+    d.setDisplaySize(2532, 1170);
+    EXPECT_EQ(d.displayWidth(), 2532);
+    EXPECT_EQ(d.screenWidth(), 2532);
+    EXPECT_EQ(d.screenHeight(), 1170);
+    d.setResolution(1266, 585, false);
+    d.setDisplaySize(1920, 1080);
+    EXPECT_EQ(d.displayHeight(), 1080);
+    EXPECT_EQ(d.screenHeight(), 585);
+    d.setDisplaySize(0, 1080);
+    d.setDisplaySize(1920, 20000);
+    EXPECT_EQ(d.displayWidth(), 1920);
+    EXPECT_EQ(d.displayHeight(), 1080);
+}
+
 TEST_F(DeviceTest, FactsAndSetters) {
     EXPECT_GT(d.systemMemoryMB(), 0);
     EXPECT_EQ(d.systemMemoryMB(), readSystemMemoryMB());

@@ -313,3 +313,22 @@ TEST_F(StoreFaults, AFolderWhereTheStoreGoesIsSetAsideAndTheStoreIsOnDisk) {
     s.reset();
     EXPECT_EQ(Store::open(dir.str())->getInt("Coin", 0), 300);
 }
+
+TEST_F(StoreFaults, AHeaderThatRefusesWritesCostsNoProgress) {
+    seed(1300);
+    {
+        std::fstream f(dir.db(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(18);
+        f.put(3);  // a write version SQLite may only read
+    }
+    Log::clear();
+    auto s = Store::open(dir.str());
+    EXPECT_EQ(s->getInt("Coin", 100), 1300);
+    EXPECT_FALSE(s->readOnly());
+    EXPECT_EQ(s->saveProblem(), "");
+    EXPECT_TRUE(s->setInt("Coin", 1500).ok);
+    EXPECT_EQ(Log::count("", true), 1);
+    EXPECT_EQ(asideCount(dir.path), 1u);  // the old file is kept
+    s.reset();
+    EXPECT_EQ(Store::open(dir.str())->getInt("Coin", 0), 1500);
+}

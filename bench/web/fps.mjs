@@ -1,0 +1,72 @@
+// Frames per second of the browser build in headless Chromium (SwiftShader), as the page's own
+// requestAnimationFrame counts them over 5 s with the gas held, on each level the autoplay plays.
+// A measurement, not a test: it prints one line per level and the lowest.
+//
+// Usage: node bench/web/fps.mjs WEB_DIR [--chromium PATH] [--dpr N] [--levels 0:0,1:1,...]
+//   WEB_DIR is the web build folder (build-web/, with page/ and web-test/ from scripts/test).
+import path from 'node:path';
+import { game, launch, phonePage, serve, sleep } from '../../tests/web/lib.mjs';
+
+const args = process.argv.slice(2);
+const opt = (name, dflt) => (args.indexOf(name) >= 0 ? args[args.indexOf(name) + 1] : dflt);
+const dir = args[0];
+if (!dir) {
+  console.error('usage: fps.mjs WEB_DIR [--chromium PATH] [--dpr N] [--levels M:L,...]');
+  process.exit(2);
+}
+const levels = opt('--levels', '0:0,0:1,1:0,1:1,2:0,2:1').split(',').map((s) => s.split(':').map(Number));
+const dpr = Number(opt('--dpr', '3'));
+const { srv, url } = await serve(path.join(dir, 'page'));
+const { browser, close } = await launch(path.join(dir, 'web-test'), opt('--chromium', '/usr/bin/chromium'));
+const results = [];
+try {
+  const page = await phonePage(browser, url, []);
+  if (dpr !== 3) {
+    await page.setViewport({ width: 844, height: 390, deviceScaleFactor: dpr, isMobile: true, hasTouch: true, isLandscape: true });
+    await page.reload({ waitUntil: 'load' });
+  }
+  const g = game(page);
+  await g.until('the game', async () => (await g.scene()) === 'First', 60);
+  await g.ask('ads fill none');
+  await g.tap('ConsentScript/consentDailouge/Yes');
+  await g.untilScene('Main_Menu');
+  await g.tap('ChooseAvatar_1');
+  await g.tap('avatarnameField');
+  await page.keyboard.type('Bench');
+  await g.tap('UserDPShow');
+  await g.untilActive('dailyBonusUIObject');
+  await g.tap('GiveBonus_0');
+  await g.until('the bonus panel to close', async () => !(await g.locate('dailyBonusUIObject')).active, 10);
+  await sleep(1000);
+  for (const [m, l] of levels) {
+    await g.ask(`pref set-int unlockLevelPref${m} ${l}`);  // the list glides to the newest open level
+    await g.tap('PlayButton');
+    await g.tap(`ModeSelection_${m}`);
+    await g.untilActive('levelselection');
+    await sleep(6500);
+    await g.tap(`Content_LevelsSelectionOfMode_${m}/#${l}/LevelSelected_${l}`);
+    await g.until('the garage', async () => (await g.ask('get vehiclesObject')).activeInHierarchy, 10).catch(async (e) => {
+      await page.screenshot({ path: '/tmp/fps-fail.png' });
+      throw e;
+    });
+    await g.tap('VehicleSelectionPlay');
+    await g.untilScene('Game_Play', 40);
+    await g.untilActive('ok_dialogue_btn', 60);
+    await g.tap('ok_dialogue_btn');
+    const gpc = (await g.ask('get GamePlayController')).components.GamePlayController;
+    const gas = await g.point(gpc.driving_controls + '/gas');
+    const finger = await page.touchscreen.touchStart(gas.x, gas.y);
+    const fps = await page.evaluate(() => window.swFps(5));
+    await finger.end();
+    results.push({ m, l, fps });
+    console.log(`mode ${m} level ${l}: ${fps.toFixed(1)} fps (844x390 at pixel ratio ${dpr}, gas held)`);
+    await g.tap('Game_Pause');
+    await g.tap('pause_panel/Home_Button');
+    await g.untilScene('Main_Menu', 30);
+  }
+} finally {
+  await close();
+  srv.kill();
+}
+const low = results.reduce((a, b) => (b.fps < a.fps ? b : a), results[0]);
+if (low) console.log(`lowest: mode ${low.m} level ${low.l}, ${low.fps.toFixed(1)} fps`);
