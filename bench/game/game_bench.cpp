@@ -9,11 +9,14 @@
 //                                                                    its completion included)
 //   kind mode=M frames=N median_ms=… p99_ms=… worst_ms=…             (every level of the mode)
 //   load scene=NAME count=N median_ms=… worst_ms=…                   (request to landing, summed)
+//   autoplay game_s=… wall_s=… speed=…                               (game seconds per wall second)
 //   traffic cars=N frames=F us_per_frame=… us_per_car=…
 // Frames that load a scene are counted as loads only. A frame is 1/60 s of game time.
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -110,7 +113,11 @@ int levels() {
     e.loadScene(e.firstSceneName());
     for (int i = 0; i < 600 && (e.sceneLoadCount() == 0 || e.sceneLoadPending()); ++i) runFrame();
     std::ostringstream played, err;
+    const double game0 = e.time().time;
+    const auto wall0 = std::chrono::steady_clock::now();
     const int rc = sw::game::autoplayRun(e, "", "", runFrame, played, err);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    const double game = e.time().time - game0;
     std::fputs(played.str().c_str(), stderr);
     std::fputs(err.str().c_str(), stderr);
 
@@ -132,6 +139,8 @@ int levels() {
         std::printf("load scene=%s count=%zu median_ms=%.4f worst_ms=%.4f\n", scene.c_str(), times.size(), s.median,
                     s.worst);
     }
+    // Speed of the whole run as --autoplay plays it: menus, routes and results included.
+    std::printf("autoplay game_s=%.2f wall_s=%.4f speed=%.1f\n", game, wall, wall > 0 ? game / wall : 0.0);
     return rc;
 }
 

@@ -763,6 +763,8 @@ GameObject* figure(Engine& e, GameObject* parent, const std::string& name, const
 }  // namespace
 
 void buildGamePlayScene(Engine& e) {
+    // The physics world's pools are made while the scene loads, not in the level's first frame.
+    e.module<Physics>();
     buildSoundBoard(e);
     buildAnalyticsLogger(e);
 

@@ -58,7 +58,9 @@ public:
     virtual void run(Phase, const Time&) {}
     // The object is about to be deleted (its components have heard onDestroy already).
     virtual void objectRemoved(GameObject&) {}
-    // A transform of this object was written by game code.
+    // A transform of this object was written by game code. Announced for objects with children
+    // and for those a module counts itself a mirror of (GameObject::addPoseMirror); a write to a
+    // lone object nobody mirrors is not announced.
     virtual void transformWritten(GameObject&) {}
 };
 

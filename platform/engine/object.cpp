@@ -325,7 +325,8 @@ void GameObject::setLocalPoseFromPhysics(const Vec3& p, const Quat& q) {
 
 void GameObject::transformWritten() {
     markWorldStale();
-    if (engine_) engine_->notifyTransformWritten(*this);
+    // Only a mirrored object or one whose children may be mirrored needs the modules told.
+    if (engine_ && (poseMirrors_ > 0 || !children_.empty())) engine_->notifyTransformWritten(*this);
 }
 
 void GameObject::destroy(float delay) {

@@ -101,8 +101,16 @@ public:
     virtual const char* typeName() const = 0;
     virtual std::unique_ptr<Component> clone() const = 0;
     // Which of the walked steps this component has (SW_COMPONENT fills it in from the overrides),
-    // so each frame walks only the components with work in that step.
-    enum StepBits : unsigned { kStart = 1, kUpdate = 2, kLateUpdate = 4, kFixedUpdate = 8, kAllSteps = 15 };
+    // so each frame walks only the components with work in that step; and whether it hears a
+    // trigger's stay, which physics would otherwise hand out for every touching pair every step.
+    enum StepBits : unsigned {
+        kStart = 1,
+        kUpdate = 2,
+        kLateUpdate = 4,
+        kFixedUpdate = 8,
+        kTriggerStay = 16,
+        kAllSteps = 31
+    };
     virtual unsigned stepsPresent() const { return kAllSteps; }
     virtual void fields(FieldVisitor&) {}
     // True for a component that reads drags anywhere on the screen rather than on a control (the
@@ -161,7 +169,11 @@ public:                                                                         
         return (std::is_same_v<decltype(&T::start), Base_> ? 0u : kStart) |          \
                (std::is_same_v<decltype(&T::update), Base_> ? 0u : kUpdate) |        \
                (std::is_same_v<decltype(&T::lateUpdate), Base_> ? 0u : kLateUpdate) | \
-               (std::is_same_v<decltype(&T::fixedUpdate), Base_> ? 0u : kFixedUpdate); \
+               (std::is_same_v<decltype(&T::fixedUpdate), Base_> ? 0u : kFixedUpdate) | \
+               (std::is_same_v<decltype(&T::onTriggerStay),                            \
+                               void (::sw::Component::*)(::sw::Collider&)>             \
+                    ? 0u                                                               \
+                    : kTriggerStay);                                                   \
     }
 
 class GameObject : public Entity {
@@ -251,6 +263,10 @@ public:
     // Moves on whenever the world pose (position, rotation or scale, own or inherited) may have
     // changed: whoever mirrors the pose elsewhere compares it instead of the pose itself.
     uint64_t worldPoseVersion() const { return poseVersion_; }
+    // A module that keeps a copy of this object's pose counts itself here, once per copy, and
+    // hears every write to it (see EngineModule::transformWritten).
+    void addPoseMirror() { ++poseMirrors_; }
+    void removePoseMirror() { --poseMirrors_; }
     void setPosition(const Vec3& p);
     void setRotation(const Quat& q);
     void setEulerAngles(const Vec3& degrees) { setRotation(Quat::euler(degrees)); }
@@ -289,6 +305,7 @@ private:
 
     Engine* engine_ = nullptr;
     GameObject* parent_ = nullptr;
+    int poseMirrors_ = 0;  // before the components, which may still drop theirs as they go
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     bool active_ = true;

@@ -475,10 +475,15 @@ struct Physics::Impl {
             for (auto it = m->begin(); it != m->end();)
                 it = (it->second.a == c || it->second.b == c) ? m->erase(it) : std::next(it);
     }
-    void addOwner(const GameObject* o) { ++owners[o]; }
-    void dropOwner(const GameObject* o) {
+    void addOwner(GameObject* o) {
+        ++owners[o];
+        o->addPoseMirror();
+    }
+    void dropOwner(GameObject* o) {
         auto it = owners.find(o);
-        if (it != owners.end() && --it->second <= 0) owners.erase(it);
+        if (it == owners.end()) return;
+        o->removePoseMirror();
+        if (--it->second <= 0) owners.erase(it);
     }
 
     // ---- contacts ----------------------------------------------------------------------
@@ -491,6 +496,20 @@ struct Physics::Impl {
         for (ColliderRec* c : b->colliders)
             if (!c->trigger) return c;
         return nullptr;
+    }
+    // True when `o`'s bounds lie inside the box trigger `g`, which stands unturned: a crate resting
+    // in a zone then needs no exact contact test every step. The bounds of a box shape are the box.
+    static bool insideUnturnedBox(const btCollisionObject& g, const btCollisionObject& o) {
+        if (g.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+        const btMatrix3x3& r = g.getWorldTransform().getBasis();
+        const btMatrix3x3 identity = btMatrix3x3::getIdentity();
+        for (int i = 0; i < 3; ++i)
+            if (r[i] != identity[i]) return false;
+        btVector3 gMin, gMax, oMin, oMax;
+        g.getCollisionShape()->getAabb(g.getWorldTransform(), gMin, gMax);
+        o.getCollisionShape()->getAabb(o.getWorldTransform(), oMin, oMax);
+        return gMin.x() <= oMin.x() && gMin.y() <= oMin.y() && gMin.z() <= oMin.z() && oMax.x() <= gMax.x() &&
+               oMax.y() <= gMax.y() && oMax.z() <= gMax.z();
     }
     bool touching(btCollisionObject* a, btCollisionObject* b) {
         CollectCallback cb;
@@ -520,6 +539,12 @@ struct Physics::Impl {
                 } else if (kind == kKindBody) {
                     auto* b = static_cast<BodyRec*>(o->getUserPointer());
                     if (b == g->body) continue;
+                    if (insideUnturnedBox(*g->ghost, *o)) {
+                        // Wholly inside: every solid part touches, as the exact test would find.
+                        for (ColliderRec* oc : b->colliders)
+                            if (oc != g && !oc->trigger) now[keyOf(g, oc)] = {g, oc};
+                        continue;
+                    }
                     CollectCallback cb;
                     cb.self = g->ghost.get();
                     world.contactPairTest(g->ghost.get(), o, cb);
@@ -585,11 +610,22 @@ struct Physics::Impl {
         Collider* c = r.get();
         return c && c->rec_ && c->rec_->serial == serial && !leaving(*c);
     }
+    // Whether a component on the collider's object, or on its body's, takes stays at all.
+    static bool hearsStay(const Collider& self) {
+        auto any = [](const GameObject* o) {
+            for (auto& c : o->components())
+                if (c->stepsPresent() & Component::kTriggerStay) return true;
+            return false;
+        };
+        const BodyRec* b = self.rec_->body;
+        return any(self.ownerObject()) || (b && b->obj != self.ownerObject() && any(b->obj));
+    }
     void deliver(const Event& ev, bool aHears) {
         const Ref<Collider>& self = aHears ? ev.a : ev.b;
         const Ref<Collider>& other = aHears ? ev.b : ev.a;
         auto valid = [&] { return live(ev.a, ev.sa) && live(ev.b, ev.sb); };
         if (!valid()) return;
+        if (ev.type == EventType::TriggerStay && !hearsStay(*self.get())) return;
         std::vector<Ref<GameObject>> listeners{Ref<GameObject>(self->ownerObject())};
         if (BodyRec* b = self->rec_->body; b && b->obj != self->ownerObject()) listeners.emplace_back(b->obj);
         for (auto& lo : listeners) {

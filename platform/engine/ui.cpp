@@ -580,18 +580,47 @@ std::vector<Ui::Node> Ui::collect() const {
                 }
             }
         };
-    std::function<void(GameObject*)> findRoots = [&](GameObject* o) {
-        if (!o->activeSelf() || o->removalPending()) return;
-        if (Canvas* cv = o->getComponent<Canvas>()) {
-            if (!cv->enabled()) return;
-            layers.push_back({cv->sortOrder, {}});
-            walk(o, State{}, layers.size() - 1, true);
-            return;
-        }
-        for (int i = 0; i < o->childCount(); ++i)
-            if (GameObject* ch = o->child(i)) findRoots(ch);
+    // The outermost canvases, from the engine's registry of them, in the order a depth-first walk
+    // from the scene roots meets them (which orders equal sort orders): walking every object of a
+    // level to find a handful of canvases cost more than the UI itself.
+    struct RootCanvas {
+        std::vector<int> path;  // child indices from the scene root down
+        GameObject* obj;
+        Canvas* canvas;
     };
-    for (GameObject* r : engine_.roots()) findRoots(r);
+    std::vector<RootCanvas> rootCanvases;
+    const std::vector<GameObject*>& sceneRoots = engine_.roots();
+    for (Canvas* cv : engine_.componentsOfType<Canvas>()) {
+        GameObject* o = &cv->gameObject();
+        if (!cv->enabled()) continue;
+        bool reached = true;
+        std::vector<int> path;
+        for (GameObject* x = o; x && reached; x = x->parent()) {
+            // A canvas below another is drawn from that one; an inactive or leaving object hides
+            // everything under it.
+            if (!x->activeSelf() || x->removalPending() || (x != o && x->getComponent<Canvas>())) reached = false;
+            GameObject* p = x->parent();
+            int index = -1;
+            if (p) {
+                for (int i = 0; i < p->childCount() && index < 0; ++i)
+                    if (p->child(i) == x) index = i;
+            } else {
+                auto it = std::find(sceneRoots.begin(), sceneRoots.end(), x);
+                if (it == sceneRoots.end()) reached = false;
+                index = static_cast<int>(it - sceneRoots.begin());
+            }
+            path.push_back(index);
+        }
+        if (!reached) continue;
+        std::reverse(path.begin(), path.end());
+        rootCanvases.push_back({std::move(path), o, cv});
+    }
+    std::sort(rootCanvases.begin(), rootCanvases.end(),
+              [](const RootCanvas& a, const RootCanvas& b) { return a.path < b.path; });
+    for (const RootCanvas& r : rootCanvases) {
+        layers.push_back({r.canvas->sortOrder, {}});
+        walk(r.obj, State{}, layers.size() - 1, true);
+    }
 
     std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.sortOrder < b.sortOrder; });
     std::vector<Node> out;

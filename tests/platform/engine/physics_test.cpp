@@ -81,6 +81,40 @@ TEST_F(PhysicsTest, TriggerEnterStayExitHeardOnBothSidesAndOnTheBodyObject) {
     EXPECT_EQ(zoneRec->log.size(), 6u);
 }
 
+// Whether a body's parts meet a zone: wholly inside, across its edge, and in the corner of a
+// turned zone's bounds that lies outside the zone itself.
+TEST_F(PhysicsTest, BodyPartsMeetABoxZoneOnlyWhereTheyTouchIt) {
+    struct Case {
+        const char* what;
+        float zoneYaw;
+        Vec3 at;
+        int enters;  // parts heard entering
+    };
+    const Case cases[] = {
+        {"wholly inside", 0, {0, 0, 0}, 2},
+        {"across the edge", 0, {1.0f, 0, 0}, 2},
+        {"outside", 0, {3, 0, 0}, 0},
+        {"wholly inside a turned zone", 45, {0, 0, 0}, 2},
+        {"in a turned zone's bounds but not in it", 45, {1.05f, 0, 1.05f}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* zone = box("zone", {0, 0, 0}, {2, 2, 2}, true);
+        zone->setLocalEulerAngles({0, c.zoneYaw, 0});
+        auto* zoneRec = zone->addComponent<Recorder>();
+        GameObject* crate = engine.createObject("crate");
+        crate->setPosition(c.at);
+        crate->addComponent<Rigidbody>(1.0f, true);
+        crate->addComponent<BoxCollider>(Vec3{0.3f, 0.3f, 0.3f});
+        box("lid", c.at + Vec3{0, 0.2f, 0}, {0.2f, 0.1f, 0.2f}, false, crate);
+        steps(1);
+        EXPECT_EQ(zoneRec->count("enter:crate:Untagged") + zoneRec->count("enter:lid:Untagged"), c.enters);
+        engine.destroy(zone);
+        engine.destroy(crate);
+        steps(1);
+    }
+}
+
 TEST_F(PhysicsTest, ReEnablingAColliderInsideTheVolumeReportsEnterAgain) {
     GameObject* zone = box("zone", {0, 0, 0}, {4, 4, 4}, true);
     auto* zoneRec = zone->addComponent<Recorder>();
