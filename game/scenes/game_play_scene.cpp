@@ -757,6 +757,7 @@ GameObject* figure(Engine& e, GameObject* parent, const std::string& name, const
     scenekit::cylinder(e, w, 0.22f, 1.1f, {0, 0.55f, 0}, Color::bytes(240, 120, 20));
     scenekit::box(e, w, {0.3f, 0.3f, 0.3f}, {0, 1.3f, 0}, Color::bytes(230, 190, 150));
     scenekit::cylinder(e, w, 0.2f, 0.1f, {0, 1.5f, 0}, Color::bytes(250, 210, 20));
+    w->addComponent<BoxCollider>(Vec3{0.5f, 1.6f, 0.5f}, Vec3{0, 0.8f, 0});  // machines stop short of people
     return w;
 }
 
@@ -844,7 +845,8 @@ void buildGamePlayScene(Engine& e) {
     sun->addComponent<Light>()->intensity = 1.1f;
     GameObject* workers = e.createObject("workers");
     for (int i = 0; i < 4; ++i)
-        figure(e, workers, "Worker_" + std::to_string(i), {-8.0f + 5.0f * static_cast<float>(i), 0, 14});
+        // Watching from the side of every site, clear of the ways its machines take.
+        figure(e, workers, "Worker_" + std::to_string(i), {-24.0f - 2.0f * static_cast<float>(i), 0, -20});
     gpc->workers = Ref<GameObject>(workers);
     GameObject* tunnel = e.createObject("tunnel");
     scenekit::box(e, tunnel, {1.0f, 8.0f, 60.0f}, {-7, 4, 30}, Color::bytes(110, 100, 90));

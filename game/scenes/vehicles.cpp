@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "game/audio/machine_sound.h"
 #include "game/play/player_controls.h"
 #include "game/scenes/art.h"
 #include "game/scenes/levels.h"
@@ -60,6 +61,7 @@ Chassis chassis(Engine& e, GameObject* parent, const std::string& name, const Ve
     }
     c.root->addComponent<Rigidbody>(mass);
     scenekit::addCarController(c.root, bodySize, mass);
+    addMachineSounds(e, c.root, tracks);
     c.pc = c.root->addComponent<PlayerControls>();
     c.pc->vehicle = Ref<GameObject>(c.body);
     return c;
@@ -274,8 +276,8 @@ void ExcavatorArm::lateUpdate() {
     // Poses at the two ends (degrees of pitch, less is higher): the boom from level to lifted,
     // the stick from hanging straight down to reaching forward, and the bucket, as seen in the
     // world, from teeth down in the ground to curled up holding its load.
-    constexpr float kBoomDig = -10, kBoomUp = -50;
-    constexpr float kStickDig = 92, kStickUp = 78;
+    constexpr float kBoomDig = -15, kBoomUp = -50;
+    constexpr float kStickDig = 85, kStickUp = 78;
     constexpr float kBucketDig = 110, kBucketUp = -25;
     GameObject* h = hand.get();
     GameObject* hk = hook.get();
