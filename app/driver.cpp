@@ -316,6 +316,8 @@ Json Driver::cmdGet(Args& a) {
         j["clip"] = src->clip() ? Json(src->clip()->name) : Json();
         j["playing"] = src->isPlaying();
         j["mute"] = src->mute();
+        j["pitch"] = src->pitch;
+        j["playback"] = src->playback();
     }
     if (auto* cam = o->getComponent<Camera>()) {
         j["enabled"] = cam->enabled();

@@ -15,7 +15,7 @@ SW_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SW_PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
   libgl1-mesa-dri libgl-dev libegl-dev
   libimgui-dev libbullet-dev libsqlite3-dev libstb-dev
   libhowardhinnant-date-dev nlohmann-json3-dev

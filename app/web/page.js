@@ -60,6 +60,47 @@
   });
   window.addEventListener('pagehide', syncSaves);
 
+  // A phone shows its keyboard only for a text box of the page: while one of the game's text
+  // fields has the focus, the hidden box takes it, and what is typed there goes to the game.
+  // Its keys stop here, so the game's own keyboard handling does not see them twice.
+  var typing = document.getElementById('typing');
+  function game(fn) { return Module.calledRun ? Module['_' + fn] : null; }
+  function followTextFocus() {
+    var wanted = game('sw_web_text_wanted') && Module._sw_web_text_wanted();
+    if (wanted && document.activeElement !== typing) typing.focus({ preventScroll: true });
+    else if (!wanted && document.activeElement === typing) typing.blur();
+  }
+  ['touchend', 'mouseup'].forEach(function (t) {
+    canvas.addEventListener(t, function () { setTimeout(followTextFocus, 80); });
+  });
+  setInterval(function () { if (document.activeElement === typing) followTextFocus(); }, 250);
+  // The box always holds one space, so that a delete on it is an edit the browser reports (an
+  // on-screen keyboard sends no key for a delete in an empty box).
+  var kSentinel = ' ';
+  function resetBox() { typing.value = kSentinel; }
+  resetBox();
+  typing.addEventListener('focus', resetBox);
+  typing.addEventListener('input', function (e) {
+    if (e.inputType && e.inputType.indexOf('delete') === 0) {
+      if (game('sw_web_key')) Module.ccall('sw_web_key', null, ['string'], ['backspace']);
+    } else {
+      var text = typing.value.indexOf(kSentinel) === 0 ? typing.value.slice(kSentinel.length) : typing.value;
+      if (text && game('sw_web_text')) Module.ccall('sw_web_text', null, ['string'], [text]);
+    }
+    resetBox();
+  });
+  typing.addEventListener('keydown', function (e) {
+    e.stopPropagation();
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      if (game('sw_web_key')) Module.ccall('sw_web_key', null, ['string'], ['return']);
+      typing.blur();
+    }
+  });
+  ['keypress', 'keyup'].forEach(function (t) {
+    typing.addEventListener(t, function (e) { e.stopPropagation(); });
+  });
+
   // The browser must not take the touches for scrolling or zooming.
   ['touchstart', 'touchmove'].forEach(function (t) {
     canvas.addEventListener(t, function (e) { e.preventDefault(); }, { passive: false });

@@ -19,8 +19,9 @@ const dpr = Number(opt('--dpr', '3'));
 const { srv, url } = await serve(path.join(dir, 'page'));
 const { browser, close } = await launch(path.join(dir, 'web-test'), opt('--chromium', '/usr/bin/chromium'));
 const results = [];
+let page;
 try {
-  const page = await phonePage(browser, url, []);
+  page = await phonePage(browser, url, []);
   if (dpr !== 3) {
     await page.setViewport({ width: 844, height: 390, deviceScaleFactor: dpr, isMobile: true, hasTouch: true, isLandscape: true });
     await page.reload({ waitUntil: 'load' });
@@ -45,10 +46,7 @@ try {
     await g.untilActive('levelselection');
     await sleep(6500);
     await g.tap(`Content_LevelsSelectionOfMode_${m}/#${l}/LevelSelected_${l}`);
-    await g.until('the garage', async () => (await g.ask('get vehiclesObject')).activeInHierarchy, 10).catch(async (e) => {
-      await page.screenshot({ path: '/tmp/fps-fail.png' });
-      throw e;
-    });
+    await g.until('the garage', async () => (await g.ask('get vehiclesObject')).activeInHierarchy, 10);
     await g.tap('VehicleSelectionPlay');
     await g.untilScene('Game_Play', 40);
     await g.untilActive('ok_dialogue_btn', 60);
@@ -60,10 +58,17 @@ try {
     await finger.end();
     results.push({ m, l, fps });
     console.log(`mode ${m} level ${l}: ${fps.toFixed(1)} fps (844x390 at pixel ratio ${dpr}, gas held)`);
-    await g.tap('Game_Pause');
-    await g.tap('pause_panel/Home_Button');
+    // Back to the menu the quick way: the page again, with the progress it keeps.
+    await page.reload({ waitUntil: 'load' });
+    await g.until('the game', async () => (await g.scene()) === 'First', 60);
+    await g.ask('ads fill none');
     await g.untilScene('Main_Menu', 30);
+    await sleep(1000);
   }
+} catch (e) {
+  console.error(`fps: ${e.message}` + (page ? ' (screen in fps-failure.png)' : ''));
+  if (page) await page.screenshot({ path: 'fps-failure.png' }).catch(() => {});
+  process.exitCode = 1;
 } finally {
   await close();
   srv.kill();

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "game/audio/machine_clips.h"
 #include "game/audio/sound_manager.h"
+#include "game/audio/tunes.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/audio.h"
 
@@ -23,13 +25,8 @@ struct Clips {
 
 Clips makeClips(Engine& e) {
     Clips c;
-    // Semitones from A4; short, bright loops that sit under the interface sounds.
-    c.mm = clip(e, "mmSound", [](std::string n) {
-        return AudioClip::musicLoop(std::move(n), {-9, -5, -2, 3, -2, -5, -7, -4, 0, 3, 0, -4}, 0.25f, Wave::Triangle);
-    });
-    c.gp = clip(e, "gpSound", [](std::string n) {
-        return AudioClip::musicLoop(std::move(n), {-14, -14, -9, -10, -14, -7, -9, -10}, 0.2f, Wave::Square, 0.2f);
-    });
+    c.mm = musicClip(e, "mmSound", menuTune());
+    c.gp = musicClip(e, "gpSound", gameplayTune());
     c.click = clip(e, "buttonClick", [](std::string n) { return AudioClip::click(std::move(n), 0.03f, 1800.0f); });
     c.fail = clip(e, "levelFail", [](std::string n) { return AudioClip::chirp(std::move(n), 440.0f, 180.0f, 0.8f); });
     c.complete = clip(e, "levelComplete", [](std::string n) {
@@ -46,18 +43,12 @@ Clips makeClips(Engine& e) {
     c.typing = clip(e, "typingsound", [](std::string n) {
         return AudioClip::musicLoop(std::move(n), {24, 27}, 0.06f, Wave::Square, 0.15f);
     });
-    c.lift1 = clip(e, "first_liftersound", [](std::string n) {
-        return AudioClip::chirp(std::move(n), 80.0f, 140.0f, 0.2f, 0.4f);
-    });
-    c.lift2 = clip(e, "second_liftersound", [](std::string n) {
-        return AudioClip::tone(std::move(n), 140.0f, 1.0f, Envelope{0.0f, 0.0f, 1.0f, 0.0f}, Wave::Saw, 0.3f);
-    });
+    c.lift1 = clip(e, "first_liftersound", machineclips::hydraulicStart);
+    c.lift2 = clip(e, "second_liftersound", machineclips::hydraulicWhine);
     c.coin = clip(e, "coinAddUp", [](std::string n) {
         return AudioClip::musicLoop(std::move(n), {15, 19, 22}, 0.05f, Wave::Square, 0.25f);
     });
-    c.drill = clip(e, "driller", [](std::string n) {
-        return AudioClip::tone(std::move(n), 95.0f, 0.5f, Envelope{0.0f, 0.0f, 1.0f, 0.0f}, Wave::Saw, 0.35f);
-    });
+    c.drill = clip(e, "driller", machineclips::drillRoar);
     c.applause = clip(e, "applause", [](std::string n) { return AudioClip::noiseBurst(std::move(n), 4.0f, 11, 0.3f); });
     c.badge = clip(e, "badge", [](std::string n) {
         return AudioClip::musicLoop(std::move(n), {3, 7, 10, 15}, 0.1f, Wave::Sine, 0.4f);

@@ -110,7 +110,11 @@ void QualitySettingsAdjusterScript::AdjustResolution() {
     static constexpr float kFactors[kSteps] = {0.95f, 0.9f, 0.85f, 0.8f};
     if (counter < 0 || counter >= kSteps) return;
     const float f = kFactors[counter];
-    setResolution(engine(), screenWidth * f, screenHeight * f);
+    // A step lowers the cost: after low-memory shrinks the size in force may already be below this
+    // step's share of the size stored at creation, and raising it back would undo them.
+    const Device& d = engine().device();
+    setResolution(engine(), std::min(screenWidth * f, static_cast<float>(d.screenWidth())),
+                  std::min(screenHeight * f, static_cast<float>(d.screenHeight())));
     ++counter;
 }
 

@@ -11,7 +11,8 @@
 //    render size in force by a fifth, never below kMinWidth x kMinHeight.
 //  - QualitySettingsAdjusterScript: put it in the gameplay scene. The size it steps down from is
 //    the display's resolution when it was created; four steps at most (95, 90, 85, 80 %) until
-//    QualityChange() allows them again. Frames with no game time (paused) are not measured.
+//    QualityChange() allows them again. A step never raises the size in force (a low-memory shrink
+//    stays). Frames with no game time (paused) are not measured.
 //  - Main thread only.
 #pragma once
 #include "platform/engine/device.h"

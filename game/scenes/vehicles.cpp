@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "game/audio/machine_sound.h"
 #include "game/play/player_controls.h"
 #include "game/scenes/art.h"
 #include "game/scenes/levels.h"
@@ -60,6 +61,7 @@ Chassis chassis(Engine& e, GameObject* parent, const std::string& name, const Ve
     }
     c.root->addComponent<Rigidbody>(mass);
     scenekit::addCarController(c.root, bodySize, mass);
+    addMachineSounds(e, c.root, tracks);
     c.pc = c.root->addComponent<PlayerControls>();
     c.pc->vehicle = Ref<GameObject>(c.body);
     return c;

@@ -318,6 +318,11 @@ void AudioSource::unPause() {
     a.record(*this, AudioAction::Resume);
 }
 
+std::string AudioSource::playback() const {
+    if (channel_ < 0 || !ownerObject()) return "none";
+    return engine().module<Audio>().backend().playback(channel_);
+}
+
 void AudioSource::onEnable() {
     if (playOnAwake && clip_) play();
 }
@@ -335,6 +340,8 @@ void AudioSource::fields(FieldVisitor& f) {
     f("loop", loop);
     f("volume", volume_);
     f("pitch", pitch);
+    std::string how = playback();
+    f("playback", how);
     f("playOnAwake", playOnAwake);
     f("time", position_);
 }
@@ -378,6 +385,7 @@ bool Audio::setBackend(std::unique_ptr<AudioBackend> b) {
             backend_->play(ch, s->clip_, s->loop, s->volume_);
             if (s->mute_) backend_->setMute(ch, true);
             if (s->paused_) backend_->setPaused(ch, true);
+            if (s->sentPitch_ != 1.0f) backend_->setPitch(ch, s->sentPitch_);
         }
     return true;
 }
@@ -429,8 +437,18 @@ void Audio::start(AudioSource& s) {
         // A channel starts unmuted; the source's own mute follows.
         backend_->play(s.channel_, s.clip_, s.loop, s.volume_);
         if (s.mute_) backend_->setMute(s.channel_, true);
+        s.sentPitch_ = 1.0f;  // a channel starts at the clip's own rate
+        sendPitch(s);
     }
     record(s, AudioAction::Play);
+}
+
+void Audio::sendPitch(AudioSource& s) {
+    // Engines retune every frame; changes too small to hear are not worth a backend call.
+    const float p = std::max(0.01f, s.pitch);
+    if (s.channel_ < 0 || std::fabs(p - s.sentPitch_) < 0.002f) return;
+    s.sentPitch_ = p;
+    backend_->setPitch(s.channel_, p);
 }
 
 void Audio::halt(AudioSource& s, AudioAction why) {
@@ -454,6 +472,7 @@ void Audio::run(Phase p, const Time& t) {
     for (auto& r : snap) {
         AudioSource* s = r.get();
         if (!s || !s->playing_ || s->paused_ || !s->clip_) continue;
+        sendPitch(*s);
         if (s->startFrame_ == t.frameCount) continue;  // started this frame: nothing heard yet
         s->position_ += t.unscaledDeltaTime * std::max(0.01f, s->pitch);
         float len = s->clip_->length();

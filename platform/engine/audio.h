@@ -6,6 +6,8 @@
 //  - Playback runs in real time: a game paused at time scale 0 still plays its sounds. A
 //    non-looping source stops being "playing" once its clip's length, divided by its pitch, has
 //    passed (counted from the frame after play()). Looping sources play until stopped.
+//  - pitch is the playback rate: it scales the timing, and a looping source's sound follows it
+//    on the backend as it changes (one-shot clips play at the rate they were started with).
 //  - play() always restarts from the beginning; setClip() with another clip stops the source.
 //    Mute keeps the source playing silently. A source that is disabled, deactivated or removed
 //    stops. play() on a source that is not active and enabled does nothing (one error line).
@@ -42,6 +44,9 @@ class AudioClip {
 public:
     AudioClip(std::string clipName, int sampleRate, std::vector<float> samples);
     std::string name;
+    // The same sound as a Standard MIDI File, for a backend with a General MIDI synthesiser; the
+    // samples stand in for it everywhere else and give the clip its length.
+    std::shared_ptr<const std::vector<uint8_t>> midi;
 
     int sampleRate() const { return rate_; }
     int channels() const { return 1; }
@@ -95,18 +100,29 @@ public:
     virtual void setPaused(int channel, bool paused) = 0;
     virtual void setVolume(int channel, float volume) = 0;
     virtual void setMute(int channel, bool mute) = 0;
+    // How the channel is heard: "midi" (the clip's MIDI file through a synthesiser), "samples",
+    // or "none" (nothing plays on it, or nothing is heard at all).
+    virtual const char* playback(int channel) const {
+        (void)channel;
+        return "none";
+    }
+    // Playback rate of a looping channel; a backend that cannot change it plays at 1.
+    virtual void setPitch(int channel, float pitch) {
+        (void)channel;
+        (void)pitch;
+    }
 };
 
 // Plays nothing; keeps the calls it got, for tests.
 class NullAudioBackend : public AudioBackend {
 public:
-    enum class Op { Play, Stop, Pause, Resume, Volume, Mute, Unmute };
+    enum class Op { Play, Stop, Pause, Resume, Volume, Mute, Unmute, Pitch };
     struct Call {
         Op op;
         int channel;
         std::string clip;  // Play only
         bool loop = false;
-        float volume = 1;
+        float volume = 1;  // Volume; the rate for Pitch
     };
     const char* name() const override { return "null"; }
     bool open(int channels, std::string*) override { channels_ = channels; return true; }
@@ -119,6 +135,7 @@ public:
     void setMute(int channel, bool mute) override {
         calls_.push_back({mute ? Op::Mute : Op::Unmute, channel, {}, false, 0});
     }
+    void setPitch(int channel, float pitch) override { calls_.push_back({Op::Pitch, channel, {}, false, pitch}); }
     const std::vector<Call>& calls() const { return calls_; }
     void clear() { calls_.clear(); }
     int channels() const { return channels_; }
@@ -138,7 +155,7 @@ class AudioSource : public Component {
 
     bool loop = false;
     bool playOnAwake = false;  // plays whenever it is enabled
-    float pitch = 1.0f;        // playback rate (timing only; the mixer plays at 1)
+    float pitch = 1.0f;        // playback rate, 0.01 and up
 
     const std::shared_ptr<AudioClip>& clip() const { return clip_; }
     void setClip(std::shared_ptr<AudioClip> c);  // another clip stops the source
@@ -154,6 +171,8 @@ class AudioSource : public Component {
     bool isPlaying() const { return playing_ && !paused_; }
     bool isPaused() const { return playing_ && paused_; }
     float time() const { return position_; }  // seconds into the clip
+    // How it is heard, as the backend says: "midi", "samples" or "none" (AudioBackend::playback).
+    std::string playback() const;
 
     void fields(FieldVisitor& f) override;
     void onEnable() override;
@@ -169,6 +188,7 @@ private:
     float position_ = 0;
     int64_t startFrame_ = -1;
     int channel_ = -1;
+    float sentPitch_ = 1.0f;  // the rate the backend last heard for this source's channel
 };
 
 // ---- module ------------------------------------------------------------------------------------
@@ -210,6 +230,7 @@ private:
     void halt(AudioSource& s, AudioAction why);  // stop or natural end
     void record(const AudioSource& s, AudioAction a);
     int takeChannel(AudioSource& s);
+    void sendPitch(AudioSource& s);
 
     Engine& engine_;
     std::unique_ptr<AudioBackend> backend_;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/input.h"
 #include "platform/engine/json.h"
 #include "platform/engine/ui.h"
 
@@ -104,4 +105,28 @@ extern "C" SW_WEB_EXPORT char* sw_web_ask(const char* line) {
     char* out = static_cast<char*>(std::malloc(reply.size() + 1));
     if (out) std::memcpy(out, reply.c_str(), reply.size() + 1);
     return out;
+}
+
+extern "C" SW_WEB_EXPORT int sw_web_text_wanted() {
+    using namespace sw;
+    Engine* e = web::g_engine;
+    if (!e) return 0;
+    for (InputField* f : e->componentsOfType<InputField>())
+        if (f->isFocused() && f->isActiveAndEnabled()) return 1;
+    return 0;
+}
+
+extern "C" SW_WEB_EXPORT void sw_web_text(const char* utf8) {
+    using namespace sw;
+    if (web::g_engine && utf8 && isValidUtf8(utf8)) web::g_engine->module<Input>().textInput(utf8);
+}
+
+extern "C" SW_WEB_EXPORT void sw_web_key(const char* name) {
+    using namespace sw;
+    if (!web::g_engine || !name) return;
+    const std::string_view n(name);
+    if (n != "backspace" && n != "return") return;
+    Input& in = web::g_engine->module<Input>();
+    in.keyDown(n);
+    in.keyUp(n);
 }

@@ -1,6 +1,7 @@
-// What a test in the browser may ask the running game, as the line driver answers it natively:
-// where a named object is on the canvas and what it says. The taps themselves come as real touch
-// events through the page; this only tells the test where to put its fingers.
+// What the page may ask the running game. For a test: where a named object is on the canvas and
+// what it says, as the line driver answers natively (the taps themselves come as real touch
+// events through the page; this only tells the test where to put its fingers). For the player:
+// whether a text field wants the on-screen keyboard, and the text typed on it.
 // Rules: attachProbe() once the engine runs in the page (the page outlives every call). The
 // exported C functions return a JSON text the caller frees with free(); without an engine they
 // answer {"ok":false}.
@@ -31,4 +32,11 @@ char* sw_web_locate(const char* path);
 char* sw_web_state();
 // A line-driver command that runs no frame, answered as the driver answers it.
 char* sw_web_ask(const char* line);
+
+// The page's own text box, which raises a phone's on-screen keyboard: 1 while a name field of the
+// game has the focus; the text typed there and the keys that edit it ("backspace", "return") go
+// to the game's input as the desktop's keyboard would send them.
+int sw_web_text_wanted();
+void sw_web_text(const char* utf8);
+void sw_web_key(const char* name);
 }

@@ -2,7 +2,8 @@
 # Leaving a level cleanly, through the driver as a player would: from the first frame of
 # completion pause, reset, the arm pads and the minimap are gone; a level completed with the
 # drill on leaves no drill sound behind; an arm held while pausing and then going Home, restarting
-# or loading another scene leaves no lifter sound behind.
+# or loading another scene leaves no lifter sound behind, nor the engine and reverse beeper of a
+# machine that was backing up.
 # Usage: leaving_level.sh /path/to/siteworks
 set -euo pipefail
 bin="${1:?usage: leaving_level.sh /path/to/siteworks}"
@@ -28,6 +29,10 @@ def start(d, mode, level):
 
 def playing(d, channel):
     return d.get("SoundManager_Script/" + channel).get("playing")
+
+def machine_playing(d, name):
+    paths = d.cmd("find " + name).get("paths") or []
+    return [p for p in paths if d.get(p).get("playing")]
 
 def refused(d, line):
     return d.cmd(line, want_ok=False).get("ok") is False
@@ -71,9 +76,13 @@ ways = [
 for n, (way, leave, scene) in enumerate(ways):
     d = _Driver(bin_path, os.path.join(data_root, f"arm{n}"))
     start(d, 0, 0)
+    d.cmd("press driving_controls/brake")  # backing up: engine and reverse beeper run
+    d.cmd("seconds 1")
     d.cmd("press vehicle_Controls_0/VerticalPressed_-1")
     d.cmd("frames 5")
     check(playing(d, "Lifter") is True, f"{way}: the lifter sound plays while the arm moves")
+    check(machine_playing(d, "ReverseBeeper") == ["vehicle_parent/Excavator/ReverseBeeper"],
+          f"{way}: the beeper sounds while backing up")
     if way != "a scene load":
         d.cmd("click Game_Pause")
         d.cmd("frames 2")
@@ -82,6 +91,10 @@ for n, (way, leave, scene) in enumerate(ways):
     check(d.cmd("scene").get("scene") == scene, f"{way}: in {scene}")
     check(playing(d, "Lifter") is False, f"{way}: no lifter sound after leaving the level")
     check(playing(d, "Driller") is False, f"{way}: no drill sound after leaving the level")
+    check(machine_playing(d, "ReverseBeeper") == [], f"{way}: no reverse beeper after leaving the level")
+    if scene == "Main_Menu":
+        check(machine_playing(d, "EngineSound") == [], f"{way}: no engine sound in the menu")
+    d.cmd("release driving_controls/brake", want_ok=False)
     d.cmd("release vehicle_Controls_0/VerticalPressed_-1", want_ok=False)
     d.cmd("frames 2")
     check(playing(d, "Lifter") is False, f"{way}: still none once the finger lifts")

@@ -69,11 +69,17 @@ try {
     await g.untilActive('avatarPanel');
     await g.tap('ChooseAvatar_3');
     await g.tap('avatarnameField');
-    await page.keyboard.type('Digger Dana', { delay: 30 });
+    // A phone's keyboard comes with the page's text box: the tap on the field gives it the focus.
+    await g.until('the text box to take the focus', () => page.evaluate(() => document.activeElement.id === 'typing'), 5);
+    await page.keyboard.type('Digger Danxx', { delay: 30 });
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('a', { delay: 30 });
     await g.until('the name typed', async () => (await g.locate('avatarnameField')).text === 'Digger Dana', 5);
     await g.tap('UserDPShow');
     await g.until('the badge name', async () => (await g.locate('userDpName')).text === 'Digger Dana', 5);
-    check(true, 'avatar and name chosen by taps and typing');
+    check(await page.evaluate(() => document.activeElement.id !== 'typing'), 'the text box lets the focus go with the name field');
+    check(true, 'avatar and name chosen by taps and typing on the page\'s text box');
 
     // Daily bonus.
     await g.untilActive('dailyBonusUIObject');

@@ -55,9 +55,17 @@ export function game(page) {
       return r.ok && r.active ? r : null;
     }, seconds),
     untilScene: (name, seconds) => g.until(`scene ${name}`, async () => (await g.scene()) === name, seconds),
-    // The centre of an object in the page's CSS pixels.
+    // The centre of an object in the page's CSS pixels, once it shows and has stopped moving
+    // (panels slide and pop in; a finger waits for them as a player's eye does).
     async point(p) {
-      const r = await g.untilActive(p);
+      let r = await g.untilActive(p);
+      for (let i = 0; i < 40; i++) {
+        await sleep(100);
+        const again = await g.locate(p);
+        const still = again.ok && again.active && ['x', 'y', 'w', 'h'].every((k) => Math.abs(again[k] - r[k]) < 1e-4);
+        r = again.ok && again.active ? again : r;
+        if (still) break;
+      }
       const box = await page.evaluate(() => {
         const b = document.getElementById('canvas').getBoundingClientRect();
         return { x: b.left, y: b.top, w: b.width, h: b.height };
@@ -123,6 +131,11 @@ export function hueSat(r, g, b) {
 
 // Chromium with its own profile folder (IndexedDB lives there across reloads) on a phone held
 // sideways: 844 x 390 CSS pixels at a pixel ratio of 3, touch only.
+// WebGL2 goes through ANGLE onto the machine's own EGL (Mesa's llvmpipe without a GPU): three
+// times the frame rate of Chromium's SwiftShader here. SW_CHROMIUM_GL names other flags, e.g.
+// "--enable-unsafe-swiftshader --use-angle=swiftshader".
+const gl = (process.env.SW_CHROMIUM_GL || '--use-gl=angle --use-angle=gl-egl').split(' ').filter(Boolean);
+
 export async function launch(modules, chromium) {
   const puppeteer = createRequire(path.join(path.resolve(modules), 'package.json'))('puppeteer-core');
   const profile = mkdtempSync(path.join(tmpdir(), 'sw-chromium-'));
@@ -130,7 +143,7 @@ export async function launch(modules, chromium) {
     executablePath: chromium,
     headless: true,
     userDataDir: profile,
-    args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist',
+    args: [...gl, '--no-sandbox', '--ignore-gpu-blocklist',
       '--disable-background-timer-throttling', '--disable-renderer-backgrounding', '--mute-audio'],
   });
   const close = async () => {

@@ -53,6 +53,21 @@ TEST_F(ResolutionSteps, FourFpsStepsEveryFiveSecondsToEightyPercentAndNoFurther)
     EXPECT_FALSE(e.device().fullScreen());  // every step sets the size with full screen off
 }
 
+TEST_F(ResolutionSteps, AStepNeverRaisesASizeThatLowMemoryShrankFurther) {
+    e.createObject("LowMemory")->addComponent<LowMemory>();
+    e.frame();
+    e.device().post(DeviceNotice::LowMemory);
+    e.device().post(DeviceNotice::LowMemory);
+    e.frame();
+    ASSERT_EQ(e.device().screenWidth(), 1228);  // 64 %: below every step's share
+    auto* q = adjuster();
+    e.frame(0.25);
+    run(25, 0.25);
+    EXPECT_EQ(q->steps(), 4);
+    EXPECT_EQ(e.device().screenWidth(), 1228);
+    EXPECT_EQ(e.device().screenHeight(), 691);
+}
+
 TEST_F(ResolutionSteps, PausedFramesGatherNothingAndFastFramesKeepWhatWasGathered) {
     auto* q = adjuster();
     e.frame(0.25);

@@ -141,6 +141,33 @@ TEST_F(AudioTest, StopsWhenDeactivatedRemovedOrGivenAnotherClip) {
     EXPECT_EQ(Log::count("AudioSource", true), 1);
 }
 
+TEST_F(AudioTest, PitchReachesTheBackendWhenItChangesAudiblyAndScalesTheTimeline) {
+    auto* s = source("engine", AudioClip::tone("hum", 100, 1.0f));
+    s->loop = true;
+    auto pitches = [&] {
+        std::vector<float> p;
+        for (auto& c : null().calls())
+            if (c.op == NullAudioBackend::Op::Pitch) p.push_back(c.volume);
+        return p;
+    };
+    s->play();
+    seconds(0.1);
+    EXPECT_TRUE(pitches().empty());  // the clip's own rate needs no call
+    s->pitch = 1.5f;
+    seconds(0.1);
+    s->pitch = 1.5005f;  // too small to hear
+    seconds(0.1);
+    EXPECT_EQ(pitches(), std::vector<float>{1.5f});
+    const float before = s->time();
+    seconds(0.2);
+    EXPECT_NEAR(s->time() - before, 0.3f, 0.03f);
+    // A restart begins at the clip's rate on the backend and then takes the source's again.
+    null().clear();
+    s->stop();
+    s->play();
+    EXPECT_EQ(pitches(), std::vector<float>{1.5005f});
+}
+
 TEST_F(AudioTest, PauseHoldsTheTimeline) {
     auto* s = source("p", AudioClip::tone("p", 300, 0.5f));
     s->play();
