@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
                 if (status == sw::kExitAlreadyRunning) sw::desktopShowMessage("Site Works", error);
                 return status;
             }
+            desk.readBack = desk.screenshotAfterSeconds >= 0;  // a player's frames go straight to the window
 #ifdef __EMSCRIPTEN__
             // The browser test asks what the line driver answers; it lives as long as the page.
             static sw::Driver asker(*engine);

@@ -11,7 +11,8 @@
 //   sw_render_bench [--window WxH]... [--quality Q]... [--frames N] [--warmup N]
 //                   [--only menu|MODE:LEVEL]... [--csv] [--shots DIR]
 //
-// --shots saves the last frame of each case as DIR/WxH_qQ_CASE.png, to look at what was measured.
+// --shots saves the last frame of each case as DIR/WxH_qQ_CASE.png, to look at what was measured;
+// keeping frames readable costs a copy per frame, so figures taken with it run a little slower.
 // Defaults: 1280x720 and 1920x1080, qualities 0, 1 and 2, 300 timed frames after 60 warm-up ones.
 // The device's memory is set to a phone that gets the quality level (1.5, 3 and 4 GB), so the
 // scenes set themselves up as they would there.
@@ -251,6 +252,7 @@ int main(int argc, char** argv) {
             d.rememberGeometry = false;
             d.audio = false;
             d.pace = false;
+            d.readBack = !o.shots.empty();  // as a player's game runs, unless frames are to be saved
             std::string why;
             b.session = sw::DesktopSession::open(b.engine, d, &why);
             if (!b.session) {

@@ -540,7 +540,9 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
     }
     setContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // we draw into our own framebuffer
+    // Frames that are read back are drawn into our own framebuffer; the others may go straight
+    // into the window, which then needs a depth buffer of its own.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, opts.readBack ? 0 : 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     m->window = SDL_CreateWindow(opts.title.c_str(), x, y, w, h, flags);
     if (!m->window) {
@@ -571,6 +573,7 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
         if (why) *why = glWhy;
         return nullptr;
     }
+    backend->setDirectToWindow(!opts.readBack);
     m->engine = &engine;
     m->backend = backend.get();
     engine.module<Rendering>().setBackend(std::move(backend));

@@ -34,6 +34,9 @@ struct DesktopOptions {
     bool vsync = false;              // pacing is done by sleeping to the target frame rate
     bool pace = true;                // false: frames as fast as they render (benchmarks)
     bool audio = true;
+    // Every frame kept readable (screenshots, the driver, tests). Off, a frame drawn at the
+    // window's full size goes straight into the window instead of through a copy.
+    bool readBack = true;
 };
 
 // "WIDTHxHEIGHT" (the --window argument) into a window size of 320x180 .. 16384x16384; false

@@ -352,6 +352,14 @@ GLuint link(const char* vs, const char* fs, std::string* why, const std::string&
     return p;
 }
 
+// Same size: a plain copy. An exact double (the low quality level on a 1080-row screen) repeats
+// each pixel, which is sharp and cheaper than blending four; other ratios are blended.
+GLenum upscaleFilter(int w, int h, int dw, int dh) {
+    if (w == dw && h == dh) return GL_NEAREST;
+    if (dw == 2 * w && dh == 2 * h) return GL_NEAREST;
+    return GL_LINEAR;
+}
+
 struct Vertex {
     float pos[3];
     float normal[3];
@@ -453,7 +461,10 @@ struct GlBackend::Impl {
     GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
     GLuint white = 0, black = 0;
     GLuint fbo = 0, fboColor = 0, fboDepth = 0;
-    int fbW = 0, fbH = 0;
+    GLuint target = 0;  // the framebuffer this frame is drawn into: fbo, or the window's (0)
+    bool directToWindow = false;
+    int fbW = 0, fbH = 0;    // the size this frame is drawn at
+    int fboW = 0, fboH = 0;  // the size fbo was made at
     bool haveFrame = false;
     float renderScale = 1.0f;
     RenderCosts costs;
@@ -773,7 +784,11 @@ void GlBackend::Impl::prune() {
 }
 
 bool GlBackend::Impl::ensureFramebuffer(int w, int h) {
-    if (fbo && w == fbW && h == fbH) return true;
+    if (fbo && w == fboW && h == fboH) {
+        fbW = w;
+        fbH = h;
+        return true;
+    }
     if (!fbo) {
         glGenFramebuffers(1, &fbo);
         glGenTextures(1, &fboColor);
@@ -792,8 +807,8 @@ bool GlBackend::Impl::ensureFramebuffer(int w, int h) {
         Log::error("desktop: offscreen framebuffer incomplete at " + std::to_string(w) + "x" + std::to_string(h));
         return false;
     }
-    fbW = w;
-    fbH = h;
+    fbW = fboW = w;
+    fbH = fboH = h;
     haveFrame = false;
     return true;
 }
@@ -831,11 +846,11 @@ void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
             drawCamera(e, list, cv, 0, 0, vw, vh);
             t.drawnAt = frames;
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
         if (!t.fbo) continue;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
         glBlitFramebuffer(0, 0, vw, vh, vx, vy, vx + vw, vy + vh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
     }
 }
 
@@ -1407,10 +1422,28 @@ void GlBackend::renderFrame(Engine& engine) {
     m.renderScale = renderScaleFor(m.costs, dh, m.resolutionFraction);
     int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(dw) * m.renderScale)));
     int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(dh) * m.renderScale)));
-    if (!m.ensureFramebuffer(w, h)) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+    // The copy out of our framebuffer costs a software renderer about as much as a third of the
+    // scene at full size: skip it whenever nothing needs the frame afterwards. A UI picture over
+    // the whole screen hides the scene; then a blended upscale would cost as much as drawing the
+    // UI at the window's own size, so that is what happens (only a pixel-doubling one is cheaper).
+    m.fbW = dw;
+    m.fbH = dh;
     FrameList list = engine.module<Rendering>().gather();
     int cover = m.uiCover(engine);
+    bool direct = m.directToWindow &&
+                  ((w == dw && h == dh) || (cover >= 0 && upscaleFilter(w, h, dw, dh) == GL_LINEAR));
+    if (direct) {
+        w = dw;
+        h = dh;
+        m.fbW = w;
+        m.fbH = h;
+        m.target = 0;
+        m.haveFrame = false;
+    } else {
+        if (!m.ensureFramebuffer(w, h)) return;
+        m.target = m.fbo;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, m.target);
     if (cover < 0) {
         m.drawScene(engine, list);
     } else {
@@ -1419,11 +1452,13 @@ void GlBackend::renderFrame(Engine& engine) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     m.drawUi(engine, std::max(cover, 0));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, w == dw && h == dh ? GL_NEAREST : GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    m.haveFrame = true;
+    if (!direct) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, upscaleFilter(w, h, dw, dh));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        m.haveFrame = true;
+    }
     ++m.frames;
     if (m.frames % 300 == 0) m.prune();
     m.host.present();
@@ -1432,7 +1467,7 @@ void GlBackend::renderFrame(Engine& engine) {
 bool GlBackend::readPixels(std::vector<uint8_t>& rgba, int& width, int& height, std::string* why) {
     Impl& m = *impl_;
     if (!m.haveFrame) {
-        if (why) *why = "no frame drawn yet";
+        if (why) *why = m.directToWindow ? "frames go straight to the window: none kept to read" : "no frame drawn yet";
         return false;
     }
     width = m.fbW;
@@ -1468,6 +1503,7 @@ void GlBackend::setCosts(const RenderCosts& costs, float resolutionFraction) {
     impl_->resolutionFraction = resolutionFraction;
 }
 float GlBackend::renderScale() const { return impl_->renderScale; }
+void GlBackend::setDirectToWindow(bool on) { impl_->directToWindow = on; }
 void GlBackend::setHelp(bool visible, std::string text) {
     impl_->helpVisible = visible;
     impl_->helpText = std::move(text);

@@ -36,6 +36,10 @@ public:
     // the window's height.
     void setCosts(const RenderCosts& costs, float resolutionFraction);
     float renderScale() const;  // as used for the last frame
+    // The window has a depth buffer and nobody reads frames back: a frame drawn at the full
+    // render scale goes straight into the window, skipping the copy out of our framebuffer
+    // (readPixels then has no frame to give).
+    void setDirectToWindow(bool on);
     void setHelp(bool visible, std::string text);
     int64_t framesDrawn() const;
     void finish();  // waits until the GPU has drawn everything asked of it

@@ -221,6 +221,27 @@ TEST_F(DesktopRender, TextTurnsWithItsBox) {
     }
 }
 
+// A game nobody reads frames from draws straight into the window; asked for a frame anyway it
+// says why there is none rather than handing back a stale one.
+TEST_F(DesktopRender, FramesStraightToTheWindowAreNotKept) {
+    session.reset();
+    engine = std::make_unique<Engine>(EngineConfig{"", 1, false});
+    DesktopOptions o;
+    o.width = kW;
+    o.height = kH;
+    o.rememberGeometry = false;
+    o.audio = false;
+    o.readBack = false;
+    std::string why;
+    session = DesktopSession::open(*engine, o, &why);
+    ASSERT_TRUE(session) << why;
+    cameraAt("Main", {0, 0, -5}, CameraClear::Skybox, 0);
+    box(Color::bytes(230, 40, 30), {0, 0, 0});
+    for (int i = 0; i < 3; ++i) engine->frame(1.0 / 60.0);
+    EXPECT_FALSE(session->readPixels(px, w, h, &why));
+    EXPECT_NE(why.find("straight to the window"), std::string::npos) << why;
+}
+
 TEST_F(DesktopRender, ScreenshotIsThePngOfTheLastFrame) {
     cameraAt("Main", {0, 0, -5}, CameraClear::SolidColor, 0)->getComponent<Camera>()->backgroundColor =
         Color::bytes(10, 20, 30);
