@@ -757,6 +757,7 @@ GameObject* figure(Engine& e, GameObject* parent, const std::string& name, const
     scenekit::cylinder(e, w, 0.22f, 1.1f, {0, 0.55f, 0}, Color::bytes(240, 120, 20));
     scenekit::box(e, w, {0.3f, 0.3f, 0.3f}, {0, 1.3f, 0}, Color::bytes(230, 190, 150));
     scenekit::cylinder(e, w, 0.2f, 0.1f, {0, 1.5f, 0}, Color::bytes(250, 210, 20));
+    w->addComponent<BoxCollider>(Vec3{0.5f, 1.6f, 0.5f}, Vec3{0, 0.8f, 0});  // machines stop short of people
     return w;
 }
 

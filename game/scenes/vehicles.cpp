@@ -262,8 +262,8 @@ void ExcavatorArm::lateUpdate() {
     // Poses at the two ends (degrees of pitch, less is higher): the boom from level to lifted,
     // the stick from hanging straight down to reaching forward, and the bucket, as seen in the
     // world, from teeth down in the ground to curled up holding its load.
-    constexpr float kBoomDig = -10, kBoomUp = -50;
-    constexpr float kStickDig = 92, kStickUp = 78;
+    constexpr float kBoomDig = -15, kBoomUp = -50;
+    constexpr float kStickDig = 85, kStickUp = 78;
     constexpr float kBucketDig = 110, kBucketUp = -25;
     GameObject* h = hand.get();
     GameObject* hk = hook.get();

@@ -43,10 +43,14 @@ public:
     Ref<GameObject> boom, stick, hand, bucketLook, hook, hookLook;
     // 1 with the hand at its top (-30), 0 at its bottom (88).
     static float raised(float handPitch);
+    // Every handle is listed: a spawned copy's handles are remapped through them.
     void fields(FieldVisitor& f) override {
         f("boom", boom);
         f("stick", stick);
         f("hand", hand);
+        f("bucketLook", bucketLook);
+        f("hook", hook);
+        f("hookLook", hookLook);
     }
     void start() override { lateUpdate(); }
     void lateUpdate() override;

@@ -185,5 +185,32 @@ TEST(WorkView, ADragOnTheOpenViewTurnsTheCameraButNotOneOnAPad) {
     EXPECT_NEAR(rig->orbitYaw(), -50, 1.0f) << "the middle of the screen is open view";
 }
 
+// The hook variant: the hook drives the arm in the bucket's place, and its look hangs straight.
+TEST(WorkView, TheHookDrivesTheArmAndHangsStraightDown) {
+    Engine e{EngineConfig{"", 1, false}};
+    GameObject* templates = e.createObject("templates");
+    templates->setActive(false);
+    GameObject* tmpl = buildVehicleTemplates(e, templates)[VehicleIndex::ExcavatorHook];
+    GameObject* v = e.instantiate(*tmpl, {0, 0.2f, 0}, Quat());
+    v->setActive(true);
+    GameObject* hand = PlayFixture::find(v, "Escavator_Hand");
+    GameObject* hook = PlayFixture::find(v, "escavator_hook");
+    GameObject* boom = PlayFixture::find(v, "Escavator_Arm");
+    ASSERT_TRUE(hand && hook && boom);
+    hand->setActive(false);
+    hook->setActive(true);
+    float last = -1000;
+    for (float a : {330.0f, 30.0f, 88.0f}) {
+        SCOPED_TRACE(a);
+        hook->setLocalEulerAngles({a, 0, 0});
+        e.frame(1.0 / 60);
+        const float b = boom->localEulerAngles().x;
+        const float pitch = b > 180 ? b - 360 : b;
+        EXPECT_GT(pitch, last);
+        last = pitch;
+        EXPECT_GT(dot(hook->findChild("Hanging")->up(), Vec3{0, 1, 0}), 0.999f);
+    }
+}
+
 }  // namespace
 }  // namespace sw::game
