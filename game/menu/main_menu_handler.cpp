@@ -312,6 +312,12 @@ void MainMenuHandler::LevelSelected(int level) {
     setActive(levelselection, false);
     setActive(vehicleselection, true);
     setActive(vehiclesObject, true);
+    // The garage opens on the machine the level is played with, and says so.
+    if (machineForLevel) {
+        const LevelMachine lm = machineForLevel(m, level);
+        if (lm.garageVehicle >= 0) EnableVehicle(lm.garageVehicle);
+        if (Text* t = levelMachineText.get()) t->text = lm.line;
+    }
 }
 
 void MainMenuHandler::LevelbackButton() {

@@ -20,6 +20,7 @@
 //    arrives after the scene is gone still stores the unlock it was asked for. Main thread only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,16 @@ public:
     Ref<GameObject> dailyrewardbtn;
     Ref<DailyBonus> dbonus;
     Ref<GameObject> no_reward_Panel;
+
+    // What the garage says about the level just chosen: the garage vehicle it is played with
+    // (-1 when the level's machine has no garage model) and the line to show for it. Set up with
+    // the scene, which knows the level tables; empty leaves the garage as it was.
+    struct LevelMachine {
+        int garageVehicle = -1;
+        std::string line;
+    };
+    std::function<LevelMachine(int mode, int level)> machineForLevel;
+    Ref<Text> levelMachineText;
 
     // 4.1 flow
     void PlayButton();

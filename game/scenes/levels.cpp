@@ -241,6 +241,14 @@ void solidifyRocks(Engine& e, GameObject* o) {
 }
 }  // namespace
 
+int levelMachine(int mode, int level) {
+    if (mode < 0 || mode > 2 || level < 0) return -1;
+    const std::vector<job::Plan>* tables[3] = {&roadPlans(), &tunnelPlans(), &housePlans()};
+    const auto& t = *tables[mode];
+    if (level >= static_cast<int>(t.size()) || t[static_cast<size_t>(level)].stages.empty()) return -1;
+    return t[static_cast<size_t>(level)].stages.front().vehicle;
+}
+
 std::vector<GameObject*> buildModeContainers(Engine& e, GameObject* parent) {
     // The levels are lit by day whatever scene came before.
     art::applyDaylight(e);

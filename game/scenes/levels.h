@@ -340,6 +340,14 @@ std::vector<LevelBuilder> builders(const std::vector<Plan>& plans);
 
 }  // namespace job
 
+// The plans of each mode, by level index.
+const std::vector<job::Plan>& roadPlans();
+const std::vector<job::Plan>& tunnelPlans();
+const std::vector<job::Plan>& housePlans();
+// The VehicleIndex a level of a mode opens with (its first stage's machine); -1 for a mode or
+// level the tables do not hold.
+int levelMachine(int mode, int level);
+
 // The level tables, by level index.
 const std::vector<LevelBuilder>& roadLevels();
 const std::vector<LevelBuilder>& tunnelLevels();

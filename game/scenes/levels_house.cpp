@@ -154,6 +154,8 @@ const std::vector<Plan>& plans() {
 
 }  // namespace
 
+const std::vector<job::Plan>& housePlans() { return plans(); }
+
 const std::vector<LevelBuilder>& houseLevels() {
     static const std::vector<LevelBuilder> levels = job::builders(plans());
     return levels;

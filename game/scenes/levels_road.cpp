@@ -166,6 +166,8 @@ const std::vector<Plan>& plans() {
 
 }  // namespace
 
+const std::vector<job::Plan>& roadPlans() { return plans(); }
+
 const std::vector<LevelBuilder>& roadLevels() {
     static const std::vector<LevelBuilder> levels = job::builders(plans());
     return levels;

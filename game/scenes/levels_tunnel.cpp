@@ -211,6 +211,8 @@ const std::vector<Plan>& plans() {
 
 }  // namespace
 
+const std::vector<job::Plan>& tunnelPlans() { return plans(); }
+
 const std::vector<LevelBuilder>& tunnelLevels() {
     static const std::vector<LevelBuilder> levels = job::builders(plans());
     return levels;

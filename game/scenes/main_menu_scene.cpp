@@ -19,6 +19,8 @@
 #include "game/menu/main_menu_handler.h"
 #include "game/menu/spinner.h"
 #include "game/scenes/art.h"
+#include "game/scenes/levels.h"
+#include "game/scenes/vehicles.h"
 #include "game/scenes/widgets.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/render.h"
@@ -153,6 +155,27 @@ Vehicle_Customization paintRecord(Engine& e, int v) {
             return m;
         });
     return r;
+}
+
+// Every machine a level can start with: the garage model that shows it (-1: none) and its name
+// as a player says it, in VehicleIndex order.
+struct MachineLook {
+    int garage;
+    const char* name;
+};
+const MachineLook kMachineLooks[VehicleIndex::Count] = {
+    {0, "excavator"}, {0, "hook excavator"}, {1, "fork lifter"}, {2, "dumper"},      {3, "roller"},       {4, "crane"},
+    {5, "driller"},   {-1, "paver"},         {-1, "water truck"}, {-1, "paint machine"}, {-1, "trailer truck"},
+};
+
+MainMenuHandler::LevelMachine machineForLevel(int mode, int level) {
+    const int v = levelMachine(mode, level);
+    if (v < 0 || v >= VehicleIndex::Count) return {};
+    const MachineLook& look = kMachineLooks[v];
+    std::string name = look.name;
+    if (look.garage < 0) return {-1, "This level is played with the " + name + "."};
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return {look.garage, name + " is the machine for this level!"};
 }
 
 void garageModel(Engine& e, GameObject* stage, int v, const Vehicle_Customization& r) {
@@ -304,6 +327,11 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
         paint->setActive(v == front);
         m.customizationpanel.emplace_back(paint);
     }
+    // Which machine the chosen level is played with, under the vehicle tabs.
+    GameObject* machine = k.rect(sel, "levelMachineText", {0.5f, 1}, {0, -150 - kTopBannerStrip}, {1100, 70});
+    k.card(machine, Color(0.1f, 0.12f, 0.18f, 0.82f), {1100, 70});
+    m.levelMachineText = Ref<Text>(k.text(machine, "Text", "", 38));
+    m.machineForLevel = machineForLevel;
     k.button(sel, "VehicleBackButton", "BACK", {40, -160 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::VehicleBackButton),
              kButton, {0, 1});
     GameObject* go = k.button(sel, "VehicleSelectionPlay", "PLAY", {-40, 40}, {300, 130},

@@ -15,6 +15,48 @@ namespace {
 std::shared_ptr<Texture> mainTex(const Vehicle_Customization& r) { return r.vehicleMat1->getTexture("_MainTex"); }
 }  // namespace
 
+// Choosing a level opens the garage on the machine it is played with, whatever was in front
+// before, and the garage names it; a machine with no garage model leaves the choice alone.
+TEST(Garage, OpensOnTheChosenLevelsMachineAndSaysSo) {
+    struct Case {
+        int mode, level, vehicle;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, 0, 0, "Excavator is the machine for this level!"},
+        {0, 1, 2, "Dumper is the machine for this level!"},
+        {0, 3, 3, "Roller is the machine for this level!"},
+        {1, 0, 5, "Driller is the machine for this level!"},
+        {1, 8, 4, "Crane is the machine for this level!"},
+        {2, 0, 1, "Fork lifter is the machine for this level!"},
+        {2, 4, 0, "Hook excavator is the machine for this level!"},
+        {0, 5, -1, "This level is played with the paver."},
+        {2, 5, -1, "This level is played with the trailer truck."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.level));
+        MenuFixture f;
+        f.store().setInt("modeId", c.mode);
+        f.store().setInt("unlockLevelPref" + std::to_string(c.mode), 9);
+        f.open();
+        f.m->PlayButton();
+        f.m->ModeSelection(c.mode);
+        f.run(0.2);
+        f.m->EnableVehicle(c.vehicle == 3 ? 4 : 3);  // something else in front before the choice
+        const int before = GameConstants::selectedVehicle;
+        f.m->LevelSelected(c.level);
+        f.run(0.05);
+        const int want = c.vehicle >= 0 ? c.vehicle : before;
+        EXPECT_EQ(GameConstants::selectedVehicle, want);
+        for (int v = 0; v < 6; ++v) {
+            EXPECT_EQ(f.active("vehiclesObject/#" + std::to_string(v)), v == want) << v;
+            EXPECT_EQ(f.active("customizationpanel_" + std::to_string(v)), v == want) << v;
+        }
+        ASSERT_TRUE(f.active("levelMachineText"));
+        EXPECT_EQ(f.obj("levelMachineText/Text")->getComponent<Text>()->text, c.line);
+    }
+}
+
 TEST(Garage, SceneKeepsColoursBelowTenAndRecordsComplete) {
     MenuFixture f;
     f.open();
