@@ -1,7 +1,8 @@
 // MachineSound: the running sounds of a vehicle, driven each frame by its CarController.
 //
 //  - EngineSound: idles while the engine runs and rises in pitch and volume with the speed
-//    (against the machine's top speed in that direction) and the load (the pedal held).
+//    (against the machine's top speed in that direction) and the load (the pedal held, or the
+//    hydraulics at work: the sound board's lifter channel playing).
 //  - ReverseBeeper: sounds exactly while the machine backs up: reverse engaged (throttle < 0)
 //    or rolling backwards faster than kRollingKmh, engine running.
 //  - TrackClatter (crawlers only): while the tracks turn, that is under way or turning on the
@@ -31,8 +32,9 @@ struct EngineTone {
 
 // The engine note for a speed (km/h, signed), the top speed the machine has in that direction
 // and the pedal (throttle -1..1): pitch kIdlePitch and volume kIdleVolume at rest, rising
-// monotonically with either.
-EngineTone engineTone(float speedKmh, float topSpeedKmh, float throttle);
+// monotonically with either. `working`: the hydraulics are driving a part, which loads the
+// engine as a half-pressed pedal would (whichever is more).
+EngineTone engineTone(float speedKmh, float topSpeedKmh, float throttle, bool working = false);
 bool backingUp(float speedKmh, float throttle);
 bool tracksTurning(float speedKmh, float steer);
 
@@ -44,6 +46,7 @@ public:
     static constexpr float kRollingKmh = 1.0f;
     // How quickly the engine note follows the target (per second): revs do not jump.
     static constexpr float kRevRate = 6.0f;
+    static constexpr float kHydraulicLoad = 0.5f;
 
     bool crawler = false;
 

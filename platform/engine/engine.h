@@ -181,6 +181,10 @@ public:
 
     // Every live component of a type or its subtypes (awake order), for the driver and the modules.
     // Each type asked for gets a registry filled as components awake, so no call casts them all.
+    // Moves on whenever any object's world pose may have changed: a mirror that has caught up
+    // with this value has nothing to look at until it moves again.
+    uint64_t poseEpoch() const { return poseEpoch_; }
+
     template <class T> std::vector<T*> componentsOfType() {
         TypeRegistry& reg = registry(std::type_index(typeid(T)),
                                      [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
@@ -250,6 +254,7 @@ private:
     std::vector<std::unique_ptr<TimedRemoval>> timedRemovals_;
     std::vector<std::unique_ptr<RoutineRec>> routines_;
     uint64_t nextRoutineId_ = 1;
+    uint64_t poseEpoch_ = 1;
     std::vector<std::unique_ptr<InvokeRec>> invokes_;
     std::unordered_map<std::string, SceneBuilder> scenes_;
     std::string firstScene_;

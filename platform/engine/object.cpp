@@ -110,6 +110,7 @@ void GameObject::markWorldStale() {
     if (worldStale_) return;
     worldStale_ = true;
     ++poseVersion_;  // an already stale pose has not been read since its version moved on
+    if (engine_) ++engine_->poseEpoch_;
     for (auto& c : children_) c->markWorldStale();
 }
 

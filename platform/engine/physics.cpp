@@ -194,6 +194,8 @@ struct Physics::Impl {
     uint64_t nextSerial = 1;
     std::map<PairKey, Pair> triggerPairs;
     std::map<PairKey, Pair> solidPairs;
+    uint64_t syncedEpoch = 0;    // the engine's pose epoch at the last full sync
+    bool recordsChanged = true;  // a record came or went since then
 
     // ---- placement ---------------------------------------------------------------------
     btTransform colliderWorld(const ColliderRec& c) const {
@@ -261,6 +263,11 @@ struct Physics::Impl {
     // Before a step and before queries: what code moved without telling us (children of moved
     // parents, arm parts) follows; dynamic bodies are left to the simulation.
     void syncFromObjects() {
+        // Queries come in bursts (every traffic car's probe in one frame): with no pose moved on
+        // anywhere since the last pass, there is nothing to compare.
+        if (engine.poseEpoch() == syncedEpoch && !recordsChanged) return;
+        syncedEpoch = engine.poseEpoch();
+        recordsChanged = false;
         for (auto& bp : bodies) {
             BodyRec& b = *bp;
             const uint64_t bodyPose = b.obj->worldPoseVersion();
@@ -364,6 +371,7 @@ struct Physics::Impl {
 
     // ---- bodies ------------------------------------------------------------------------
     void refreshBody(BodyRec& b) {
+        recordsChanged = true;
         btRigidBody* rb = b.body.get();
         if (b.inWorld) world.removeRigidBody(rb);
         b.inWorld = false;
@@ -435,6 +443,7 @@ struct Physics::Impl {
         }
     }
     void attach(ColliderRec& c, BodyRec* b) {
+        recordsChanged = true;
         c.body = b;
         c.trigger = c.comp->isTrigger();
         buildShape(c, b != nullptr);

@@ -6,6 +6,8 @@
 
 #include "game/audio/machine_clips.h"
 #include "game/audio/machine_sound.h"
+#include "game/audio/sound_board_setup.h"
+#include "game/audio/sound_manager.h"
 #include "platform/driving/car_controller.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
@@ -17,6 +19,7 @@ TEST(EngineTone, PitchAndVolumeFollowSpeedAndLoad) {
     struct Case {
         float speed, top, throttle;
         float pitch, volume;
+        bool working = false;
     };
     const Case cases[] = {
         {0, 20, 0, 1.0f, 0.35f},      // idle rumble at rest
@@ -26,9 +29,11 @@ TEST(EngineTone, PitchAndVolumeFollowSpeedAndLoad) {
         {-5, 5, -1, 2.3f, 0.95f},     // backing at the reverse top speed sounds as hard as forwards
         {0, 20, 1, 1.2f, 0.6f},       // pedal down against a wall: load without speed
         {10, 0, 0, 1.0f, 0.35f},      // no top speed set: idles rather than dividing by zero
+        {0, 20, 0, 1.1f, 0.475f, true},   // the arm moving at rest loads the engine
+        {0, 20, 1, 1.2f, 0.6f, true},     // the pedal's load, not both added
     };
     for (const Case& c : cases) {
-        const EngineTone t = engineTone(c.speed, c.top, c.throttle);
+        const EngineTone t = engineTone(c.speed, c.top, c.throttle, c.working);
         EXPECT_NEAR(t.pitch, c.pitch, 1e-4f) << c.speed << " km/h of " << c.top << ", throttle " << c.throttle;
         EXPECT_NEAR(t.volume, c.volume, 1e-4f) << c.speed << " km/h of " << c.top << ", throttle " << c.throttle;
     }
@@ -189,4 +194,19 @@ TEST_F(MachineFixture, PauseHoldsTheLoopsAndEngineOffOrLeavingStopsThemAll) {
     seconds(0.1f);
     EXPECT_EQ(e.module<Audio>().playingCount(), 0);
     EXPECT_EQ(e.module<Audio>().channelsInUse(), 0);
+}
+
+TEST_F(MachineFixture, TheHydraulicsAtWorkLoadTheEngineAtRest) {
+    SoundManager_Script::instance.reset();
+    auto* board = buildSoundBoard(e)->getComponent<SoundManager_Script>();
+    seconds(1);
+    const float idle = engineSound->pitch;
+    board->LifterSound(true);
+    seconds(1);
+    EXPECT_NEAR(engineSound->pitch, engineTone(0, 15, 0, true).pitch, 0.02f);
+    EXPECT_GT(engineSound->pitch, idle + 0.05f);
+    board->LifterSound(false);
+    seconds(1);
+    EXPECT_NEAR(engineSound->pitch, idle, 0.02f);
+    SoundManager_Script::instance.reset();
 }
