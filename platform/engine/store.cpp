@@ -154,7 +154,10 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
     // The checks come before anything is written, so a file set aside as damaged keeps the bytes
     // it had.
     if (!memory) {
-        if (!run(o, "PRAGMA quick_check", &check)) {
+        // The full check, not the quick one: keys out of order in the table's tree pass the quick
+        // check, and there a replaced key goes in beside its old row, which is the one read back.
+        // A prefs file is a few pages, so the full check costs next to nothing.
+        if (!run(o, "PRAGMA integrity_check", &check)) {
             // A plain error this early is a header SQLite cannot read at all ("unsupported file
             // format"): as damaged as a bad page.
             if ((o.code & 0xff) == SQLITE_ERROR) o.code = kQuickCheckFailed;

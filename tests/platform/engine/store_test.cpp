@@ -204,6 +204,34 @@ TEST_F(StoreTest, DamagedPagesInAValidFileAreDetected) {
     EXPECT_FALSE(s->has("key5"));
 }
 
+// Keys out of order in the table's tree pass SQLite's quick check, yet a replaced key goes in beside
+// its old row and the old one is what reads back: such a file is damage, never a place for writes.
+TEST_F(StoreTest, KeysOutOfOrderAreDamageAndEveryWriteReadsBack) {
+    const fs::path file = dir.path / "prefs.db";
+    const std::string keys[] = {"aaaa", "bbbb", "cccc", "dddd"};
+    {
+        auto s = Store::open(dir.str());
+        for (const auto& k : keys) s->setInt(k, 1);
+    }  // closing checkpoints the log into the main file
+    // The first and last keys trade places in the page: the tree reads dddd, bbbb, cccc, aaaa.
+    std::string bytes = readFile(file);
+    const size_t a = bytes.find("aaaa"), d = bytes.find("dddd");
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(d, std::string::npos);
+    bytes.replace(a, 4, "dddd");
+    bytes.replace(d, 4, "aaaa");
+    writeFile(file, bytes);
+
+    {
+        auto s = Store::open(dir.str());
+        EXPECT_EQ(Log::count("moved aside", true), 1);
+        EXPECT_TRUE(readFile(dir.path / "prefs.db.corrupt-1") == bytes) << "the file set aside lost its bytes";
+        for (const auto& k : keys) EXPECT_TRUE(s->setInt(k, 2).ok) << k;
+    }
+    auto s = Store::open(dir.str());
+    for (const auto& k : keys) EXPECT_EQ(s->getInt(k, 0), 2) << k;
+}
+
 TEST_F(StoreTest, UnusableFolderFallsBackToMemoryAndSaysWritesAreNotStored) {
     writeFile(dir.path / "file", "x");
     auto s = Store::open((dir.path / "file" / "sub").string());
