@@ -2,7 +2,8 @@
 // stands in for the weakest phones we serve: run it with LP_NUM_THREADS=2 pinned to two cores).
 // For each window size and quality level it measures the main menu and every level the
 // "Game_Play" scene holds, in play: objective confirmed, the gas held with the wheel turned, so the
-// machine drives circles on the site instead of off its edge. Each case runs warm-up frames, then
+// machine drives circles on the site instead of off its edge (a case whose machine falls below the
+// ground anyway fails the run). Each case runs warm-up frames, then
 // times every frame (game code, physics, drawing, finished on the GPU) and prints fps and the 99th
 // percentile frame time, and the CPU time all its threads spent per frame (the rasteriser's
 // threads included) and of the main thread alone: on a shared machine those columns move less
@@ -57,6 +58,7 @@ struct Result {
     double fps = 0, meanMs = 0, p99Ms = 0, worstMs = 0;
     double cpuMs = 0;   // CPU time of every thread of the process per frame, rasteriser included
     double mainMs = 0;  // of that, the main thread's: game code, physics and handing the GL its work
+    float lowest = 0;   // the machine's lowest height while measured (a level's ground is at 0)
 };
 
 double mainThreadSeconds() {
@@ -188,15 +190,19 @@ struct Bench {
         double cpu0 = cpuSeconds(), main0 = mainThreadSeconds();
         auto start = std::chrono::steady_clock::now();
         auto last = start;
+        float lowest = 1e9f;
         for (int i = 0; i < n; ++i) {
             frame();
             session->finish();
+            if (auto gpc = sw::game::GamePlayController::instance.get())
+                if (sw::GameObject* v = gpc->current_vehicle.get()) lowest = std::min(lowest, v->position().y);
             auto now = std::chrono::steady_clock::now();
             ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
             last = now;
         }
         double total = std::chrono::duration<double>(last - start).count();
         Result r;
+        r.lowest = lowest;
         r.cpuMs = (cpuSeconds() - cpu0) * 1000.0 / static_cast<double>(n);
         r.mainMs = (mainThreadSeconds() - main0) * 1000.0 / static_cast<double>(n);
         r.fps = static_cast<double>(n) / total;
@@ -280,6 +286,12 @@ int main(int argc, char** argv) {
                     std::printf("%-11s %-3d %-18s %8.1f %8.2f %8.2f %8.2f %8.2f %8.2f\n", win.c_str(), q, c.label().c_str(),
                                 r.fps, r.meanMs, r.p99Ms, r.worstMs, r.cpuMs, r.mainMs);
                 std::fflush(stdout);
+                // A machine that drove off its site measured an empty view, not the level.
+                if (!c.menu && r.lowest < -1.0f) {
+                    std::fprintf(stderr, "sw_render_bench: %s: the machine left the ground (down to y %.1f)\n",
+                                 c.label().c_str(), r.lowest);
+                    ++failed;
+                }
                 if (!o.shots.empty()) {
                     std::string key = c.menu ? "menu" : std::to_string(c.mode) + "-" + std::to_string(c.level);
                     std::string file = o.shots + "/" + win + "_q" + std::to_string(q) + "_" + key + ".png";

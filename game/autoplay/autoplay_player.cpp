@@ -167,7 +167,9 @@ private:
     };
 
     bool answerPanels(GamePlayController& gpc);
+    LevelPlan planNow(GamePlayController& gpc, GameObject& vehicle) const;
     Goal chooseGoal(GamePlayController& gpc, const LevelPlan& plan, GameObject& vehicle);
+    void swing(const GameObject& vehicle, const Goal& goal, Intent& out) const;
     void drive(const GameObject& vehicle, const Goal& goal, Intent& out);
     void stop(const GameObject& vehicle, Intent& out) const;
     void fitHeight(const LevelPlan& plan, const Goal& goal, Intent& out) const;
@@ -182,7 +184,22 @@ private:
     double reverseUntil_ = -1;
     double stuckSince_ = -1;
     double lastDrillTap_ = -10;
+    // The zone worked last and the bar's value then: a tip spot is done once the bar rises.
+    Ref<GameObject> working_;
+    float lastBar_ = 0;
 };
+
+bool isZone(const GameObject& o) { return componentNamed(o, "CollisionDetector") != nullptr; }
+
+// The live trigger zones of the open level (a zone's solid collider is not one).
+template <class Fn>
+void forEachLiveZone(GameObject* level, const Fn& fn) {
+    forEachActive(level, [&](GameObject& o) {
+        BoxCollider* box = liveBox(o);
+        if (!box || !box->isTrigger() || !isZone(o)) return;
+        fn(o, *box);
+    });
+}
 
 // The controls named `name` on the active part panel (the first active panel that has it).
 GameObject* panelControl(GamePlayController& gpc, const std::string& name) {
@@ -210,13 +227,23 @@ bool Player::answerPanels(GamePlayController& gpc) {
     return false;
 }
 
+LevelPlan Player::planNow(GamePlayController& gpc, GameObject& vehicle) const {
+    bool tipSpots = false;
+    forEachLiveZone(gpc.lh ? &gpc.lh->gameObject() : nullptr, [&](GameObject& o, BoxCollider& box) {
+        Component* zone = componentNamed(o, "CollisionDetector");
+        if (!describedBool(*zone, "handTrigger") && volumeOf(box).bottom() >= kTipZoneBottom) tipSpots = true;
+    });
+    return planFor(vehicle, tipSpots);
+}
+
 Goal Player::chooseGoal(GamePlayController& gpc, const LevelPlan& plan, GameObject& vehicle) {
     Goal g;
     GameObject* level = gpc.lh ? &gpc.lh->gameObject() : nullptr;
-    g.tool = findActive(&vehicle, [&](GameObject& o) {
-        if (!plan.toolComponent.empty() && componentNamed(o, plan.toolComponent)) return true;
-        return !plan.toolTag.empty() && o.tag == plan.toolTag && o.getComponent<Collider>();
-    });
+    // The tool's component first, wherever it sits; then the tagged part.
+    if (!plan.toolComponent.empty())
+        g.tool = findActive(&vehicle, [&](GameObject& o) { return componentNamed(o, plan.toolComponent) != nullptr; });
+    if (!g.tool && !plan.toolTag.empty())
+        g.tool = findActive(&vehicle, [&](GameObject& o) { return o.tag == plan.toolTag && o.getComponent<Collider>(); });
     if (!g.tool) g.tool = findActive(&vehicle, [](GameObject& o) { return o.tag == "body"; });
     if (!g.tool) g.tool = &vehicle;
     const Vec3 from = toolPoint(*g.tool);
@@ -231,7 +258,9 @@ Goal Player::chooseGoal(GamePlayController& gpc, const LevelPlan& plan, GameObje
         bool wanted = false;
         if (plan.target == TargetKind::Zones) {
             Component* zone = componentNamed(o, "CollisionDetector");
-            wanted = zone && describedBool(*zone, "handTrigger") == plan.handZones;
+            const float bottom = volumeOf(*box).bottom();
+            wanted = zone && box->isTrigger() && describedBool(*zone, "handTrigger") == plan.handZones &&
+                     bottom >= plan.zoneBottomMin && bottom < plan.zoneBottomMax;
         } else {
             wanted = std::find(plan.pieceTags.begin(), plan.pieceTags.end(), o.tag) != plan.pieceTags.end();
         }
@@ -245,8 +274,9 @@ Goal Player::chooseGoal(GamePlayController& gpc, const LevelPlan& plan, GameObje
         }
     });
     // A piece the tool stands over now counts as worked once it is left behind.
-    if (g.target && plan.target == TargetKind::Pieces && g.volume.coversFlat(from, -0.2f))
+    if (g.target && plan.target == TargetKind::Pieces && g.volume.coversFlat(from, -0.2f)) {
         visited_.emplace_back(g.target);
+    }
     return g;
 }
 
@@ -276,6 +306,12 @@ void Player::drive(const GameObject& vehicle, const Goal& goal, Intent& out) {
     const float togo = along - lead;  // how far the tool is from the target along the heading
 
     const double time = now();
+    // A crawler turns on its tracks where it stands: facing away, it turns before it drives.
+    if (car->spinRate > 0 && std::fabs(heading) > 50.0f) {
+        out.steer = heading > 0 ? 1 : -1;
+        if (std::fabs(speed) > 1.0f) out.brake = speed > 0;
+        return;
+    }
     // Stuck: gas held but hardly moving.
     if (std::fabs(speed) < 0.5f && reverseUntil_ < time) {
         if (stuckSince_ < 0) stuckSince_ = time;
@@ -286,8 +322,12 @@ void Player::drive(const GameObject& vehicle, const Goal& goal, Intent& out) {
     } else {
         stuckSince_ = -1;
     }
+    // Backed up far enough to come at it again: a tool far ahead of the body (a crane's hook)
+    // that has passed its target needs that much room.
     if (reverseUntil_ < time && (insideCircle || (togo < -0.5f && std::fabs(heading) > 60.0f)))
         reverseUntil_ = time + 1.0;
+    else if (reverseUntil_ < time && togo < -0.5f && lead > 2.0f)
+        reverseUntil_ = time + std::min(4.0, 1.0 + static_cast<double>(-togo));
 
     if (reverseUntil_ >= time) {
         // Backing up with the wheels turned away swings the nose towards the target.
@@ -301,6 +341,17 @@ void Player::drive(const GameObject& vehicle, const Goal& goal, Intent& out) {
     const float wantKmh = clampf(dist * 2.0f, 3.0f, 14.0f);
     if (speed < wantKmh - 1) out.gas = true;
     else if (speed > wantKmh + 2 && speed > 1.5f) out.brake = true;
+}
+
+// A machine that stands (an excavator loading from where it is) swings its turret until the
+// tool is over the target.
+void Player::swing(const GameObject& vehicle, const Goal& goal, Intent& out) const {
+    const Vec3 c = flat(vehicle.position());
+    const Vec3 a = flat(toolPoint(*goal.tool)) - c, b = flat(goal.volume.centre) - c;
+    float turn = (std::atan2(b.x, b.z) - std::atan2(a.x, a.z)) * kRad2Deg;
+    while (turn > 180) turn -= 360;
+    while (turn < -180) turn += 360;
+    if (std::fabs(turn) > 1.0f) out.arrows.push_back(turn > 0 ? "HorizontalPressed_1" : "HorizontalPressed_-1");
 }
 
 void Player::stop(const GameObject& vehicle, Intent& out) const {
@@ -342,11 +393,25 @@ void Player::act(GamePlayController& gpc) {
     GameObject* vehicle = gpc.current_vehicle.get();
     LevelHandler* lh = gpc.lh.get();
     GameObject* dc = gpc.driving_controls.get();
-    if (!vehicle || !lh || !dc || !dc->activeInHierarchy()) {
-        hands_.hold({});  // watching: a cutscene, the objective, a frozen vehicle
+    if (!vehicle || !lh || !dc) {
+        hands_.hold({});
         return;
     }
-    const LevelPlan plan = planFor(*lh);
+    LevelPlan plan = planNow(gpc, *vehicle);
+    if (!dc->activeInHierarchy()) {
+        // Standing at the pile with the arm's panel up: the excavator loads from where it is.
+        // Anything else is watching: a cutscene, the objective, a parked machine.
+        Intent in;
+        if (plan.handZones && panelControl(gpc, "HorizontalPressed_1")) {
+            Goal goal = chooseGoal(gpc, plan, *vehicle);
+            if (goal.target) {
+                if (goal.volume.coversFlat(toolPoint(*goal.tool), plan.arriveMargin)) fitHeight(plan, goal, in);
+                else swing(*vehicle, goal, in);
+            }
+        }
+        apply(gpc, in);
+        return;
+    }
     Intent in;
     if (plan.drill) {
         GameObject* button = gpc.drill_button.get();
@@ -357,15 +422,47 @@ void Player::act(GamePlayController& gpc) {
             return;
         }
     }
+    // A tip spot is done once the bar rose while the tool worked it.
+    const float bar = gpc.progress_bar ? gpc.progress_bar->value() : 0;
+    if (plan.doneOnProgress && bar > lastBar_ + 1e-4f && working_) visited_.push_back(working_);
+    lastBar_ = bar;
+    working_ = Ref<GameObject>();
     Goal goal = chooseGoal(gpc, plan, *vehicle);
+    if (!goal.target && plan.target == TargetKind::Pieces) {
+        // The pieces are done: the stage ends in a bay.
+        plan = LevelPlan{};
+        plan.zoneBottomMax = kTipZoneBottom;
+        goal = chooseGoal(gpc, plan, *vehicle);
+    }
+    // An excavator's arm reaches round: a target at the bucket's reach is swung to, not driven to.
+    if (goal.target && plan.handZones && !plan.carryHigh && panelControl(gpc, "HorizontalPressed_1")) {
+        const Vec3 c = flat(vehicle->position());
+        const float reach = distance(flat(toolPoint(*goal.tool)), c);
+        const float want = distance(flat(goal.volume.centre), c);
+        if (std::fabs(reach - want) < std::min(goal.volume.half.x, goal.volume.half.z) * 0.7f &&
+            !goal.volume.coversFlat(toolPoint(*goal.tool), plan.arriveMargin)) {
+            stop(*vehicle, in);
+            swing(*vehicle, goal, in);
+            apply(gpc, in);
+            return;
+        }
+    }
     if (!goal.target) {
         stop(*vehicle, in);
+        if (!plan.lower.empty() && plan.doneOnProgress) in.arrows.push_back(plan.lower);
     } else if (goal.volume.coversFlat(toolPoint(*goal.tool), plan.arriveMargin)) {
         stop(*vehicle, in);
-        fitHeight(plan, goal, in);
+        if (plan.carryHigh) in.arrows.push_back(plan.lower);  // the hook goes all the way down
+        else fitHeight(plan, goal, in);
+        working_ = Ref<GameObject>(goal.target);
     } else {
         drive(*vehicle, goal, in);
-        fitHeight(plan, goal, in);
+        if (plan.carryHigh || plan.doneOnProgress) {
+            // Carried clear of what stands in the way (a crane's stone), or the bed let down.
+            in.arrows.push_back(plan.carryHigh ? plan.raise : plan.lower);
+        } else {
+            fitHeight(plan, goal, in);
+        }
     }
     apply(gpc, in);
 }

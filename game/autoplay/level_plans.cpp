@@ -1,12 +1,38 @@
 #include "game/autoplay/level_plans.h"
 
-#include "game/play/level_handler.h"
+#include <functional>
+#include <string_view>
+
+#include "platform/engine/engine.h"
 
 namespace sw::game {
+namespace {
 
-LevelPlan planFor(const LevelHandler& lh) {
+bool any(const GameObject& o, const std::function<bool(const GameObject&)>& pred) {
+    if (!o.activeInHierarchy()) return false;
+    if (pred(o)) return true;
+    for (int i = 0; i < o.childCount(); ++i)
+        if (any(*o.child(i), pred)) return true;
+    return false;
+}
+
+bool hasPart(const GameObject& v, std::string_view name) {
+    return any(v, [&](const GameObject& o) { return o.name == name; });
+}
+
+bool hasComponent(const GameObject& v, std::string_view type) {
+    return any(v, [&](const GameObject& o) {
+        for (auto& c : o.components())
+            if (!c->removalPending() && type == c->typeName()) return true;
+        return false;
+    });
+}
+
+}  // namespace
+
+LevelPlan planFor(const GameObject& vehicle, bool tipSpots) {
     LevelPlan p;
-    if (lh.IsDriller) {
+    if (hasComponent(vehicle, "Driller")) {
         p.kind = "drill";
         p.target = TargetKind::Pieces;
         // The tunnel's tutorial object completes the level when the running drill meets it.
@@ -18,32 +44,44 @@ LevelPlan planFor(const LevelHandler& lh) {
         p.lower = "VerticalPressed_-1";
         return p;
     }
-    if (lh.IsRoller) {
-        p.kind = "roll";
+    if (hasComponent(vehicle, "RoadPlainer")) {
+        p.kind = "road";
         p.target = TargetKind::Pieces;
         p.pieceTags = {"plainer", "wetsand"};
         p.toolComponent = "RoadPlainer";
         return p;
     }
-    if (lh.IsCrane) {
-        // The wall stones stand on the crane's way to the wall zone: driving the body at the wall
-        // pushes them into it, where each one counts.
-        p.kind = "push";
-        p.target = TargetKind::Zones;
-        return p;
-    }
-    if (lh.isEscavator || lh.IsEsacvatorHook || lh.IsForkLifter) {
-        p.kind = "carry";
-        p.target = TargetKind::Zones;
+    const bool crane = hasPart(vehicle, "CraneLifter");
+    const bool fork = hasPart(vehicle, "lifter");
+    const bool hook = hasPart(vehicle, "escavator_hook");
+    const bool bucket = hasPart(vehicle, "Escavator_Hand");
+    if (crane || fork || hook || bucket) {
+        p.kind = crane ? "crane" : "carry";
         p.handZones = true;
         p.toolTag = "hand";
-        if (lh.IsForkLifter) {
+        if (crane || fork) {
             p.raise = "VerticalPressed_1";
             p.lower = "VerticalPressed_-1";
+        } else if (hook) {
+            // The hook swings up under the arm as its angle climbs towards 88.
+            p.raise = "VerticalPressed_-1";
+            p.lower = "VerticalPressed_1";
         }
+        p.carryHigh = crane;
+        if (crane) p.arriveMargin = -0.15f;  // the wall's top is narrow
         return p;
     }
-    p.kind = "park";
+    if (tipSpots && any(vehicle, [](const GameObject& o) { return o.tag == "garbage"; })) {
+        p.kind = "tip";
+        p.toolTag = "garbage";
+        p.zoneBottomMin = kTipZoneBottom;
+        p.raise = "MouseYPressed_1";
+        p.lower = "MouseYPressed_-1";
+        p.doneOnProgress = true;
+        p.heightMargin = 0.1f;
+        return p;
+    }
+    p.zoneBottomMax = kTipZoneBottom;
     return p;
 }
 

@@ -845,7 +845,8 @@ void buildGamePlayScene(Engine& e) {
     sun->addComponent<Light>()->intensity = 1.1f;
     GameObject* workers = e.createObject("workers");
     for (int i = 0; i < 4; ++i)
-        figure(e, workers, "Worker_" + std::to_string(i), {-8.0f + 5.0f * static_cast<float>(i), 0, 14});
+        // Watching from the side of every site, clear of the ways its machines take.
+        figure(e, workers, "Worker_" + std::to_string(i), {-24.0f - 2.0f * static_cast<float>(i), 0, -20});
     gpc->workers = Ref<GameObject>(workers);
     GameObject* tunnel = e.createObject("tunnel");
     scenekit::box(e, tunnel, {1.0f, 8.0f, 60.0f}, {-7, 4, 30}, Color::bytes(110, 100, 90));

@@ -270,6 +270,76 @@ struct LevelKit {
 
 using LevelBuilder = std::function<void(LevelKit&)>;
 
+// A level as data: the site it is played on, where the machine starts, what the player is told,
+// the camera shots, and one or two stages of work. Each kind of work is built by one piece of kit
+// code (level_jobs.cpp) from the stage's data, so two levels of a kind differ only in their
+// numbers and layout, and every shipped level is a line of a mode's table.
+namespace job {
+
+enum class Work {
+    Carry,     // a tool carries loads from a pick-up pile to a drop pile (hand zones)
+    Crane,     // the crane's hook takes stones off a pallet and sets them on a wall
+    Tip,       // a dumper tips its load over marked spots (garbage zones above the bed)
+    Park,      // the machine parks in a bay
+    Drill,     // the drill breaks rocks ("stones") and old road ("plainroad")
+    Plane,     // a road tool passes over raised ("plainer") and sunken ("wetsand") pieces
+    Tutorial,  // the drill reaches the marked rock and is switched on there
+};
+
+enum class Load { Stones, Sand, Bricks, Concrete };
+
+// How a finished piece looks: the material a tool leaves behind.
+enum class Finish { None, Earth, Asphalt, Paint, Wet };
+
+struct Piece {
+    Vec3 pos;
+    const char* tag;  // "stones", "plainroad", "plainer", "wetsand"
+};
+
+struct Stage {
+    Work work = Work::Park;
+    int vehicle = 0;            // VehicleIndex of the machine doing this stage
+    Load load = Load::Stones;
+    int loads = 0;              // Carry and Crane: loads to carry
+    Vec3 pick{}, drop{};        // Carry and Crane: the pick-up and drop spots (ground level)
+    float band = 1.2f;          // Carry: the bottom of the carry zones' volume above the ground
+    float dropBand = -1;        // Carry: the drop zone's own bottom (-1: as `band`)
+    bool standing = false;      // Carry: the machine stands and works with its arm only
+    std::vector<Vec3> bays = {};  // Tip and Park: the spots, in order (Park: one bay; y = yaw)
+    std::vector<Piece> pieces = {};  // Drill, Plane, Tutorial
+    Vec3 handover{};            // where the machine parks to end this stage when another follows (y = yaw)
+};
+
+struct Shot {
+    Vec3 from, to, lookAt;
+};
+
+struct Plan {
+    void (*site)(LevelKit&, scenery::Dressing&);        // the mode's site: ground, dressing
+    void (*dress)(LevelKit&, scenery::Dressing&) = nullptr;  // what this job adds to it
+    Vec3 start{};
+    float startYaw = 0;
+    const char* objective = "";
+    const char* secondObjective = "";
+    Shot opening;
+    Vec3 closingCentre{};                        // what the closing shots circle (radius 0: the
+    float closingRadius = 18, closingHeight = 9;  // way down a tunnel's bore to this point)
+    Finish finish = Finish::None;
+    std::vector<Stage> stages = {};
+    // A fresh strip of road the closing shots show (size 0: none), centred on `finishedAt`.
+    Vec3 finishedAt{};
+    Vec2 finishedSize{};
+};
+
+// The bar's maximum for a plan: one step per load, piece, spot and final bay.
+int progressFor(const Plan& p);
+// Builds the level from its plan.
+void build(LevelKit& k, const Plan& p);
+// The table's levels as the mode containers take them.
+std::vector<LevelBuilder> builders(const std::vector<Plan>& plans);
+
+}  // namespace job
+
 // The level tables, by level index.
 const std::vector<LevelBuilder>& roadLevels();
 const std::vector<LevelBuilder>& tunnelLevels();

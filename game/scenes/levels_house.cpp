@@ -4,7 +4,6 @@
 
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
-#include "game/worksite/collision_detector.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 
@@ -88,82 +87,75 @@ void houseSite(LevelKit& k, Dressing& d) {
     scenery::hills(k.engine, s, Color::bytes(92, 140, 70), Color::bytes(128, 152, 86), 170, 240, 12, 17);
 }
 
-// Level 1: the fork lifter carries the brick stacks to the foundation.
-void forkBricks(LevelKit& k) {
-    LevelHandler& lh = *k.lh;
-    lh.vehicleindex = VehicleIndex::ForkLifter;
-    lh.IsForkLifter = true;
-    lh.cutscene_time = 4;
-    lh.levelend_cutscenetime = 3;
-    lh.objective = "Lift a brick stack with the fork. Carry it to the foundation!";
-    lh.secondobjective = "";
-    lh.max_progressvalue = 3;
-    lh.total_garbage_collection = 3;
-    Dressing d(k.engine);
-    houseSite(k, d);
-    k.startPoint({-10, 0.2f, 0}, 0);
-    k.openingCutscene({-24, 10, -14}, {-16, 6, -8}, {-6, 0, 10});
-    k.closingCutscene({-6, 0, 10}, 18, 9);
-    GameObject* cp = k.checkpointGroup();
-    GameObject* pick = k.zone(cp, "pickup_zone", {-10, 1, 8}, {3, 2, 3});
-    GameObject* drop = k.zone(cp, "drop_zone", {-3, 1, 16}, {3, 2, 3}, {0.9f, 0.6f, 0.1f, 0.6f});
-    lh.garbage_collider = Ref<BoxCollider>(pick->getComponent<BoxCollider>());
-    lh.dumper_collider = Ref<BoxCollider>(drop->getComponent<BoxCollider>());
-    drop->getComponent<BoxCollider>()->setEnabled(false);  // opens with the first pick-up
-    lh.garbagestone = k.pile(cp, "garbagestone", {-11, 0, 9.5f}, 3, LevelKit::Load::Bricks, true);
-    lh.dumperstone = k.pile(cp, "dumperstone", {-4, 0, 17.5f}, 3, LevelKit::Load::Bricks, false);
-    // Carry zones: the fork ("hand") picks up and drops. Their volumes are lifted to 1.5..3.5 m,
-    // above the fork lifter's body (its top is at 1.35 m): the fork is raised to reach them, and
-    // driving into a pile never counts as parking on it.
-    for (GameObject* z : {pick, drop}) {
-        z->getComponent<BoxCollider>()->setCenter({0, 1.5f, 0});
-        auto* cd = z->addComponent<CollisionDetector>();
-        cd->handTrigger = true;
-        cd->iscollection = z == pick;
-        cd->dumpercol = Ref<GameObject>(drop);
-    }
-    d.build(k.scenery(), "Dressing");
+// A trench for the drain pipes beside the house.
+void trench(LevelKit& k, Dressing& d) {
+    scenery::surface(k.engine, k.scenery(), "Trench", {-12, 0.014f, 6}, {3, 10}, scenery::kEarth, 2);
+    d.pipes({16, 0, 4}, 90);  // the stack the pipes are hooked from, just past the pick-up
 }
 
-// Level 2: the crane lowers the wall stones onto the foundation.
-void craneStones(LevelKit& k) {
-    LevelHandler& lh = *k.lh;
-    lh.vehicleindex = VehicleIndex::Crane;
-    lh.IsCrane = true;
-    lh.cutscene_time = 4;
-    lh.levelend_cutscenetime = 3;
-    lh.objective = "Drive the crane to the foundation. Lower the stones onto the wall!";
-    lh.secondobjective = "";
-    lh.max_progressvalue = 3;
-    Dressing d(k.engine);
-    houseSite(k, d);
-    k.startPoint({0, 0.2f, -6}, 0);
-    k.openingCutscene({16, 12, -18}, {10, 8, -10}, {0, 0, 14});
-    k.closingCutscene({0, 0, 14}, 18, 9);
-    GameObject* cp = k.checkpointGroup();
-    // The wall the stones are set on: a solid zone, so a carried stone's body collides with it.
-    GameObject* wall = k.prop(cp, "crane_zone", {0, 0.6f, 16}, {8, 0.6f, 1.2f}, kConcrete);
-    // A stone counts when it collides with the wall's solid volume, which reaches out past the
-    // foundation's edge to 1.3 m high; the stones are dynamic bodies (a solid pair needs one),
-    // standing in a row on the crane's way so that it pushes them onto the wall.
-    auto* wallBox = wall->getComponent<BoxCollider>();
-    wallBox->setSize({8, 1.2f, 2.0f});
-    wallBox->setCenter({0, 0.1f, -0.4f});
-    wall->addComponent<CollisionDetector>();
-    for (int i = 0; i < 3; ++i) {
-        GameObject* stone = k.prop(cp, "stones_" + std::to_string(i), {0, 0.5f, 3.0f + 3.0f * static_cast<float>(i)},
-                                   {1.0f, 1.0f, 1.0f}, kStone, "stones");
-        // Dressed sandstone blocks, so they stand out against the lot.
-        scenery::retexture(k.engine, stone, {1.0f, 1.0f, 1.0f}, {art::Ground::Concrete, 1.0f, Color(0.98f, 0.84f, 0.62f, 1)});
-        stone->addComponent<Rigidbody>(200.0f, false);
-    }
-    d.build(k.scenery(), "Dressing");
+using namespace job;
+
+const Shot kYardShot{{-24, 10, -14}, {-16, 6, -8}, {-6, 0, 10}};
+const Shot kGate{{16, 12, -18}, {10, 8, -10}, {0, 0, 14}};
+
+const std::vector<Plan>& plans() {
+    static const std::vector<Plan> table = {
+        // 1. Brick stacks to the foundation with the fork lifter.
+        {houseSite, nullptr, {-10, 0, 0}, 0, "Lift a brick stack with the fork. Carry it to the foundation!", "",
+         kYardShot, {-6, 0, 10}, 18, 9, Finish::None,
+         {{.work = Work::Carry, .vehicle = VehicleIndex::ForkLifter, .load = Load::Stones, .loads = 3, .pick = {-10, 0, 8},
+           .drop = {-3, 0, 12}, .band = 1.4f}}},
+        // 2. The crane sets stones on the wall with its hook.
+        {houseSite, nullptr, {0, 0, -6}, 0, "Lower the crane's hook onto the pallet. Set each stone on the wall!", "",
+         kGate, {0, 0, 12}, 18, 9, Finish::None,
+         {{.work = Work::Crane, .vehicle = VehicleIndex::Crane, .loads = 3, .pick = {-10, 0, 2}, .drop = {0, 0, 12}}}},
+        // 3. Bricks onto the truck (the load and unload shots), the truck to the house.
+        {houseSite, nullptr, {-10, 0, -4}, 0, "Lift the bricks with the fork. Put them in the truck's bay!",
+         "Drive the truck with the bricks to the blue bay by the house!",
+         kYardShot, {6, 0, 0}, 18, 9, Finish::None,
+         {{.work = Work::Carry, .vehicle = VehicleIndex::ForkLifter, .load = Load::Bricks, .loads = 1, .pick = {-16, 0, 6},
+           .drop = {-4, 0, 6}, .band = 1.4f},
+          {.work = Work::Park, .vehicle = VehicleIndex::TruckTrailer, .load = Load::Bricks, .bays = {{12, 90, -6}}}}},
+        // 4. Concrete blocks by dumper, tipped at the two corners.
+        {houseSite, nullptr, {0, 0, -14}, 0, "Bring the concrete blocks to the house. Raise the bed over each red spot!", "",
+         kGate, {0, 0, 8}, 18, 9, Finish::None,
+         {{.work = Work::Tip, .vehicle = VehicleIndex::Dumper, .load = Load::Concrete, .bays = {{-9, 0, 10}, {9, 0, 4}}}}},
+        // 5. The hook excavator lays the drain pipes in the trench.
+        {houseSite, trench, {0, 0, -12}, 0, "Hook a pipe with the excavator. Lay it in the trench!", "",
+         kGate, {0, 0, 4}, 20, 9, Finish::None,
+         {{.work = Work::Carry, .vehicle = VehicleIndex::ExcavatorHook, .load = Load::Stones, .loads = 3, .pick = {12, 0, 4},
+           .drop = {-12, 0, 6}}}},
+        // 6. The bricks come by road: through the gate, then to the house.
+        {houseSite, nullptr, {0, 0, -34}, 0, "Drive the truck through the gate. Stop in the blue bay inside!",
+         "Now take the bricks to the bay by the house!",
+         {{14, 10, -48}, {8, 7, -42}, {0, 0, -30}}, {0, 0, -6}, 22, 10, Finish::None,
+         {{.work = Work::Park, .vehicle = VehicleIndex::TruckTrailer, .load = Load::Bricks, .bays = {{3.5f, 0, -10}}},
+          {.work = Work::Park, .vehicle = VehicleIndex::TruckTrailer, .load = Load::Bricks, .bays = {{-12, 0, 8}}}}},
+        // 7. The old slab on the lot: the driller breaks the concrete and the rocks.
+        {houseSite, nullptr, {0, 0, -14}, 0, "Break up the old slab on the lot. Drill the cracked pieces and the rocks!", "",
+         kGate, {0, 0, 2}, 18, 9, Finish::Earth,
+         {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
+           .pieces = {{{-8, 0, -2}, "plainroad"}, {{8, 0, 0}, "stones"}, {{-8, 0, 6}, "stones"}, {{8, 0, 8}, "plainroad"},
+                      {{-3, 0, 10}, "plainroad"}}}}},
+        // 8. Two machines: sand for the mortar, loaded by the excavator, tipped by the mixer.
+        {houseSite, nullptr, {16, 0, 2}, 0, "Load the sand into the dumper's bay with the excavator!",
+         "Drive the dumper to the mixer. Tip the sand in the blue bay!",
+         {{28, 10, -8}, {22, 7, -4}, {16, 0, 6}}, {10, 0, 8}, 18, 9, Finish::None,
+         {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .load = Load::Sand, .loads = 3, .pick = {11.4f, 0, 2},
+           .drop = {20.6f, 0, 2}, .standing = true},
+          {.work = Work::Park, .vehicle = VehicleIndex::Dumper, .load = Load::Sand, .bays = {{4, 90, 8}}}}},
+        // 9. The last stones: a long way from the pallet to the side wall.
+        {houseSite, nullptr, {0, 0, -14}, 0, "Bring all five stones from the far pallet. Set them on the side wall!", "",
+         kGate, {-11, 0, 20}, 18, 9, Finish::None,
+         {{.work = Work::Crane, .vehicle = VehicleIndex::Crane, .loads = 5, .pick = {14, 0, -8}, .drop = {-11, 0, 22}}}},
+    };
+    return table;
 }
 
 }  // namespace
 
 const std::vector<LevelBuilder>& houseLevels() {
-    static const std::vector<LevelBuilder> levels = {forkBricks, craneStones};
+    static const std::vector<LevelBuilder> levels = job::builders(plans());
     return levels;
 }
 

@@ -1,7 +1,6 @@
 // Road construction levels (mode 0).
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
-#include "game/worksite/collision_detector.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 
@@ -42,38 +41,13 @@ void roadSite(LevelKit& k, Dressing& d) {
     scenery::hills(k.engine, s, Color::bytes(92, 140, 70), Color::bytes(120, 150, 84), 170, 240, 12, 11);
 }
 
-// The pick-up and drop zones of a carry task: the pick-up zone opens the drop zone, the drop zone
-// closes itself again until the next pick-up. Their volumes are lifted to 1.3..3.3 m.
-void carryZones(GameObject* pick, GameObject* drop) {
-    for (GameObject* z : {pick, drop}) {
-        auto* box = z->getComponent<BoxCollider>();
-        box->setCenter({0, 1.3f, 0});
-        auto* cd = z->addComponent<CollisionDetector>();
-        cd->handTrigger = true;
-        cd->iscollection = z == pick;
-        cd->dumpercol = Ref<GameObject>(drop);
-    }
-}
-
-// Level 1: the excavator clears a stone pile onto the dump, one bucket at a time.
-void excavatorCarry(LevelKit& k) {
-    LevelHandler& lh = *k.lh;
-    lh.vehicleindex = VehicleIndex::Excavator;
-    lh.isEscavator = true;
-    lh.cutscene_time = 4;
-    lh.levelend_cutscenetime = 3;
-    lh.objective = "Dig the stones out of the road bed. Drop them on the marked dump!";
-    lh.secondobjective = "";
-    lh.max_progressvalue = 3;
-    lh.total_garbage_collection = 3;
-    Dressing d(k.engine);
-    roadSite(k, d);
+// The excavator's corner of the works: fenced at the back and side, coned along the road, with
+// the site office, the spoil heaps and a light tower outside the fence.
+void workArea(LevelKit& k, Dressing& d) {
     // From the road's edge outwards: over the asphalt its top would share the road's height and
     // the two would flicker through each other.
     scenery::retexture(k.engine, k.prop(k.level, "WorkArea", {12.5f, 0.01f, 10}, {15, 0.02f, 16}, kGravel), {15, 0.02f, 16},
                        scenery::kGravel);
-    // The work area: fenced at the back and side, coned along the road, with the site office,
-    // the spoil heaps and a light tower outside the fence.
     d.fence({3.5f, 0, 20.5f}, {21.5f, 0, 20.5f});
     d.fence({21.5f, 0, 20.5f}, {21.5f, 0, 1});
     d.cones({4.6f, 0, 1}, {4.6f, 0, 19}, 2.25f);
@@ -87,68 +61,113 @@ void excavatorCarry(LevelKit& k) {
     d.pipes({-11, 0, 8}, 0);
     d.planks({-11, 0, 14}, 90);
     d.sign({3.8f, 0, -3}, 0);
-    k.startPoint({10, 0.2f, 2}, 0);
-    k.openingCutscene({30, 14, -10}, {18, 8, -4}, {12, 0, 10});
-    k.closingCutscene({12, 0, 10}, 18, 9);
-    k.finishedRoad({12, 0, 10}, {16, 16});
-    GameObject* cp = k.checkpointGroup();
-    GameObject* pick = k.zone(cp, "pickup_zone", {10, 1, 12}, {3, 2, 3});
-    GameObject* drop = k.zone(cp, "drop_zone", {16, 1, 10}, {3, 2, 3}, {0.9f, 0.6f, 0.1f, 0.6f});
-    lh.garbage_collider = Ref<BoxCollider>(pick->getComponent<BoxCollider>());
-    lh.dumper_collider = Ref<BoxCollider>(drop->getComponent<BoxCollider>());
-    drop->getComponent<BoxCollider>()->setEnabled(false);  // opens with the first pick-up
-    lh.garbagestone = k.pile(cp, "garbagestone", {9, 0, 13}, 3, LevelKit::Load::Stones, true);
-    lh.dumperstone = k.pile(cp, "dumperstone", {15, 0, 11}, 3, LevelKit::Load::Stones, false);
-    // Carry zones: the bucket ("hand") picks up and drops; the volumes start above the excavator's
-    // body, so driving into a pile never counts as parking on it.
-    carryZones(pick, drop);
-    d.build(k.scenery(), "Dressing");
 }
 
-// Level 2: the dumper takes its load to the parking bay at the end of the new road.
-void dumperParking(LevelKit& k) {
-    LevelHandler& lh = *k.lh;
-    lh.vehicleindex = VehicleIndex::Dumper;
-    lh.IsDumper = true;
-    lh.cutscene_time = 4;
-    lh.levelend_cutscenetime = 3;
-    lh.objective = "Drive the loaded dumper along the new road. Park it in the green bay!";
-    lh.secondobjective = "";
-    lh.max_progressvalue = 1;
-    Dressing d(k.engine);
-    roadSite(k, d);
-    // Works along the new road: cones down both edges, a trench dug beside it with its heap,
-    // the site office by the start and materials waiting at the roadside.
-    for (float x : {-5.5f, 5.5f}) {
-        d.cones({x, 0, -50}, {x, 0, -14}, 6);
-        d.cones({x, 0, 24}, {x, 0, 38}, 3.5f);
-    }
-    d.cones({5.5f, 0, -8}, {5.5f, 0, 18}, 6.5f);
+// Works along the new road: cones down both edges, a trench dug beside it with its heap, the
+// site office by the start and materials waiting at the roadside.
+void roadSide(LevelKit& k, Dressing& d) {
     scenery::surface(k.engine, k.scenery(), "Trench", {10.5f, 0.014f, 4}, {4, 28}, scenery::kEarth, 4);
-    d.heap({15.5f, 0, 4}, {4, 2, 16}, art::kEarth);
     d.fence({8, 0, -11}, {8, 0, 19});
     d.cabin({-14, 0, -34}, -90, Color::bytes(40, 104, 180));
     d.toilet({-13.5f, 0, -28.5f}, -90);
     d.lightTower({-10, 0, -22}, 30);
-    d.heap({-14, 0, -6}, {6, 2.2f, 5}, Color::bytes(150, 142, 128));
-    d.heap({-15, 0, 4}, {5, 1.8f, 4}, art::kSand);
     d.pipes({-11.5f, 0, 14}, 90);
     d.planks({-12, 0, 22}, 0);
     d.sign({-4.6f, 0, -46}, 0);
-    k.startPoint({0, 0.2f, -40}, 0);
-    k.startLoad(LevelKit::Carry::Stones);  // "the loaded dumper"
-    k.openingCutscene({-14, 12, -56}, {-8, 7, -46}, {0, 0, -40});
-    k.closingCutscene({6, 0, 4}, 22, 10);
-    k.finishedRoad({10.5f, 0, 4}, {4, 28});
-    GameObject* cp = k.checkpointGroup();
-    k.zone(cp, "parking_zone", {0, 1.5f, 30}, {4, 3, 7})->addComponent<CollisionDetector>();  // the dumper's "body" parks
-    d.build(k.scenery(), "Dressing");
+}
+
+// Cones down the right edge and past the works on both; the left edge stays open to the yard.
+void roadWorks(LevelKit& k, Dressing& d) {
+    d.cones({5.5f, 0, -50}, {5.5f, 0, -14}, 6);
+    for (float x : {-5.5f, 5.5f}) d.cones({x, 0, 24}, {x, 0, 38}, 3.5f);
+    roadSide(k, d);
+}
+
+// The lane being painted is kept clear by barriers rather than cones: the little paint machine
+// would ride up on a cone.
+void paintWorks(LevelKit& k, Dressing& d) {
+    for (float z : {-50.0f, -20.0f, 24.0f}) d.barrier({-6.2f, 0, z}, 90);
+    roadSide(k, d);
+}
+
+// A tip beside the road: spoil heaps behind a fence.
+void spoilTip(LevelKit& k, Dressing& d) {
+    roadWorks(k, d);
+    d.heap({-20, 0, -4}, {7, 2.6f, 6}, art::kEarth);
+    d.heap({-21, 0, 8}, {6, 2.0f, 5}, Color::bytes(150, 142, 128));
+    d.fence({-25, 0, -10}, {-25, 0, 14});
+}
+
+using namespace job;
+
+const Shot kAlongRoad{{-14, 12, -56}, {-8, 7, -46}, {0, 0, -40}};
+
+const std::vector<Plan>& plans() {
+    static const std::vector<Plan> table = {
+        // 1. Clearing rubble: the excavator digs the stones out of the road bed and dumps them.
+        {roadSite, workArea, {10, 0, 2}, 0, "Dig the stones out of the road bed. Drop them on the marked dump!", "",
+         {{30, 14, -10}, {18, 8, -4}, {12, 0, 10}}, {12, 0, 10}, 18, 9, Finish::None,
+         {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .loads = 3, .pick = {10, 0, 12}, .drop = {16, 0, 10}}}, {12, 0, 10}, {16, 16}},
+        // 2. Carrying it away: the dumper tips the rubble on the two spoil spots.
+        {roadSite, spoilTip, {0, 0, -40}, 0, "Drive the loaded dumper to the spoil tip. Raise the bed over each red spot!", "",
+         kAlongRoad, {-16, 0, 2}, 18, 9, Finish::None,
+         {{.work = Work::Tip, .vehicle = VehicleIndex::Dumper, .bays = {{-13, 0, 1}, {-17, 0, 15}}}}, {0, 0, -8}, {10, 24}},
+        // 3. Breaking the old road with the driller.
+        {roadSite, roadWorks, {0, 0, -40}, 0, "Lower the drill onto the old road. Switch it on and break each cracked slab!", "",
+         kAlongRoad, {0, 0, -10}, 18, 9, Finish::Earth,
+         {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
+           .pieces = {{{2.8f, 0, -26}, "plainroad"}, {{-2.8f, 0, -16}, "plainroad"}, {{2.8f, 0, -6}, "plainroad"},
+                      {{-2.8f, 0, 4}, "plainroad"}}}}, {0, 0, -10}, {10, 40}},
+        // 4. Levelling the road bed: lumps flattened, dips filled.
+        {roadSite, roadWorks, {0, 0, -46}, 0, "Roll over every lump and dip in the road bed. Leave the road flat!", "",
+         kAlongRoad, {0, 0, -10}, 18, 9, Finish::Asphalt,
+         {{.work = Work::Plane, .vehicle = VehicleIndex::Roller,
+           .pieces = {{{2.8f, 0, -28}, "plainer"}, {{-2.8f, 0, -20}, "wetsand"}, {{2.8f, 0, -12}, "wetsand"},
+                      {{-2.8f, 0, -4}, "plainer"}, {{2.8f, 0, 4}, "plainer"}}}}, {0, 0, -12}, {10, 40}},
+        // 5. Two machines: the excavator fills the dumper with sand, the dumper takes it to the works.
+        {roadSite, workArea, {12, 0, 4}, 0, "Load the sand from the heap with the excavator's bucket. Fill the dumper's bay!",
+         "Drive the dumper with the sand to the blue bay by the road!",
+         {{30, 14, -10}, {20, 8, -2}, {12, 0, 8}}, {4, 0, -20}, 18, 9, Finish::None,
+         {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .load = Load::Sand, .loads = 3, .pick = {7.4f, 0, 4},
+           .drop = {16.6f, 0, 4}, .standing = true},
+          {.work = Work::Park, .vehicle = VehicleIndex::Dumper, .load = Load::Sand, .bays = {{-2.5f, 180, -24}}}}, {0, 0, -20}, {10, 20}},
+        // 6. Paving the new lane: the paver fills each sunken strip with asphalt.
+        {roadSite, roadWorks, {0, 0, -40}, 0, "Drive the paver over each sunken strip. Lay the new asphalt!", "",
+         kAlongRoad, {0, 0, -10}, 18, 9, Finish::Asphalt,
+         {{.work = Work::Plane, .vehicle = VehicleIndex::Paver,
+           .pieces = {{{3.2f, 0, -28}, "wetsand"}, {{3.2f, 0, -20}, "wetsand"}, {{3.2f, 0, -12}, "wetsand"},
+                      {{3.2f, 0, -4}, "wetsand"}, {{3.2f, 0, 4}, "wetsand"}}}}, {3.2f, 0, -12}, {3.6f, 40}},
+        // 7. Painting the lines: every grey mark along the lane edges gets its white paint.
+        {roadSite, paintWorks, {0, 0, -44}, 0, "Paint the lane lines. Run the nozzle over every grey mark!", "",
+         kAlongRoad, {0, 0, -16}, 18, 9, Finish::Paint,
+         {{.work = Work::Plane, .vehicle = VehicleIndex::PaintMachine,
+           .pieces = {{{3.2f, 0, -32}, "plainer"}, {{3.2f, 0, -26}, "plainer"}, {{3.2f, 0, -20}, "plainer"},
+                      {{3.2f, 0, -14}, "plainer"}, {{3.2f, 0, -6}, "plainer"}, {{3.2f, 0, 2}, "plainer"}}}}, {0, 0, -15}, {10, 40}},
+        // 8. Settling the dust: fill up at the tank, then wet every dusty patch.
+        {roadSite, roadWorks, {0, 0, -40}, 0, "Fill the water truck at the blue bay by the tank!",
+         "Spray water on every dusty patch of the road!",
+         kAlongRoad, {0, 0, -10}, 18, 9, Finish::Wet,
+         {{.work = Work::Park, .vehicle = VehicleIndex::WaterTruck, .bays = {{-12, 0, -4}}},
+          {.work = Work::Plane, .vehicle = VehicleIndex::WaterTruck,
+           .pieces = {{{-2.8f, 0, 4}, "plainer"}, {{-2.8f, 0, 12}, "plainer"}, {{-2.8f, 0, 20}, "plainer"},
+                      {{-2.8f, 0, 28}, "plainer"}}}}, {0, 0, 16}, {10, 30}},
+        // 9. The whole job: break the old road, then roll the new one flat.
+        {roadSite, roadWorks, {0, 0, -40}, 0, "Break the two cracked slabs with the drill. Then park in the blue bay!",
+         "Take the roller. Flatten every lump and dip of the new road!",
+         kAlongRoad, {0, 0, -10}, 18, 9, Finish::Asphalt,
+         {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
+           .pieces = {{{2.8f, 0, -24}, "plainroad"}, {{-2.8f, 0, -12}, "plainroad"}}, .handover = {-12, 90, -6}},
+          {.work = Work::Plane, .vehicle = VehicleIndex::Roller,
+           .pieces = {{{2.8f, 0, -31}, "plainer"}, {{-2.8f, 0, -2}, "wetsand"}, {{2.8f, 0, 6}, "plainer"},
+                      {{-2.8f, 0, 14}, "wetsand"}}}}, {0, 0, -10}, {10, 50}},
+    };
+    return table;
 }
 
 }  // namespace
 
 const std::vector<LevelBuilder>& roadLevels() {
-    static const std::vector<LevelBuilder> levels = {excavatorCarry, dumperParking};
+    static const std::vector<LevelBuilder> levels = job::builders(plans());
     return levels;
 }
 

@@ -83,8 +83,6 @@ void tunnelSite(LevelKit& k, Dressing& d) {
     GameObject* s = k.scenery();
     const scenery::Finish road{art::Ground::Asphalt, 1.5f, Color(0.8f, 0.8f, 0.82f, 1)};
     scenery::surface(k.engine, s, "Bore", {0, 0.012f, 20}, {14, 60}, road, 8);
-    // A raised piece the roller has been over takes the finished road's look.
-    k.lh->normaroadmat = scenery::finishMaterial(k.engine, road);
     scenery::surface(k.engine, s, "Approach", {0, 0.012f, -40}, {10, 60}, scenery::kAsphalt, 8);
     d.markings(-5, 5, -70, -10, 0.016f);
     d.markings(-6.2f, 6.2f, -10, 50, 0.016f);
@@ -138,69 +136,83 @@ void tunnelSite(LevelKit& k, Dressing& d) {
     scenery::hills(k.engine, s, Color::bytes(104, 120, 82), Color::bytes(126, 118, 100), 170, 240, 12, 5);
 }
 
-// Level 1: the driller breaks the rock face at the end of the bore.
-void drillRockFace(LevelKit& k) {
-    LevelHandler& lh = *k.lh;
-    lh.vehicleindex = VehicleIndex::Driller;
-    lh.IsDriller = true;
-    lh.cutscene_time = 4;
-    lh.levelend_cutscenetime = 3;
-    lh.objective = "Drive up to the rock face. Switch on the drill and break the rocks!";
-    lh.secondobjective = "";
-    lh.max_progressvalue = 4;
-    Dressing d(k.engine);
-    tunnelSite(k, d);
-    k.startPoint({0, 0.2f, -10}, 0);
-    k.openingCutscene({10, 6, -26}, {4, 4, -16}, {0, 2, 10});
-    // In through the mouth to the cleared face: the vehicle is put away, the work shows.
-    k.tunnelClosingCutscene({0, 0, -10}, {0, 0, 14});
-    GameObject* cp = k.checkpointGroup();
-    for (int i = 0; i < 4; ++i) {
-        GameObject* rock = k.prop(cp, "stones_" + std::to_string(i), {-3.0f + 2.0f * static_cast<float>(i), 1.2f, 12},
-                                  {1.6f, 2.4f, 1.2f}, kRock, "stones");
-        scenery::retexture(k.engine, rock, {1.6f, 2.4f, 1.2f}, {art::Ground::Gravel, 1.0f, Color(0.72f, 0.66f, 0.6f, 1)});
-        rock->getComponent<BoxCollider>()->setTrigger(true);
-        rock->addComponent<Rigidbody>(300.0f, true);  // the drill knocks it loose: kinematic until then
-    }
-    GameObject* hint = k.zone(cp, "tutorial", {0, 1.5f, 9}, {6, 3, 1}, {1, 0.85f, 0.1f, 0.5f});
-    hint->tag = "tutorial";
-    d.build(k.scenery(), "Dressing");
+// The contractor's tip by the approach road.
+void spoilYard(LevelKit&, Dressing& d) {
+    d.heap({10, 0, -44}, {5, 1.6f, 4}, art::kEarth);
+    d.sign({5, 0, -36}, 0);
 }
 
-// Level 2: the roller flattens the raised pieces of the tunnel road.
-void rollTunnelRoad(LevelKit& k) {
-    LevelHandler& lh = *k.lh;
-    lh.vehicleindex = VehicleIndex::Roller;
-    lh.IsRoller = true;
-    lh.cutscene_time = 4;
-    lh.levelend_cutscenetime = 3;
-    lh.objective = "Roll over the raised road pieces. Make the tunnel road flat!";
-    lh.secondobjective = "";
-    lh.max_progressvalue = 4;
-    Dressing d(k.engine);
-    tunnelSite(k, d);
-    k.startPoint({0, 0.2f, -12}, 0);
-    k.openingCutscene({-10, 6, -28}, {-4, 4, -18}, {0, 1, 8});
-    k.tunnelClosingCutscene({0, 0, -10}, {0, 0, 26});
-    GameObject* cp = k.checkpointGroup();
-    for (int i = 0; i < 4; ++i) {
-        const bool raised = i % 2 == 0;
-        GameObject* piece = k.prop(cp, (raised ? "plainer_" : "wetsand_") + std::to_string(i),
-                                   {0, raised ? 0.15f : 0.02f, 2.0f + 6.0f * static_cast<float>(i)}, {4, 0.3f, 3},
-                                   raised ? kRaised : kWetSand, raised ? "plainer" : "wetsand");
-        // Fresh, loose asphalt on the raised pieces, wet sand in the dips.
-        scenery::retexture(k.engine, piece, {4, 0.3f, 3},
-                           raised ? scenery::Finish{art::Ground::Asphalt, 1.0f, Color(1.25f, 1.2f, 1.15f, 1)}
-                                  : scenery::Finish{art::Ground::Earth, 1.0f, Color(0.9f, 0.8f, 0.65f, 1)});
-        piece->getComponent<BoxCollider>()->setTrigger(true);
-    }
-    d.build(k.scenery(), "Dressing");
+using namespace job;
+
+const Shot kMouth{{10, 6, -26}, {4, 4, -16}, {0, 2, 10}};
+const Shot kYard{{-14, 10, -48}, {-8, 7, -40}, {0, 1, -24}};
+// In through the mouth and down the bore: a closing radius of 0 asks for the bore shot.
+const Vec3 kBore{0, 0, 24};
+const Vec3 kOutside{0, 3, -6};
+
+const std::vector<Plan>& plans() {
+    static const std::vector<Plan> table = {
+        // 1. The drill tutorial: one marked rock.
+        {tunnelSite, nullptr, {0, 0, -10}, 0, "Drive up to the marked rock. Switch on the drill there!", "",
+         kMouth, kBore, 0, 0, Finish::None,
+         {{.work = Work::Tutorial, .vehicle = VehicleIndex::Driller, .pieces = {{{2.6f, 0, 12}, "stones"}}}}},
+        // 2. The rock face at the end of the bore, rocks low and high.
+        {tunnelSite, nullptr, {0, 0, -10}, 0, "Break every rock at the tunnel face. Lower the drill onto each one!", "",
+         kMouth, kBore, 0, 0, Finish::None,
+         {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
+           .pieces = {{{-3.6f, 0, 30}, "stones"}, {{-1.2f, 0, 34}, "stones"}, {{1.2f, 0, 30}, "stones"},
+                      {{3.6f, 0, 34}, "stones"}}}}},
+        // 3. The tunnel road: lumps flattened, dips filled.
+        {tunnelSite, nullptr, {0, 0, -12}, 0, "Roll over the lumps and dips of the tunnel road. Make it flat!", "",
+         {{-10, 6, -28}, {-4, 4, -18}, {0, 1, 8}}, kBore, 0, 0, Finish::Asphalt,
+         {{.work = Work::Plane, .vehicle = VehicleIndex::Roller,
+           .pieces = {{{2.8f, 0, 2}, "plainer"}, {{-2.8f, 0, 10}, "wetsand"}, {{2.8f, 0, 18}, "plainer"},
+                      {{-2.8f, 0, 26}, "wetsand"}, {{2.8f, 0, 34}, "plainer"}}}}},
+        // 4. Carrying the spoil out of the bore to the tip by the road.
+        {tunnelSite, spoilYard, {0, 0, -8}, 0, "Dig the spoil inside the tunnel. Carry it out to the tip by the road!", "",
+         kMouth, {0, 0, -8}, 26, 8, Finish::None,
+         {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .loads = 4, .pick = {-3, 0, 22}, .drop = {0, 0, -26}}}},
+        // 5. Inside the lined bore: the drill breaks up the old road pieces.
+        {tunnelSite, nullptr, {0, 0, -10}, 0, "Break up the old road inside the tunnel. Drill every cracked slab!", "",
+         kMouth, kBore, 0, 0, Finish::Earth,
+         {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
+           .pieces = {{{2.8f, 0, 2}, "plainroad"}, {{-2.8f, 0, 10}, "plainroad"}, {{2.8f, 0, 18}, "plainroad"},
+                      {{-2.8f, 0, 26}, "plainroad"}, {{2.8f, 0, 34}, "plainroad"}}}}},
+        // 6. Drill, then settle the dust with the water truck.
+        {tunnelSite, nullptr, {0, 0, -10}, 0, "Break the three rocks in the tunnel. Then park the driller in the blue bay!",
+         "Take the water truck. Wet every dusty patch in the tunnel!",
+         kMouth, kBore, 0, 0, Finish::Wet,
+         {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
+           .pieces = {{{-3.2f, 0, 16}, "stones"}, {{3.2f, 0, 24}, "stones"}, {{-3.2f, 0, 32}, "stones"}},
+           .handover = {-3, 180, -22}},
+          {.work = Work::Plane, .vehicle = VehicleIndex::WaterTruck,
+           .pieces = {{{2.8f, 0, 6}, "plainer"}, {{-2.8f, 0, 20}, "plainer"}, {{2.8f, 0, 34}, "plainer"}}}}},
+        // 7. Two machines: the excavator loads the spoil, the dumper tips it outside.
+        {tunnelSite, spoilYard, {0, 0, 8}, 180, "Load the spoil into the dumper's bay with the excavator!",
+         "Drive the dumper out of the tunnel. Tip the spoil in the blue bay!",
+         {{8, 5, -8}, {4, 4, -2}, {0, 1, 6}}, kOutside, 30, 6, Finish::None,
+         {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .load = Load::Sand, .loads = 3, .pick = {4.6f, 0, 8},
+           .drop = {-4.6f, 0, 8}, .standing = true},
+          {.work = Work::Park, .vehicle = VehicleIndex::Dumper, .load = Load::Sand, .bays = {{8, 0, -40}}}}},
+        // 8. The tunnel floor, piece by piece.
+        {tunnelSite, nullptr, {0, 0, -12}, 0, "Level the whole tunnel floor. Roll over all eight pieces!", "",
+         {{-10, 6, -28}, {-4, 4, -18}, {0, 1, 8}}, kBore, 0, 0, Finish::Asphalt,
+         {{.work = Work::Plane, .vehicle = VehicleIndex::Roller,
+           .pieces = {{{-3.0f, 0, 0}, "wetsand"}, {{3.0f, 0, 5}, "plainer"}, {{-3.0f, 0, 11}, "plainer"},
+                      {{3.0f, 0, 16}, "wetsand"}, {{-3.0f, 0, 22}, "wetsand"}, {{3.0f, 0, 27}, "plainer"},
+                      {{-3.0f, 0, 33}, "plainer"}, {{3.0f, 0, 38}, "wetsand"}}}}},
+        // 9. The crane sets the headwall stones by the portal.
+        {tunnelSite, spoilYard, {0, 0, -52}, 0, "Lift the stones off the pallet with the crane's hook. Set them on the wall by the portal!", "",
+         kYard, {0, 0, -18}, 20, 8, Finish::None,
+         {{.work = Work::Crane, .vehicle = VehicleIndex::Crane, .loads = 4, .pick = {-3, 0, -30}, .drop = {0, 0, -17}}}},
+    };
+    return table;
 }
 
 }  // namespace
 
 const std::vector<LevelBuilder>& tunnelLevels() {
-    static const std::vector<LevelBuilder> levels = {drillRockFace, rollTunnelRoad};
+    static const std::vector<LevelBuilder> levels = job::builders(plans());
     return levels;
 }
 

@@ -121,6 +121,8 @@ GameObject* excavator(Engine& e, GameObject* parent, const std::string& name, bo
         GameObject* hanging = node(e, hook, "Hanging", {});
         art::lookHook(e, hanging, 1.2f, paint);
         hook->addComponent<BoxCollider>(Vec3{0.5f, 0.4f, 0.4f}, Vec3{0, -1.3f, 0}, true);
+        // What the hook carries hangs below it.
+        pc.stones = Ref<GameObject>(load(e, hook, "stones", {0, -1.75f, 0}, {0.5f, 0.5f, 1.6f}, art::lookConcreteBlocks));
         hook->setActive(false);
         pc.escavator_hook = Ref<GameObject>(hook);
         linkage->hook = Ref<GameObject>(hook);
@@ -142,6 +144,8 @@ GameObject* forkLifter(Engine& e, GameObject* parent) {
     art::lookForks(e, fork, 1.1f, 1.2f);
     fork->addComponent<BoxCollider>(Vec3{1.1f, 0.3f, 1.2f}, Vec3{0, 0.1f, 0.65f}, true);
     pc.bricks = Ref<GameObject>(load(e, fork, "bricks", {0, 0.3f, 0.65f}, {0.9f, 0.5f, 0.9f}, art::lookBricks));
+    // A carry that is not a brick task shows its load as `stones`: on the fork that is a stack too.
+    pc.stones = Ref<GameObject>(load(e, fork, "stones", {0, 0.3f, 0.65f}, {0.9f, 0.5f, 0.9f}, art::lookBricks));
     pc.lifter = Ref<GameObject>(fork);
     pc.lifterValue = 0.02f;
     return c.root;
@@ -158,6 +162,12 @@ GameObject* dumper(Engine& e, GameObject* parent) {
     pc.sands = Ref<GameObject>(load(e, bed, "sands", {0, 0.35f, 1.4f}, {1.8f, 0.5f, 2.4f}, art::lookSandHeap));
     pc.concrete_blocks =
         Ref<GameObject>(load(e, bed, "concrete_blocks", {0, 0.45f, 1.4f}, {1.6f, 0.7f, 2.2f}, art::lookConcreteBlocks));
+    // The front of each load, tagged "garbage": raising the bed lifts it into a tip zone above.
+    for (GameObject* l : {pc.stones.get(), pc.sands.get(), pc.concrete_blocks.get()}) {
+        GameObject* spill = node(e, l, "spill", {0, 0.1f, 1.2f});
+        spill->tag = "garbage";
+        spill->addComponent<BoxCollider>(Vec3{1.2f, 0.3f, 0.6f}, Vec3{}, true);
+    }
     pc.dumper = Ref<GameObject>(bed);
     pc.dumperValue = 0.4f;
     return c.root;
@@ -180,8 +190,12 @@ GameObject* crane(Engine& e, GameObject* parent) {
     GameObject* boom = node(e, c.root, "Boom", {0.4f, 1.6f, -1.0f}, {-40, 0, 0});
     art::lookTelescopicBoom(e, boom, 7.0f, 0.55f, paint);
     GameObject* tip = node(e, boom, "Tip", {0, 0, 7.0f}, {40, 0, 0});
-    cylinder(e, tip, 0.03f, 1.2f, {0, -0.6f, 0}, kDark);
-    GameObject* hook = node(e, tip, "CraneLifter", {0, -0.61f, 0});
+    // The hook block hangs on a long rope, so the hook's travel reaches from 1.2 m above the
+    // ground to about 2.1 m: down to a pallet and a wall, up to carry clear of them.
+    constexpr float kRope = 3.15f;
+    cylinder(e, tip, 0.03f, kRope + 0.6f, {0, -(kRope + 0.6f) * 0.5f, 0}, kDark);
+    GameObject* block = node(e, tip, "Block", {0, -kRope, 0});
+    GameObject* hook = node(e, block, "CraneLifter", {0, -0.61f, 0});
     hook->tag = "hand";
     art::lookHook(e, hook, 0.02f, paint);
     hook->addComponent<BoxCollider>(Vec3{0.5f, 0.5f, 0.5f}, Vec3{0, -0.2f, 0}, true);

@@ -43,6 +43,35 @@ void fitVehicleTools(Engine& engine, const std::vector<Ref<GameObject>>& vehicle
     } else {
         Log::error("fitVehicleTools: no roller template");
     }
+    // The road machines work the road with their own part: the paver's screed lays asphalt on a
+    // sunken piece, the paint machine's nozzle paints a mark, the water truck's spray bar wets
+    // a dusty patch.
+    struct RoadTool {
+        int vehicle;
+        Vec3 at, size;
+    };
+    const RoadTool tools[] = {
+        {VehicleIndex::Paver, {0, 0.4f, -1.9f}, {3.0f, 0.8f, 0.8f}},
+        {VehicleIndex::PaintMachine, {0.6f, 0.35f, 1.0f}, {0.4f, 0.7f, 0.4f}},
+        {VehicleIndex::WaterTruck, {0, 0.5f, -2.7f}, {2.6f, 1.0f, 0.6f}},
+    };
+    for (const RoadTool& t : tools) {
+        GameObject* v = templateAt(vehicles, t.vehicle);
+        if (!v) continue;
+        GameObject* o = engine.createObject("road_plainer", v);
+        o->setLocalPosition(t.at);
+        o->addComponent<BoxCollider>(t.size, Vec3{}, true);
+        o->addComponent<RoadPlainer>();
+    }
+    // Every machine shows the level's progress bar as it rolls off its start line.
+    for (const auto& r : vehicles) {
+        GameObject* v = r.get();
+        if (!v) continue;
+        GameObject* o = engine.createObject("progress_enabler", v);
+        o->setLocalPosition({0, 0.5f, 0});
+        o->addComponent<BoxCollider>(Vec3{0.6f, 0.6f, 0.6f}, Vec3{}, true);
+        o->addComponent<ProgressEnabler>();
+    }
 }
 
 }  // namespace sw::game

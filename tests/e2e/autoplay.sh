@@ -46,11 +46,24 @@ check(rc == 0, f"all levels: exit {rc}; lines {lines}")
 played = [line_re.match(l) for l in lines[:-1]]
 check(all(played), f"all levels: line format {lines}")
 seen = [(int(m.group(1)), int(m.group(2))) for m in played if m]
-check(len(seen) >= 6, f"all levels: at least two levels per mode, got {seen}")
-check(sorted(seen) == seen and len(set(seen)) == len(seen), f"all levels: each once, in order: {seen}")
-check({m for m, _ in seen} == {0, 1, 2}, f"all levels: every mode: {seen}")
+check(seen == [(m, l) for m in range(3) for l in range(9)], f"all levels: nine a mode, each once, in order: {seen}")
 check(all(m.group(3) == "completed" for m in played if m), f"all levels: all completed: {lines}")
-check(lines[-1:] == [f"{len(seen)} passed, 0 failed"], f"all levels: summary {lines[-1:]}")
+check(lines[-1:] == ["27 passed, 0 failed"], f"all levels: summary {lines[-1:]}")
+# What the run left behind: every mode open to its end, the coins of a fresh install, 27 level
+# rewards and the one daily bonus it claimed (the first entry), and the analytics log naming each
+# level as it was started and completed, in order.
+import sqlite3
+db = sqlite3.connect(os.path.join(work, "all", "prefs.db"))
+prefs = dict(db.execute("select key, value from prefs"))
+for m in range(3):
+    check(prefs.get(f"unlockLevelPref{m}") == 9, f"all levels: unlockLevelPref{m} = {prefs.get(f'unlockLevelPref{m}')}")
+check(prefs.get("DAILY_BONUS_NUMBER_") == 1, f"all levels: one daily bonus claimed: {prefs.get('DAILY_BONUS_NUMBER_')}")
+check(prefs.get("Coin") == 100 + 27 * 200 + 100, f"all levels: Coin {prefs.get('Coin')}")
+log = [n for (n,) in sqlite3.connect(os.path.join(work, "all", "telemetry.db")).execute("select name from events order by rowid")]
+names = ["Road", "Tunnel", "House"]
+want = [f"{names[m]}_Construction_Level_{what}_{l + 1}" for m in range(3) for l in range(9) for what in ("Started", "Completed")]
+got = [n for n in log if "_Construction_Level_Started_" in n or "_Construction_Level_Completed_" in n]
+check(got == want, f"all levels: started and completed events in order: {got}")
 
 # Bad options.
 for args in (["--mode", "3"], ["--mode", "x"], ["--level", "-1"], ["--mode", "0", "--level", "9"]):

@@ -29,6 +29,28 @@ counts = [len(d.get(f"Levels/Modes_{m}")["children"]) for m in range(3)]
 d.close()
 check(sum(counts) >= 6, f"levels found: {counts}")
 
+def drive_checks(d, v, tag):
+    """Gas, release, and it comes to rest on its own; the brake held from rest backs it up."""
+
+    d.cmd("press driving_controls/gas")
+    d.cmd("seconds 3")
+    d.cmd("release driving_controls/gas")
+    d.cmd("seconds 4")
+    before = pos(d, v)
+    d.cmd("seconds 1")
+    drift = moved(before, pos(d, v))
+    check(drift < 0.05, f"{tag}: still rolling {drift:.3f} m in the last second after letting go")
+    # The brake held from rest: backwards, along the machine's own forward.
+    yaw = math.radians(d.get(v)["euler"][1])
+    fwd = (math.sin(yaw), math.cos(yaw))
+    start = pos(d, v)
+    d.cmd("press driving_controls/brake")
+    d.cmd("seconds 3")
+    d.cmd("release driving_controls/brake")
+    end = pos(d, v)
+    along = (end[0] - start[0]) * fwd[0] + (end[2] - start[2]) * fwd[1]
+    check(along < -0.5, f"{tag}: the brake held from rest backs the machine up ({along:.2f} m)")
+
 for mode in range(3):
     for level in range(counts[mode]):
         tag = f"mode {mode} level {level}"
@@ -41,25 +63,10 @@ for mode in range(3):
         d.cmd("click ok_dialogue_btn")
         v = d.gpc()["current_vehicle"]
         d.cmd("seconds 1")
-        # Gas, release, and it comes to rest on its own.
-        d.cmd("press driving_controls/gas")
-        d.cmd("seconds 3")
-        d.cmd("release driving_controls/gas")
-        d.cmd("seconds 4")
-        before = pos(d, v)
-        d.cmd("seconds 1")
-        drift = moved(before, pos(d, v))
-        check(drift < 0.05, f"{tag}: still rolling {drift:.3f} m in the last second after letting go")
-        # The brake held from rest: backwards, along the machine's own forward.
-        yaw = math.radians(d.get(v)["euler"][1])
-        fwd = (math.sin(yaw), math.cos(yaw))
-        start = pos(d, v)
-        d.cmd("press driving_controls/brake")
-        d.cmd("seconds 3")
-        d.cmd("release driving_controls/brake")
-        end = pos(d, v)
-        along = (end[0] - start[0]) * fwd[0] + (end[2] - start[2]) * fwd[1]
-        check(along < -0.5, f"{tag}: the brake held from rest backs the machine up ({along:.2f} m)")
+        # A machine that works standing (an excavator loading a dumper) has no pedals to try.
+        drives = d.active("driving_controls")
+        if drives:
+            drive_checks(d, v, tag)
         # Played to the end: nothing of play is left to press from the first frame of completion.
         r = d.cmd("autoplay 600")
         if check(r.get("result") == "completed", f"{tag}: autoplay completes it: {r.get('result')}"):

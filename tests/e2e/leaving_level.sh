@@ -37,16 +37,11 @@ def machine_playing(d, name):
 def refused(d, line):
     return d.cmd(line, want_ok=False).get("ok") is False
 
-# Completion with the drill on: the driller reaches the tutorial zone and switches the drill on.
+# Completion with the drill on: the autoplay player switches the drill on and drives the bit to
+# the marked rock of the tunnel tutorial.
 d = _Driver(bin_path, os.path.join(data_root, "drill"))
 start(d, 1, 0)
-d.cmd("press driving_controls/gas")
-for _ in range(1200):
-    if d.gpc().get("tutorialtrigger"):
-        break
-    d.cmd("frames 1")
-d.cmd("release driving_controls/gas")
-d.cmd("click vehicle_Controls_6/drill_button")
+d.cmd("autoplay 120")
 g = d.gpc()
 if check(g.get("levelcompletecheck") is True, "the drill completes the tunnel level"):
     # The first frame of completion: nothing of play can be pressed any more.

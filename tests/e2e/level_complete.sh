@@ -41,65 +41,18 @@ def until_complete(d, limit_frames, each=None):
         d.cmd("frames 1")
     return None
 
-def hold_gas_until_complete(d, limit=1200):
-    d.cmd("press driving_controls/gas")
-    t = until_complete(d, limit)
-    d.cmd("release driving_controls/gas", want_ok=False)
-    return t
-
-def drill_tutorial(d):
-    state = {"drilled": False}
-    d.cmd("press driving_controls/gas")
-    def each(g, i):
-        if g.get("tutorialtrigger") and not state["drilled"]:
-            d.cmd("release driving_controls/gas")
-            d.cmd("click vehicle_Controls_6/drill_button")
-            state["drilled"] = True
-    t = until_complete(d, 1200, each)
-    check(state["drilled"], "tunnel 1: the drill bit reached the tutorial zone")
-    return t
-
-def position(d, name):
-    return d.get(name).get("position", [0, 0, 0])
-
-def stop_vehicle(d, name):
-    """Brakes until the vehicle stands (the brake reverses once it does)."""
-    d.cmd("press driving_controls/brake")
-    last = position(d, name)[2]
-    for _ in range(120):
-        d.cmd("frames 2")
-        z = position(d, name)[2]
-        if z <= last + 1e-3:
-            break
-        last = z
-    d.cmd("release driving_controls/brake")
-
-def excavator_carry(d):
-    # Up to the pile: the bucket reaches about 4.6 m ahead of the excavator, and the pick-up zone
-    # spans z 10.5..13.5; a crawler stops within a few tens of centimetres.
-    d.cmd("press driving_controls/gas")
-    for _ in range(600):
-        d.cmd("frames 1")
-        if position(d, "Excavator")[2] >= 7.0:
-            break
-    d.cmd("release driving_controls/gas")
-    stop_vehicle(d, "Excavator")
-    # Turret right to the drop pile and back, once per load.
-    for load in range(3):
-        for arrow in ("HorizontalPressed_1", "HorizontalPressed_-1"):
-            d.cmd(f"press vehicle_Controls_0/{arrow}")
-            t = until_complete(d, 117)  # about 70 degrees at 0.6 a frame
-            d.cmd(f"release vehicle_Controls_0/{arrow}", want_ok=False)
-            if t is not None:
-                return t
-    return None
+def by_autoplay(d):
+    """Plays the rest of the level with the autoplay player (a player's inputs only); answers the
+    real time at which the level started completing."""
+    a = d.cmd("autoplay 300")
+    return a.get("realtime") if a.get("result") == "completed" else None
 
 plans = [
-    (0, 1, "dumper parks in the green bay", lambda d: hold_gas_until_complete(d)),
-    (0, 0, "excavator carries three loads", excavator_carry),
-    (1, 0, "driller reaches the tutorial zone and drills", drill_tutorial),
-    (1, 1, "roller levels four road pieces", lambda d: hold_gas_until_complete(d)),
-    (2, 1, "crane pushes three stones onto the wall", lambda d: hold_gas_until_complete(d)),
+    (0, 1, "dumper tips its load on the spoil spots", by_autoplay),
+    (0, 0, "excavator carries three loads", by_autoplay),
+    (1, 0, "driller reaches the marked rock and drills", by_autoplay),
+    (1, 2, "roller levels the road pieces", by_autoplay),
+    (2, 1, "crane sets three stones on the wall", by_autoplay),
 ]
 
 for n, (mode, level, what, plan) in enumerate(plans):

@@ -67,7 +67,7 @@ TEST(LevelStart, ABadStoredModeIsTheModeThatCompletionAndNextWrite) {
 TEST(LevelStart, StartEventNamesTheLevelPlayedWhenTheStoredIndexIsOutOfRange) {
     struct C { int mode, level; const char* want; } cases[] = {
         {0, 1, "Road_Construction_Level_Started_2"},
-        {0, 8, "Road_Construction_Level_Started_2"},  // two road levels: index 8 plays level 1
+        {0, 9, "Road_Construction_Level_Started_2"},  // nine road levels: index 9 plays level 1
         {2, -1, "House_Construction_Level_Started_2"},
     };
     for (const C& c : cases) {

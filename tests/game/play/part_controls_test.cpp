@@ -157,7 +157,7 @@ TEST(PartControls, ExcavatorAndDumperFlagsTakeOnlyTheExcavatorParts) {
 }
 
 TEST(PartControls, EachKindShowsItsPanel) {
-    struct K { int mode, level, panel; } kinds[] = {{0, 0, 0}, {0, 1, 2}, {1, 0, 6}, {1, 1, 4}, {2, 0, 1}, {2, 1, 5}};
+    struct K { int mode, level, panel; } kinds[] = {{0, 0, 0}, {0, 1, 2}, {1, 0, 6}, {1, 2, 4}, {2, 0, 1}, {2, 1, 5}};
     for (const K& k : kinds) {
         SCOPED_TRACE(std::to_string(k.mode) + "/" + std::to_string(k.level));
         PlayFixture f;

@@ -110,11 +110,14 @@ void takeTheWheel(PlayFixture& f) {
 }
 
 // How many solid colliders or rocks (trigger volumes a tool breaks), not the vehicle's own, reach
-// within half a metre of the middle of its chassis (well inside it, whatever it has run into). Zones are triggers a machine is meant to drive into.
+// within half a metre (at most its half height) of the middle of its chassis (well inside it, whatever it has run into). Zones are triggers a machine is meant to drive into.
 int insideSomethingSolid(Engine& e, GameObject& vehicle) {
     GameObject* body = vehicle.findChild("Body");
+    // Half a metre, or less for a machine whose chassis is not that deep: its own half height.
+    float reach = 0.5f;
+    if (auto* box = body->getComponent<BoxCollider>()) reach = std::min(reach, box->size().y * 0.5f);
     int n = 0;
-    for (Collider* c : e.module<Physics>().overlapSphere(body->position(), 0.5f, true)) {
+    for (Collider* c : e.module<Physics>().overlapSphere(body->position(), reach, true)) {
         if (c->isTrigger() && c->gameObject().tag != "stones") continue;
         const GameObject* o = &c->gameObject();
         while (o && o != &vehicle) o = o->parent();
@@ -187,6 +190,7 @@ bool under(const GameObject* o, const GameObject* root) {
 TEST_P(EveryLevel, DressingKeepsOffTheWayFromTheStartToEachZoneAndPiece) {
     PlayFixture f;
     f.load(GetParam().mode, GetParam().level);
+    if (!f.gpc->lh->checkpoint) GTEST_SKIP() << "the machine works standing: there is no way to drive";
     takeTheWheel(f);
     GameObject* level = &f.gpc->lh->gameObject();
     GameObject* scenery = level->findChild("Scenery");

@@ -67,7 +67,9 @@ TEST(WorkView, ArrowsRaiseAndLowerThePartOnScreenAndTheCameraShowsIt) {
             GameObject* part = f.gpc->workingPart();
             if (!part) continue;  // a driving-only machine
             ++levelsWithArms;
-            const bool bed = f.gpc->lh->IsDumper;
+            // The dumper's bed, unless the level's first machine is another (an excavator
+            // loading a dumper takes the excavator's parts).
+            const bool bed = part->name == "dumper";
             // The bed tips about its back edge: its front end shows the lift.
             const Vec3 probe = bed ? Vec3{0, 0, 2.9f} : Vec3{};
             auto height = [&] { return part->position().y + part->rotation().rotate(probe).y; };

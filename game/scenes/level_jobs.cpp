@@ -1,0 +1,498 @@
+// The kit that turns a level plan into its scene: one builder per kind of work, the hand-over
+// between two stages, the cutscene shots and the level record's values.
+//
+// Heights the builders rely on (the machines of vehicles.cpp on flat ground): machine bodies end
+// below 1.4 m, so every zone a tool has to reach (carry zones, the crane's zones, tip zones) starts
+// above that and is never entered by a body, which would park the machine there; a bay a machine
+// parks in reaches down to the ground.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "game/play/game_play_controller.h"
+#include "game/play/player_controls.h"
+#include "game/scenes/art.h"
+#include "game/scenes/levels.h"
+#include "game/scenes/vehicles.h"
+#include "game/worksite/collision_detector.h"
+#include "game/worksite/work_progress.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/assets.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
+
+namespace sw::game::job {
+namespace {
+
+using scenekit::node;
+
+const Color kPick(0.2f, 0.8f, 0.3f, 0.6f);
+const Color kDrop(0.9f, 0.6f, 0.1f, 0.6f);
+const Color kBay(0.2f, 0.55f, 0.95f, 0.6f);
+const Color kTip(0.85f, 0.35f, 0.2f, 0.6f);
+
+// Shows the progress bar when the machine first rolls off its start spot: a "tutorial" marker
+// under the start that the machines' progress triggers meet, gone a moment after the job opens,
+// so nothing else ever meets it.
+class StartLine : public Component {
+    SW_COMPONENT(StartLine)
+public:
+    void onEnable() override {
+        startRoutine([](Ref<GameObject> self) -> Routine {
+            co_await Wait::seconds(0.5);
+            if (GameObject* o = self.get()) o->setActive(false);
+        }(Ref<GameObject>(&gameObject())));
+    }
+};
+
+// Opens the bay that ends a stage once the stage's work is on the bar.
+class StageGate : public Component {
+    SW_COMPONENT(StageGate)
+public:
+    Ref<GameObject> bay;
+    float atLeast = 0;
+    void update() override {
+        GamePlayController* g = work::controller();
+        Slider* bar = g ? g->progress_bar.get() : nullptr;
+        if (!bar || bar->value() + work::kFullTolerance < atLeast) return;
+        if (GameObject* b = bay.get()) b->setActive(true);
+        setEnabled(false);
+    }
+};
+
+float yawOf(const Vec3& spot) { return spot.y; }
+
+GameObject* group(LevelKit& k, GameObject* parent, const std::string& name, bool active) {
+    GameObject* g = node(k.engine, parent, name, {});
+    g->setActive(active);
+    return g;
+}
+
+// A zone whose volume reaches from `bottom` to `bottom + height` above the ground at `spot`,
+// its bay painted on the ground.
+GameObject* liftedZone(LevelKit& k, GameObject* parent, const std::string& name, const Vec3& spot, const Vec2& footprint,
+                       float bottom, float height, const Color& c) {
+    GameObject* z = k.zone(parent, name, {spot.x, 1, spot.z}, {footprint.x, 2, footprint.y}, c);
+    auto* box = z->getComponent<BoxCollider>();
+    box->setSize({footprint.x, height, footprint.y});
+    box->setCenter({0, bottom + height * 0.5f - 1, 0});
+    return z;
+}
+
+void lookOf(Load load, Engine& e, GameObject* o, const Vec3& size) {
+    switch (load) {
+    case Load::Sand: art::lookSandHeap(e, o, size, {}); break;
+    case Load::Bricks: art::lookBricks(e, o, size, {}); break;
+    case Load::Concrete: art::lookConcreteBlocks(e, o, size, {}); break;
+    case Load::Stones: art::lookStones(e, o, size, {}); break;
+    }
+}
+
+// Loads in a row at `at`, along the row's x; `active` says whether they show.
+std::vector<Ref<GameObject>> pile(LevelKit& k, GameObject* parent, const std::string& name, const Vec3& at, int count,
+                                  Load load, bool active, float y = 0) {
+    std::vector<Ref<GameObject>> out;
+    for (int i = 0; i < count; ++i) {
+        const float x = 0.9f * (static_cast<float>(i) - 0.5f * static_cast<float>(count - 1));
+        GameObject* o = node(k.engine, parent, name + "_" + std::to_string(i), {at.x + x, y + 0.3f, at.z});
+        lookOf(load, k.engine, o, {0.7f, 0.6f, 0.7f});
+        o->setActive(active);
+        out.emplace_back(o);
+    }
+    return out;
+}
+
+// Raises the bar to `v`: the action of a bay whose parking is part of the work (run once or
+// twice by the zone; the second run changes nothing).
+std::function<void()> barAtLeast(float v) {
+    return [v] {
+        GamePlayController* g = work::controller();
+        Slider* bar = g ? g->progress_bar.get() : nullptr;
+        if (bar && bar->value() < v) work::setProgress(v);
+    };
+}
+
+struct Stages {
+    const Plan& plan;
+    std::vector<GameObject*> groups;  // one per stage; groups[0] is lh->checkpoint
+    float before = 0;                 // the bar's value when the stage being built starts
+};
+
+int workOf(const Stage& s, bool last) {
+    switch (s.work) {
+    case Work::Carry: return s.loads;
+    case Work::Crane: return s.loads;
+    case Work::Tip: return static_cast<int>(s.bays.size());
+    case Work::Park: return last ? 1 : 0;
+    case Work::Drill:
+    case Work::Plane: return static_cast<int>(s.pieces.size());
+    case Work::Tutorial: return 1;
+    }
+    return 0;
+}
+
+// ---- one builder per kind of work --------------------------------------------------------------
+
+void carry(LevelKit& k, const Stage& s, GameObject* g, const Stage* next, GameObject* nextGroup) {
+    LevelHandler& lh = *k.lh;
+    // The zones sit one level down, so a hand-over that removes "the zone's grandparent" removes
+    // this stage's group.
+    GameObject* zones = node(k.engine, g, "carry", {});
+    const bool hook = s.vehicle == VehicleIndex::ExcavatorHook;
+    const float dropBand = s.dropBand >= 0 ? s.dropBand : s.band;
+    GameObject* pick = liftedZone(k, zones, "pickup_zone", s.pick, {3, 3}, s.band, 2, kPick);
+    GameObject* drop = liftedZone(k, zones, "drop_zone", s.drop, {3, 3}, dropBand, 2, kDrop);
+    // A brick drop before the last load hands over with its unload cutscene: the truck takes
+    // the first stack, so the pile holds one more than is carried.
+    const bool bricksOver = s.load == Load::Bricks && next;
+    const int total = bricksOver ? 2 : s.loads;
+    lh.total_garbage_collection = total;
+    lh.garbage_collider = Ref<BoxCollider>(pick->getComponent<BoxCollider>());
+    lh.dumper_collider = Ref<BoxCollider>(drop->getComponent<BoxCollider>());
+    drop->getComponent<BoxCollider>()->setEnabled(false);  // opens with the first pick-up
+    lh.garbagestone = pile(k, g, "garbagestone", s.pick, total, s.load, true);
+    lh.dumperstone = pile(k, g, "dumperstone", s.drop, total, s.load, false);
+    for (GameObject* z : {pick, drop}) {
+        auto* cd = z->addComponent<CollisionDetector>();
+        cd->handTrigger = true;
+        cd->iscollection = z == pick;
+        cd->dumpercol = Ref<GameObject>(drop);
+        cd->issand = s.load == Load::Sand;
+        cd->isbricks = s.load == Load::Bricks;
+    }
+    if (next) {
+        auto* cd = drop->getComponent<CollisionDetector>();
+        cd->newVehicle = true;
+        cd->vehicleIndex = next->vehicle;
+        cd->nextcheckpoint = Ref<GameObject>(nextGroup);
+        // With the last load in, the drop closes: the machine that takes over drives off past it.
+        cd->isEventHandleUsed = true;
+        Ref<BoxCollider> box(drop->getComponent<BoxCollider>());
+        const int loads = total;
+        cd->onTrigerEvent = {[box, loads] {
+            GamePlayController* gc = work::controller();
+            if (gc && gc->lh && gc->lh->garbage_collection_index >= loads)
+                if (BoxCollider* b = box.get()) b->setEnabled(false);
+        }};
+    }
+    if (s.standing) lh.isTwovehicles = true;
+    if (hook) {
+        // The hook's way to the drop is lit again each time it meets the pick-up.
+        GameObject* way = k.zone(g, "hook_way", {s.drop.x, 3.2f, s.drop.z}, {1.2f, 0.2f, 1.2f}, kDrop);
+        way->getComponent<BoxCollider>()->setEnabled(false);
+        way->addComponent<Animator>()->setEnabled(false);
+        way->setActive(false);
+        pick->getComponent<CollisionDetector>()->nextcheckpoint = Ref<GameObject>(way);
+    }
+    if (s.load == Load::Bricks) {
+        // Close, slow shots of the stack going onto the fork and coming off it.
+        const Vec3 up{0, 3.5f, 0}, look{0, 1, 0};
+        auto closeShot = [&](const char* name, const Vec3& at, float side) {
+            const Vec3 from = at + Vec3{6 * side, 0, -4} + up, to = at + Vec3{4 * side, -1, -3} + up;
+            return k.cutscene(name, {{from, at + look, to, at + look, CollisionDetector::kCutsceneSeconds}});
+        };
+        GameObject* load = closeShot("LoadBrickCutScene", s.pick, 1);
+        GameObject* unload = closeShot("UnloadBrickCutscene", s.drop, -1);
+        lh.LoadBrickCutScene = Ref<GameObject>(load);
+        lh.UnloadBrickCutscene = Ref<GameObject>(unload);
+    }
+}
+
+// The crane's hook takes a stone off the pallet (the pick-up zone hangs a fresh stone on it) and
+// lowers it onto the wall: the stone's own collider strikes the wall, which counts it, and the
+// hook then meets the drop zone on the wall's top, which opens the pallet again.
+constexpr float kPalletTop = 0.6f, kWallTop = 1.1f;
+
+void hangStone() {
+    GamePlayController* g = work::controller();
+    PlayerControls* pc = g ? g->currentPlayerControl.get() : nullptr;
+    GameObject* hook = pc ? pc->CraneLifter.get() : nullptr;
+    if (!hook || (pc->stones && !pc->stones->removalPending())) return;
+    Engine& e = g->engine();
+    GameObject* stone = node(e, hook, "stones", {0, -0.6f, 0});
+    stone->tag = "stones";
+    art::lookStones(e, stone, {0.55f, 0.55f, 0.55f}, {});
+    stone->addComponent<BoxCollider>(Vec3{0.6f, 0.6f, 0.6f});
+    stone->setActive(false);  // the pick-up shows it
+    pc->stones = Ref<GameObject>(stone);
+}
+
+void crane(LevelKit& k, const Stage& s, GameObject* g) {
+    LevelHandler& lh = *k.lh;
+    GameObject* zones = node(k.engine, g, "crane", {});
+    // The wall is solid and reaches past the drop zone over it, so the crane's body stops short.
+    const Vec3 pallet{2.8f, kPalletTop, 2.8f}, wallSize{6, kWallTop, 1.6f};
+    // The pallet is drawn only: a machine that drives onto it stays low, under the pick-up's
+    // volume, which the lowered hook alone reaches; nothing solid meets a fresh stone there.
+    GameObject* base = node(k.engine, g, "pallet", {s.pick.x, kPalletTop * 0.5f, s.pick.z});
+    art::addMesh(k.engine, base, Mesh::box(pallet),
+                 scenery::finishMaterial(k.engine, {art::Ground::Gravel, 1.0f, Color(0.8f, 0.65f, 0.45f, 1)}), true);
+    GameObject* wall = k.prop(g, "crane_zone", {s.drop.x, kWallTop * 0.5f, s.drop.z}, wallSize, Color::bytes(190, 190, 185));
+    scenery::retexture(k.engine, wall, wallSize, {art::Ground::Concrete, 1.0f, Color(0.98f, 0.84f, 0.62f, 1)});
+    wall->addComponent<CollisionDetector>();
+    // Only the lowered hook reaches down into the zone; no machine's body is that tall.
+    GameObject* pick = liftedZone(k, zones, "pickup_zone", s.pick, {1.8f, 1.8f}, 1.3f, 0.4f, kPick);
+    GameObject* drop = liftedZone(k, zones, "drop_zone", s.drop, {5.0f, 0.9f}, kWallTop + 0.05f, 0.6f, kDrop);
+    lh.total_garbage_collection = s.loads;
+    lh.garbage_collider = Ref<BoxCollider>(pick->getComponent<BoxCollider>());
+    lh.dumper_collider = Ref<BoxCollider>(drop->getComponent<BoxCollider>());
+    drop->getComponent<BoxCollider>()->setEnabled(false);
+    lh.garbagestone = pile(k, g, "garbagestone", s.pick, s.loads, Load::Stones, true, kPalletTop);
+    lh.dumperstone = pile(k, g, "dumperstone", s.drop, s.loads, Load::Stones, false, kWallTop);
+    for (GameObject* z : {pick, drop}) {
+        auto* cd = z->addComponent<CollisionDetector>();
+        cd->handTrigger = true;
+        cd->iscollection = z == pick;
+        cd->dumpercol = Ref<GameObject>(drop);
+    }
+    auto* pickCd = pick->getComponent<CollisionDetector>();
+    pickCd->isEventHandleUsed = true;
+    pickCd->onTrigerEvent = {hangStone};
+}
+
+void tip(LevelKit& k, const Stage& s, GameObject* g) {
+    for (size_t i = 0; i < s.bays.size(); ++i) {
+        // Above the machine: only a raised bed's load reaches it.
+        GameObject* z = liftedZone(k, g, "tip_zone_" + std::to_string(i), s.bays[i], {3.6f, 3.6f}, 2.2f, 2.5f, kTip);
+        z->addComponent<CollisionDetector>();
+        scenery::Dressing d(k.engine);
+        d.heap({s.bays[i].x, 0, s.bays[i].z}, {1.6f, 0.25f, 1.6f}, art::kEarth);
+        d.build(z, "spot");
+    }
+}
+
+GameObject* bay(LevelKit& k, GameObject* parent, const std::string& name, const Vec3& spot) {
+    GameObject* z = k.zone(parent, name, {spot.x, 1.5f, spot.z}, {4, 3, 7}, kBay);
+    z->setLocalEulerAngles({0, yawOf(spot), 0});
+    z->addComponent<CollisionDetector>();
+    return z;
+}
+
+// One level below the stage's group, so a hand-over's "grandparent" is the group.
+GameObject* park(LevelKit& k, const Stage& s, GameObject* g, float total) {
+    GameObject* z = bay(k, node(k.engine, g, "bay", {}), "parking_zone", s.bays.front());
+    auto* cd = z->getComponent<CollisionDetector>();
+    cd->issand = s.load == Load::Sand;  // a sand load is tipped as the dumper parks
+    cd->isbricks = s.load == Load::Bricks;
+    cd->isEventHandleUsed = true;
+    cd->onTrigerEvent = {barAtLeast(total)};
+    return z;
+}
+
+std::shared_ptr<Material> paintMaterial(Engine& e, const char* name, const Color& c) {
+    return e.module<Assets>().getOrMake<Material>(name, [&] {
+        auto m = std::make_shared<Material>("Standard", name);
+        m->setColor(c);
+        return m;
+    });
+}
+
+// Road pieces: raised ones stand 0.55 m above the finished road, sunken ones 0.55 m below it,
+// both drawn where a player sees them (a lump, a wet patch) and all with a trigger from the
+// ground to 1 m, where the road tools sweep.
+constexpr Vec2 kPiece{3.2f, 3.0f};
+constexpr float kStep = 0.55f;
+
+void roadPiece(LevelKit& k, GameObject* g, const std::string& name, const Piece& p, Finish finish) {
+    const bool raised = std::string(p.tag) == "plainer";
+    const bool level = finish == Finish::Paint || finish == Finish::Wet;  // marks on the road itself
+    const float y = level ? 0.0f : (raised ? kStep : -kStep);
+    GameObject* o = node(k.engine, g, name, {p.pos.x, y, p.pos.z});
+    o->tag = p.tag;
+    Mesh look;
+    std::shared_ptr<Material> mat;
+    if (finish == Finish::Paint) {
+        look = Mesh::box({0.3f, 0.02f, kPiece.y});
+        for (Vec3& v : look.positions) v.y += 0.02f;
+        mat = paintMaterial(k.engine, "levels/unpainted", Color::bytes(120, 120, 124));
+    } else if (finish == Finish::Wet) {
+        look = scenery::surfaceMesh(k.engine, {0, 0.02f, 0}, kPiece, scenery::kEarth);
+        mat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.6f, Color(1.25f, 1.15f, 1.0f, 1)});
+    } else if (raised) {
+        look = art::taperedBox({kPiece.x, 0.35f, kPiece.y}, 0.5f, 0.5f);
+        for (Vec3& v : look.positions) v.y += -kStep + 0.175f;
+        mat = scenery::finishMaterial(k.engine, {art::Ground::Asphalt, 1.0f, Color(1.25f, 1.2f, 1.15f, 1)});
+    } else {
+        look = scenery::surfaceMesh(k.engine, {0, kStep + 0.02f, 0}, kPiece, scenery::kEarth);
+        mat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.0f, Color(0.9f, 0.8f, 0.65f, 1)});
+    }
+    art::addMesh(k.engine, o, std::move(look), mat, false);
+    const float w = finish == Finish::Paint ? 0.8f : kPiece.x;
+    o->addComponent<BoxCollider>(Vec3{w, 1.0f, kPiece.y}, Vec3{0, 0.5f - y, 0}, true);
+}
+
+void drillPiece(LevelKit& k, GameObject* g, const std::string& name, const Piece& p) {
+    if (std::string(p.tag) == "stones") {
+        const Vec3 size{1.6f, 1.6f, 1.4f};
+        GameObject* rock = k.prop(g, name, {p.pos.x, p.pos.y > 0 ? p.pos.y : size.y * 0.5f, p.pos.z}, size,
+                                  Color::bytes(120, 108, 96), "stones");
+        scenery::retexture(k.engine, rock, size, {art::Ground::Gravel, 1.0f, Color(0.72f, 0.66f, 0.6f, 1)});
+        rock->getComponent<BoxCollider>()->setTrigger(true);
+        rock->addComponent<Rigidbody>(300.0f, true);  // the drill knocks it loose: kinematic until then
+        return;
+    }
+    // Old road: a cracked slab a little proud of the ground.
+    GameObject* o = node(k.engine, g, name, {p.pos.x, 0, p.pos.z});
+    o->tag = "plainroad";
+    Mesh look = Mesh::box({kPiece.x, 0.12f, kPiece.y});
+    for (Vec3& v : look.positions) v.y += 0.06f;
+    art::addMesh(k.engine, o, std::move(look),
+                 scenery::finishMaterial(k.engine, {art::Ground::Asphalt, 0.8f, Color(0.7f, 0.7f, 0.72f, 1)}), false);
+    // Up to where the lowered bit works.
+    o->addComponent<BoxCollider>(Vec3{kPiece.x, 1.6f, kPiece.y}, Vec3{0, 0.8f, 0}, true);
+}
+
+void pieces(LevelKit& k, const Stage& s, GameObject* g, Finish finish) {
+    for (size_t i = 0; i < s.pieces.size(); ++i) {
+        const std::string name = std::string(s.pieces[i].tag) + "_" + std::to_string(i);
+        if (s.work == Work::Plane) roadPiece(k, g, name, s.pieces[i], finish);
+        else drillPiece(k, g, name, s.pieces[i]);
+    }
+    if (s.work == Work::Tutorial) {
+        // The hint marks the rock: the drill meets it where it meets the rock.
+        const Piece& p = s.pieces.front();
+        GameObject* hint = k.zone(g, "tutorial", {p.pos.x, 1.5f, p.pos.z}, {2.2f, 3, 2.0f}, {1, 0.85f, 0.1f, 0.5f});
+        hint->tag = "tutorial";
+    }
+}
+
+void setKind(LevelHandler& lh, int vehicle) {
+    switch (vehicle) {
+    case VehicleIndex::Excavator: lh.isEscavator = true; break;
+    case VehicleIndex::ExcavatorHook: lh.IsEsacvatorHook = true; break;
+    case VehicleIndex::ForkLifter: lh.IsForkLifter = true; break;
+    case VehicleIndex::Dumper: lh.IsDumper = true; break;
+    case VehicleIndex::Roller: lh.IsRoller = true; break;
+    case VehicleIndex::Crane: lh.IsCrane = true; break;
+    case VehicleIndex::Driller: lh.IsDriller = true; break;
+    case VehicleIndex::Paver: lh.IsPaverMachine = true; break;
+    case VehicleIndex::WaterTruck: lh.IswaterTruck = true; break;
+    case VehicleIndex::PaintMachine: lh.IsPaintMachine = true; break;
+    case VehicleIndex::TruckTrailer: lh.IsTrailer = true; break;
+    default: break;
+    }
+}
+
+void finishLooks(LevelKit& k, Finish f) {
+    LevelHandler& lh = *k.lh;
+    switch (f) {
+    case Finish::None: break;
+    case Finish::Earth:
+        lh.normaroadmat = scenery::finishMaterial(k.engine, scenery::kEarth);
+        break;
+    case Finish::Asphalt:
+        lh.normaroadmat = scenery::finishMaterial(k.engine, scenery::kAsphalt);
+        lh.normalmesh = std::make_shared<Mesh>(scenery::surfaceMesh(k.engine, {0, 0.02f, 0}, kPiece, scenery::kAsphalt));
+        break;
+    case Finish::Paint:
+        lh.normaroadmat = paintMaterial(k.engine, "levels/paint", Color::bytes(248, 248, 240));
+        break;
+    case Finish::Wet:
+        lh.normaroadmat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.6f, Color(0.55f, 0.45f, 0.38f, 1)});
+        break;
+    }
+}
+
+// What the machine spawns with: the level's start-load record.
+void loadNote(LevelKit& k, const Plan& p) {
+    switch (p.stages.front().load) {
+    case Load::Stones: k.startLoad(LevelKit::Carry::Stones); break;
+    case Load::Sand: k.startLoad(LevelKit::Carry::Sand); break;
+    case Load::Bricks: k.startLoad(LevelKit::Carry::Bricks); break;
+    case Load::Concrete: k.startLoad(LevelKit::Carry::ConcreteBlocks); break;
+    }
+}
+
+}  // namespace
+
+int progressFor(const Plan& p) {
+    int n = 0;
+    for (size_t i = 0; i < p.stages.size(); ++i) n += workOf(p.stages[i], i + 1 == p.stages.size());
+    return std::max(1, n);
+}
+
+void build(LevelKit& k, const Plan& p) {
+    LevelHandler& lh = *k.lh;
+    loadNote(k, p);
+    lh.vehicleindex = p.stages.front().vehicle;
+    for (const Stage& s : p.stages) setKind(lh, s.vehicle);
+    lh.cutscene_time = 4;
+    lh.levelend_cutscenetime = 3;
+    lh.objective = p.objective;
+    lh.secondobjective = p.secondObjective;
+    lh.max_progressvalue = progressFor(p);
+    finishLooks(k, p.finish);
+
+    scenery::Dressing d(k.engine);
+    p.site(k, d);
+    if (p.dress) p.dress(k, d);
+    k.startPoint({p.start.x, 0.2f, p.start.z}, p.startYaw);
+    k.openingCutscene(p.opening.from, p.opening.to, p.opening.lookAt);
+    if (p.closingRadius > 0) k.closingCutscene(p.closingCentre, p.closingRadius, p.closingHeight);
+    else k.tunnelClosingCutscene({0, 0, -10}, p.closingCentre);
+    if (p.finishedSize.x > 0) k.finishedRoad(p.finishedAt, p.finishedSize);
+
+    // A machine that works standing (the OK press freezes it and closes the checkpoint again) has
+    // its zones open from the start, placed where its tool is not at the start.
+    const bool standing = p.stages.front().standing;
+    std::vector<GameObject*> groups;
+    groups.push_back(standing ? group(k, k.level, "stage_0", true) : k.checkpointGroup());
+    for (size_t i = 1; i < p.stages.size(); ++i) groups.push_back(group(k, k.level, "stage_" + std::to_string(i), false));
+
+    // The start line shows the bar as the machine leaves it (dumper levels keep theirs hidden).
+    if (!standing) {
+        GameObject* line = node(k.engine, groups[0], "start_line", {p.start.x, 0.5f, p.start.z});
+        line->tag = "tutorial";
+        line->addComponent<BoxCollider>(Vec3{1.0f, 1.0f, 1.0f}, Vec3{}, true);
+        line->addComponent<StartLine>();
+    }
+
+    float done = 0;
+    for (size_t i = 0; i < p.stages.size(); ++i) {
+        const Stage& s = p.stages[i];
+        const bool last = i + 1 == p.stages.size();
+        GameObject* g = groups[i];
+        const Stage* next = last ? nullptr : &p.stages[i + 1];
+        GameObject* nextGroup = last ? nullptr : groups[i + 1];
+        const float total = done + static_cast<float>(workOf(s, last));
+        GameObject* parked = nullptr;
+        switch (s.work) {
+        case Work::Carry: carry(k, s, g, next, nextGroup); break;
+        case Work::Crane: crane(k, s, g); break;
+        case Work::Tip: tip(k, s, g); break;
+        case Work::Park: parked = park(k, s, g, total); break;
+        case Work::Drill:
+        case Work::Plane:
+        case Work::Tutorial: pieces(k, s, g, p.finish); break;
+        }
+        // A stage that does not hand over by itself ends in a bay: parked there, the machine (or
+        // the next one) goes on to the next stage. The bay opens once the stage's work is done.
+        if (!last && s.work != Work::Carry) {
+            GameObject* hand = parked ? nullptr : group(k, g, "handover", false);
+            GameObject* z = parked ? parked : bay(k, hand, "handover_bay", s.handover);
+            auto* cd = z->getComponent<CollisionDetector>();
+            cd->issand = true;  // the machine drives on: no standing collector
+            cd->nextcheckpoint = Ref<GameObject>(nextGroup);
+            cd->newVehicle = next->vehicle != s.vehicle;
+            cd->vehicleIndex = next->vehicle;
+            cd->onTrigerEvent.clear();
+            if (hand) {
+                auto* gate = g->addComponent<StageGate>();
+                gate->bay = Ref<GameObject>(hand);
+                gate->atLeast = total;
+            }
+        }
+        done = total;
+    }
+    d.build(k.scenery(), "Dressing");
+}
+
+std::vector<LevelBuilder> builders(const std::vector<Plan>& plans) {
+    std::vector<LevelBuilder> out;
+    for (const Plan& p : plans) out.emplace_back([&p](LevelKit& k) { build(k, p); });
+    return out;
+}
+
+}  // namespace sw::game::job

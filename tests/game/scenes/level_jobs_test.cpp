@@ -1,0 +1,72 @@
+// Every shipped level needs its work: holding the gas, alone or with one steering control, for two
+// minutes of game time completes none of the 27 levels; and each level's bar counts its work.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/play/game_play_controller.h"
+#include "game/scenes/levels.h"
+#include "tests/game/play/play_fixture.h"
+
+namespace sw::game {
+namespace {
+
+using testing::PlayFixture;
+
+// Presses a control as a finger does and keeps it held.
+void hold(PlayFixture& f, GameObject* control) {
+    ASSERT_NE(control, nullptr);
+    int finger = 0;
+    std::string why;
+    ASSERT_TRUE(f.e.module<Ui>().press(control, &finger, &why)) << control->name << ": " << why;
+}
+
+// Holds the gas (and a steering control) on each level of `mode` for 120 s of game time.
+void gasOnly(int mode) {
+    const char* steering[] = {nullptr, "left", "right"};
+    for (int level = 0; level < 9; ++level) {
+        for (const char* steer : steering) {
+            SCOPED_TRACE(std::to_string(mode) + "/" + std::to_string(level) + " " + (steer ? steer : "gas"));
+            PlayFixture f;
+            f.load(mode, level);
+            ASSERT_NE(f.gpc, nullptr);
+            ASSERT_EQ(f.gpc->current_level, level);
+            f.pastCutscene();
+            f.typeOut();
+            ASSERT_TRUE(f.okShown());
+            ASSERT_TRUE(f.e.module<Ui>().click(f.gpc->ok_dialogue_btn.get()));
+            f.run(0.2);
+            GameObject* dc = f.gpc->driving_controls.get();
+            if (dc->activeInHierarchy()) {
+                hold(f, dc->findChild("gas"));
+                if (steer) hold(f, dc->findChild(steer));
+            }
+            f.run(120);
+            EXPECT_FALSE(f.gpc->levelcompletecheck);
+        }
+    }
+}
+
+TEST(LevelJobs, GasAloneOrWithOneSteeringControlCompletesNoRoadLevel) { gasOnly(0); }
+TEST(LevelJobs, GasAloneOrWithOneSteeringControlCompletesNoTunnelLevel) { gasOnly(1); }
+TEST(LevelJobs, GasAloneOrWithOneSteeringControlCompletesNoHouseLevel) { gasOnly(2); }
+
+TEST(LevelJobs, EachPlanCountsItsWorkOnTheBar) {
+    using namespace job;
+    Plan p{};
+    p.stages = {{.work = Work::Carry, .vehicle = 0, .loads = 3}};
+    EXPECT_EQ(progressFor(p), 3);
+    // A brick carry that hands over takes one stack; the truck's bay is the last step.
+    p.stages = {{.work = Work::Carry, .vehicle = 2, .load = Load::Bricks, .loads = 1},
+                {.work = Work::Park, .vehicle = 10, .bays = {{0, 0, 0}}}};
+    EXPECT_EQ(progressFor(p), 2);
+    // A bay that only ends a stage counts nothing; pieces and tip spots one each.
+    p.stages = {{.work = Work::Park, .vehicle = 8, .bays = {{0, 0, 0}}},
+                {.work = Work::Plane, .vehicle = 8, .pieces = {{{}, "plainer"}, {{}, "plainer"}}}};
+    EXPECT_EQ(progressFor(p), 2);
+    p.stages = {{.work = Work::Tip, .vehicle = 3, .bays = {{0, 0, 0}, {1, 0, 1}}}};
+    EXPECT_EQ(progressFor(p), 2);
+}
+
+}  // namespace
+}  // namespace sw::game
