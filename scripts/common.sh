@@ -11,11 +11,12 @@
 
 SW_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Exactly the stack the project is built on; nothing is downloaded at build time.
+# Exactly the stack the project is built on; nothing is downloaded at build time. The tunes are
+# MIDI: SDL2_mixer plays them through FluidSynth with the General MIDI soundfont timgm6mb.
 SW_PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
+  libsdl2-dev libsdl2-mixer-dev libfluidsynth3 timgm6mb-soundfont
   libgl1-mesa-dri libgl-dev libegl-dev
   libimgui-dev libbullet-dev libsqlite3-dev libstb-dev
   libhowardhinnant-date-dev nlohmann-json3-dev

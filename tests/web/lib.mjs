@@ -40,6 +40,7 @@ export function game(page) {
     locate: (p) => call('sw_web_locate', p),
     ask: (line) => call('sw_web_ask', line),
     scene: async () => (await call('sw_web_state', '')).scene,
+    frames: async () => (await call('sw_web_state', '')).frames,
     async until(what, fn, seconds = 20) {
       const end = Date.now() + seconds * 1000;
       let last;
@@ -56,15 +57,25 @@ export function game(page) {
     }, seconds),
     untilScene: (name, seconds) => g.until(`scene ${name}`, async () => (await g.scene()) === name, seconds),
     // The centre of an object in the page's CSS pixels, once it shows and has stopped moving
-    // (panels slide and pop in; a finger waits for them as a player's eye does).
+    // (panels slide and pop in; a finger waits for them as a player's eye does). Still means the
+    // same place over frames the game drew: on a loaded machine a frame can take longer than the
+    // pause between two looks, and a card caught twice at the start of its slide would be tapped
+    // where it no longer is.
     async point(p) {
       let r = await g.untilActive(p);
-      for (let i = 0; i < 40; i++) {
+      let since = await g.frames();
+      for (let i = 0; i < 60; i++) {
         await sleep(100);
         const again = await g.locate(p);
-        const still = again.ok && again.active && ['x', 'y', 'w', 'h'].every((k) => Math.abs(again[k] - r[k]) < 1e-4);
-        r = again.ok && again.active ? again : r;
-        if (still) break;
+        const now = await g.frames();
+        if (!(again.ok && again.active)) continue;
+        const same = ['x', 'y', 'w', 'h'].every((k) => Math.abs(again[k] - r[k]) < 1e-4);
+        if (!same) {
+          r = again;
+          since = now;
+        } else if (now - since >= 3) {
+          break;
+        }
       }
       const box = await page.evaluate(() => {
         const b = document.getElementById('canvas').getBoundingClientRect();
