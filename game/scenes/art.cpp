@@ -622,8 +622,8 @@ GameObject* showMachine(Engine& e, GameObject* parent, int v, const std::string&
         showChassis(e, root, {2.2f, 0.6f, 4.2f}, p, false);
         lookCab(e, part(e, root, "Cab", {0, 1.95f, 1.4f}), {1.6f, 1.2f, 1.2f}, p);
         GameObject* bed = part(e, root, "Bed", {0, 1.4f, -1.9f}, {-12, 0, 0});
+        // Shown empty: a load in the bed reads as a stray ball from the garage camera.
         lookDumpBed(e, bed, {2.2f, 0.8f, 2.9f}, p);
-        lookStones(e, part(e, bed, "Load", {}), {1.8f, 0.6f, 2.4f}, {0, 0.45f, 1.4f});
         break;
     }
     case 3: {  // roller

@@ -1,5 +1,6 @@
 #include "game/scenes/main_menu_scene.h"
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
 #include "game/scenes/widgets.h"
+#include "platform/driving/vehicle_tuning.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
@@ -120,10 +122,11 @@ const Palette kPalettes[kGarageVehicles] = {
       Color::bytes(120, 60, 160), Color::bytes(70, 160, 90)}},
 };
 const char* kVehicleNames[kGarageVehicles] = {"Excavator", "ForkLifter", "Dumper", "Roller", "Crane", "Driller"};
-const char* kVehicleSpecs[kGarageVehicles] = {
-    "EXCAVATOR\nPower 78  Speed 40\nDigs and loads", "FORK LIFTER\nPower 52  Speed 55\nCarries pallets",
-    "DUMPER\nPower 85  Speed 60\nHauls loads",        "ROLLER\nPower 64  Speed 30\nLevels the road",
-    "CRANE\nPower 90  Speed 25\nLifts stones",        "DRILLER\nPower 80  Speed 35\nBreaks rock"};
+// What each garage machine is called on its sheet and what it works with; the driving figures
+// come from the machine's tuning, so the sheet says what the machine does in play.
+const char* kSheetTitles[kGarageVehicles] = {"EXCAVATOR", "FORK LIFTER", "DUMPER", "ROLLER", "CRANE", "DRILLER"};
+const char* kWorksWith[kGarageVehicles] = {"Stones, sand", "Brick pallets", "Rubble, blocks",
+                                           "Road bumps",   "Wall stones",   "Rock, old road"};
 // Which vehicles have a second paintable material, and which paint through the matcap shader.
 const bool kHasSecondMaterial[kGarageVehicles] = {true, false, true, false, true, true};
 const bool kMatcap[kGarageVehicles] = {false, false, true, false, false, true};
@@ -282,6 +285,39 @@ void buildLevelPage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
 
 // ---- garage UI ---------------------------------------------------------------------------------
 
+// A machine's sheet: its name over a few rows of figure and value, clear of the back button.
+GameObject* specSheet(Kit& k, GameObject* parent, int v) {
+    constexpr Vec2 kSize{460, 330};
+    constexpr float kRow = 58;
+    GameObject* sheet = k.rect(parent, "vehiclespecs_" + std::to_string(v), {0, 0.5f}, {40, -30}, kSize);
+    k.card(sheet, Color(0.1f, 0.12f, 0.18f, 0.86f), kSize);
+    GameObject* title = k.rect(sheet, "Title", {0.5f, 1}, {0, -18}, {kSize.x - 40, 64});
+    k.text(title, "Text", kSheetTitles[v], 42, Color::bytes(250, 200, 40));
+    const VehicleTuning* t = vehicleTuning(kVehicleNames[v]);
+    auto figure = [](float value, int decimals) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(value));
+        return std::string(buf);
+    };
+    const struct {
+        const char *name, *what;
+        std::string value;
+    } rows[] = {
+        {"TopSpeed", "Top speed", t ? figure(t->topSpeedKmh, 0) + " km/h" : "-"},
+        {"Weight", "Weight", t ? figure(t->mass / 1000.0f, 1) + " t" : "-"},
+        {"RunsOn", "Runs on", t && t->spinDegPerSec > 0 ? "Tracks" : "Wheels"},
+        {"WorksWith", "Works with", kWorksWith[v]},
+    };
+    float y = -96;
+    for (const auto& r : rows) {
+        GameObject* row = k.rect(sheet, std::string("Row_") + r.name, {0.5f, 1}, {0, y}, {kSize.x - 48, kRow - 8});
+        k.text(row, "Figure", r.what, 28, Color(0.75f, 0.8f, 0.88f, 1), TextAlign::MiddleLeft);
+        k.text(row, "Value", r.value, 28, Color::white(), TextAlign::MiddleRight);
+        y -= kRow;
+    }
+    return sheet;
+}
+
 void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
     GameObject* sel = k.fill(canvas, "vehicleselection");
     auto* group = sel->addComponent<CanvasGroup>();
@@ -293,9 +329,7 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
                                    {280, 90}, call(h, &MainMenuHandler::EnableVehicle, v), Color::bytes(200, 200, 205),
                                    {0.5f, 1});
         k.selectionMark(tab, {280, 90}, [v] { return GameConstants::selectedVehicle == v; }, kButton);
-        GameObject* sheet = k.rect(sel, "vehiclespecs_" + std::to_string(v), {0, 0.5f}, {40, 60}, {420, 300});
-        k.card(sheet, Color(0.1f, 0.12f, 0.18f, 0.82f), {420, 300});
-        k.text(sheet, "Text", kVehicleSpecs[v], 36);
+        GameObject* sheet = specSheet(k, sel, v);
         sheet->setActive(v == front);
         m.vehiclespecs.emplace_back(sheet);
 

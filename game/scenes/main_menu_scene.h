@@ -11,7 +11,10 @@
 // marker, 3 done marker, 5 lock overlay holding the video-unlock control of levels 1 and up), all
 // locked; per vehicle a specification panel and a paint panel of 4 to 6 colour buttons whose child 0 is the
 // video badge (colours 3 and up start locked); six avatars; a 16-code-point name field; seven
-// daily-bonus coin entries. The garage shows the vehicle GameConstants::selectedVehicle names.
+// daily-bonus coin entries. The garage shows the vehicle GameConstants::selectedVehicle names;
+// choosing a level puts that level's machine in front and names it under the tabs (a machine with
+// no garage model is named and the choice left alone). Each sheet reads its figures from the
+// machine's driving tuning.
 #pragma once
 
 namespace sw {

@@ -57,6 +57,37 @@ TEST(Garage, OpensOnTheChosenLevelsMachineAndSaysSo) {
     }
 }
 
+// The garage dumper shows an empty bed: nothing rides in it but the bed's own meshes.
+TEST(Garage, DumperBedHoldsNoLoad) {
+    MenuFixture f;
+    f.open();
+    GameObject* bed = f.obj("vehiclesObject/Dumper/Bed");
+    ASSERT_NE(bed, nullptr);
+    EXPECT_EQ(bed->childCount(), 0);
+}
+
+// Each machine's sheet gives its driving figures as play has them and what it works with.
+TEST(Garage, SpecificationSheetsReadTheMachinesTuning) {
+    MenuFixture f;
+    f.open();
+    const struct {
+        int v;
+        const char *speed, *weight, *runsOn;
+    } cases[] = {{0, "7 km/h", "6.0 t", "Tracks"}, {2, "32 km/h", "8.0 t", "Wheels"}, {4, "15 km/h", "12.0 t", "Wheels"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.v);
+        const std::string sheet = "vehiclespecs_" + std::to_string(c.v);
+        auto value = [&](const std::string& row) {
+            GameObject* o = f.obj(sheet + "/Row_" + row + "/Value");
+            return o ? o->getComponent<Text>()->text : std::string("(missing)");
+        };
+        EXPECT_EQ(value("TopSpeed"), c.speed);
+        EXPECT_EQ(value("Weight"), c.weight);
+        EXPECT_EQ(value("RunsOn"), c.runsOn);
+        EXPECT_FALSE(value("WorksWith").empty());
+    }
+}
+
 TEST(Garage, SceneKeepsColoursBelowTenAndRecordsComplete) {
     MenuFixture f;
     f.open();
