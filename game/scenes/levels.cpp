@@ -249,19 +249,28 @@ int levelMachine(int mode, int level) {
     return t[static_cast<size_t>(level)].stages.front().vehicle;
 }
 
+const std::vector<LevelBuilder>& levelsOfMode(int mode) {
+    static const std::vector<LevelBuilder> none;
+    switch (mode) {
+        case 0: return roadLevels();
+        case 1: return tunnelLevels();
+        case 2: return houseLevels();
+        default: return none;
+    }
+}
+
 std::vector<GameObject*> buildModeContainers(Engine& e, GameObject* parent) {
     // The levels are lit by day whatever scene came before.
     art::applyDaylight(e);
-    const std::vector<LevelBuilder>* tables[3] = {&roadLevels(), &tunnelLevels(), &houseLevels()};
     std::vector<int> counts;
-    for (auto* t : tables) counts.push_back(static_cast<int>(t->size()));
+    for (int m = 0; m < 3; ++m) counts.push_back(static_cast<int>(levelsOfMode(m).size()));
     // Only the level that will be played is built; the others keep their place in the container
     // (child l is level l) as empty records.
     const LevelChoice chosen = storedLevelChoice(e.store(), counts);
     std::vector<GameObject*> modes;
     for (int m = 0; m < 3; ++m) {
         GameObject* container = node(e, parent, "Modes_" + std::to_string(m), {});
-        const auto& table = *tables[m];
+        const auto& table = levelsOfMode(m);
         for (size_t l = 0; l < table.size(); ++l) {
             GameObject* level = node(e, container, "Level_" + std::to_string(l), {});
             level->setActive(false);

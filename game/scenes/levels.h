@@ -352,6 +352,8 @@ int levelMachine(int mode, int level);
 const std::vector<LevelBuilder>& roadLevels();
 const std::vector<LevelBuilder>& tunnelLevels();
 const std::vector<LevelBuilder>& houseLevels();
+// The table of a mode (0 road, 1 tunnel, 2 house); an empty table for any other mode.
+const std::vector<LevelBuilder>& levelsOfMode(int mode);
 
 // The level "Game_Play" will play: the stored mode (checked as every reader checks it) and the
 // stored level of that mode, an index past the mode's levels falling back as the controller does.

@@ -64,9 +64,8 @@ TEST(GroundLayers, TheCheckFindsTwoSurfacesAtOneHeight) {
 }
 
 TEST(GroundLayers, NoTwoOverlappingLayersOfAnyLevelShareAHeight) {
-    const std::vector<LevelBuilder>* modes[3] = {&roadLevels(), &tunnelLevels(), &houseLevels()};
     for (int mode = 0; mode < 3; ++mode)
-        for (int level = 0; level < static_cast<int>(modes[mode]->size()); ++level) {
+        for (int level = 0; level < static_cast<int>(levelsOfMode(mode).size()); ++level) {
             SCOPED_TRACE("mode " + std::to_string(mode) + " level " + std::to_string(level));
             PlayFixture f;
             f.load(mode, level);

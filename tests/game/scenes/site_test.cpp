@@ -17,10 +17,7 @@ namespace {
 
 using testing::PlayFixture;
 
-int levelCount(int mode) {
-    const std::vector<LevelBuilder>* t[3] = {&roadLevels(), &tunnelLevels(), &houseLevels()};
-    return static_cast<int>(t[mode]->size());
-}
+int levelCount(int mode) { return static_cast<int>(levelsOfMode(mode).size()); }
 
 
 // A flat ground, the vehicle templates, and one of them driving along +z from the origin.

@@ -19,10 +19,7 @@ namespace {
 
 using testing::PlayFixture;
 
-int levelCount(int mode) {
-    const std::vector<LevelBuilder>* t[3] = {&roadLevels(), &tunnelLevels(), &houseLevels()};
-    return static_cast<int>(t[mode]->size());
-}
+int levelCount(int mode) { return static_cast<int>(levelsOfMode(mode).size()); }
 
 bool inView(const Camera& cam, const Vec3& p) {
     const GameObject& o = cam.gameObject();

@@ -32,15 +32,21 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        std::string why;
+        if (!reopen(true, &why)) GTEST_SKIP() << "no GL context here: " << why;
+    }
+    // A fresh engine and window; readBack off draws a player's frames straight into the window.
+    bool reopen(bool readBack, std::string* why) {
+        session.reset();
         engine = std::make_unique<Engine>(EngineConfig{"", 1, false});
         DesktopOptions o;
         o.width = kW;
         o.height = kH;
         o.rememberGeometry = false;
         o.audio = false;
-        std::string why;
-        session = DesktopSession::open(*engine, o, &why);
-        if (!session) GTEST_SKIP() << "no GL context here: " << why;
+        o.readBack = readBack;
+        session = DesktopSession::open(*engine, o, why);
+        return session != nullptr;
     }
     void TearDown() override {
         session.reset();
@@ -184,16 +190,8 @@ TEST_F(DesktopRender, NoCameraClearsAndStillDrawsTheUi) {
 TEST_F(DesktopRender, TextTurnsWithItsBox) {
     for (float turn : {0.0f, 90.0f}) {
         SCOPED_TRACE(turn);
-        session.reset();
-        engine = std::make_unique<Engine>(EngineConfig{"", 1, false});
-        DesktopOptions o;
-        o.width = kW;
-        o.height = kH;
-        o.rememberGeometry = false;
-        o.audio = false;
         std::string why;
-        session = DesktopSession::open(*engine, o, &why);
-        ASSERT_TRUE(session) << why;
+        ASSERT_TRUE(reopen(true, &why)) << why;
         GameObject* box = rect(canvas(), "Box", {960, 540}, {900, 200});
         box->setLocalEulerAngles({0, 0, turn});
         auto* t = engine->createObject("Text", box)->addComponent<Text>();
@@ -224,17 +222,8 @@ TEST_F(DesktopRender, TextTurnsWithItsBox) {
 // A game nobody reads frames from draws straight into the window; asked for a frame anyway it
 // says why there is none rather than handing back a stale one.
 TEST_F(DesktopRender, FramesStraightToTheWindowAreNotKept) {
-    session.reset();
-    engine = std::make_unique<Engine>(EngineConfig{"", 1, false});
-    DesktopOptions o;
-    o.width = kW;
-    o.height = kH;
-    o.rememberGeometry = false;
-    o.audio = false;
-    o.readBack = false;
     std::string why;
-    session = DesktopSession::open(*engine, o, &why);
-    ASSERT_TRUE(session) << why;
+    ASSERT_TRUE(reopen(false, &why)) << why;
     cameraAt("Main", {0, 0, -5}, CameraClear::Skybox, 0);
     box(Color::bytes(230, 40, 30), {0, 0, 0});
     for (int i = 0; i < 3; ++i) engine->frame(1.0 / 60.0);
