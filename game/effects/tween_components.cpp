@@ -191,7 +191,18 @@ void TweenManager3D::fields(FieldVisitor& f) {
     f("duration", duration);
 }
 
-// ---- ScaleTween ----------------------------------------------------------------------------
+// ---- AxisLoopTween, ScaleTween -------------------------------------------------------------
+
+void AxisLoopTween::fields(FieldVisitor& f) {
+    f("isX", isX);
+    f("isY", isY);
+    f("isLoop", isLoop);
+    f("startX", startX);
+    f("endX", endX);
+    f("startY", startY);
+    f("endY", endY);
+    f("duration", duration);
+}
 
 void ScaleTween::onEnable() {
     GameObject& obj = gameObject();
@@ -208,17 +219,6 @@ void ScaleTween::onEnable() {
         .onComplete([] { soundBoard(&SoundManager_Script::StarSound); });
 }
 
-void ScaleTween::fields(FieldVisitor& f) {
-    f("isX", isX);
-    f("isY", isY);
-    f("isLoop", isLoop);
-    f("startX", startX);
-    f("endX", endX);
-    f("startY", startY);
-    f("endY", endY);
-    f("duration", duration);
-}
-
 // ---- btnShine ------------------------------------------------------------------------------
 
 void btnShine::onEnable() {
@@ -232,17 +232,6 @@ void btnShine::onEnable() {
         .from(from)
         .setRealTime()
         .setLoops(loopsOf(isLoop), LoopType::Restart);
-}
-
-void btnShine::fields(FieldVisitor& f) {
-    f("isX", isX);
-    f("isY", isY);
-    f("isLoop", isLoop);
-    f("startX", startX);
-    f("endX", endX);
-    f("startY", startY);
-    f("endY", endY);
-    f("duration", duration);
 }
 
 // ---- CurrencyTweener -----------------------------------------------------------------------

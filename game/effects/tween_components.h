@@ -86,28 +86,28 @@ public:
     void fields(FieldVisitor& f) override;
 };
 
-class ScaleTween : public Component {
-    SW_COMPONENT(ScaleTween)
+// What the scale pulse and the button shine share: each chosen axis runs from its start to its
+// end (an axis left clear keeps its value), looping unless isLoop is clear.
+class AxisLoopTween : public Component {
 public:
     bool isX = false, isY = false;
     bool isLoop = true;
     float startX = 0, endX = 0, startY = 0, endY = 0;
     float duration = 2;
 
-    void onEnable() override;
     void fields(FieldVisitor& f) override;
 };
 
-class btnShine : public Component {
+class ScaleTween : public AxisLoopTween {
+    SW_COMPONENT(ScaleTween)
+public:
+    void onEnable() override;
+};
+
+class btnShine : public AxisLoopTween {
     SW_COMPONENT(btnShine)
 public:
-    bool isX = false, isY = false;
-    bool isLoop = true;
-    float startX = 0, endX = 0, startY = 0, endY = 0;
-    float duration = 2;
-
     void onEnable() override;
-    void fields(FieldVisitor& f) override;
 };
 
 class CurrencyTweener : public Component {

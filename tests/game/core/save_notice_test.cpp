@@ -11,6 +11,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/store.h"
+#include "tests/temp_dir.h"
 
 using namespace sw;
 using namespace sw::game;
@@ -18,14 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "sw-notice-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using sw::testing::TempDir;
 
 struct NoticeFixture {
     TempDir dir;

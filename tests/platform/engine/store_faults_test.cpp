@@ -15,24 +15,15 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/store.h"
+#include "tests/temp_dir.h"
 
 using namespace sw;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "sw-storef-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    std::string str() const { return path.string(); }
+// A test folder that also names the store file in it.
+struct TempDir : sw::testing::TempDir {
     std::string db() const { return (path / "prefs.db").string(); }
 };
 

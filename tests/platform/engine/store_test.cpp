@@ -14,24 +14,14 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/store.h"
+#include "tests/temp_dir.h"
 
 using namespace sw;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "sw-store-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string str() const { return path.string(); }
-};
+using sw::testing::TempDir;
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -294,12 +284,12 @@ TEST(DefaultDataDir, FollowsXdgThenHome) {
     const auto xdg = keep("XDG_DATA_HOME");
     const auto home = keep("HOME");
     setenv("XDG_DATA_HOME", "/data/x", 1);
-    setenv("HOME", "/home/p", 1);
+    setenv("HOME", "/nonexistent/home", 1);
     EXPECT_EQ(defaultDataDir(), "/data/x/siteworks");
     setenv("XDG_DATA_HOME", "relative/ignored", 1);
-    EXPECT_EQ(defaultDataDir(), "/home/p/.local/share/siteworks");
+    EXPECT_EQ(defaultDataDir(), "/nonexistent/home/.local/share/siteworks");
     unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(defaultDataDir(), "/home/p/.local/share/siteworks");
+    EXPECT_EQ(defaultDataDir(), "/nonexistent/home/.local/share/siteworks");
     auto restore = [](const char* n, const std::optional<std::string>& v) {
         if (v) setenv(n, v->c_str(), 1);
         else unsetenv(n);
