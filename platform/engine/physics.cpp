@@ -778,6 +778,46 @@ struct Physics::Impl {
     }
 };
 
+// ---- step trace ------------------------------------------------------------------------------
+namespace {
+std::FILE* gTrace = nullptr;
+int gTraceDetail = 1;
+
+uint64_t fnv(uint64_t h, const void* p, size_t n) {
+    auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+    return h;
+}
+
+void traceBodies(const char* when, int64_t step, const std::vector<std::unique_ptr<BodyRec>>& bodies) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const auto& b : bodies) {
+        if (!b->inWorld) continue;
+        const btRigidBody& r = *b->body;
+        const btTransform& t = r.getWorldTransform();
+        const btMatrix3x3& m = t.getBasis();
+        float v[18] = {t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z(),
+                       m[0].x(), m[0].y(), m[0].z(), m[1].x(), m[1].y(), m[1].z(), m[2].x(), m[2].y(), m[2].z(),
+                       r.getLinearVelocity().x(), r.getLinearVelocity().y(), r.getLinearVelocity().z(),
+                       r.getAngularVelocity().x(), r.getAngularVelocity().y(), r.getAngularVelocity().z()};
+        h = fnv(h, &b->id, sizeof b->id);
+        h = fnv(h, v, sizeof v);
+        if (gTraceDetail >= 2) {
+            std::fprintf(gTrace, "  %s %lld body %llu", when, static_cast<long long>(step),
+                         static_cast<unsigned long long>(b->id));
+            for (float x : v) std::fprintf(gTrace, " %a", x);
+            std::fputc('\n', gTrace);
+        }
+    }
+    std::fprintf(gTrace, "%s %lld %016llx\n", when, static_cast<long long>(step), static_cast<unsigned long long>(h));
+}
+}  // namespace
+
+void Physics::traceTo(std::FILE* out, int detail) {
+    gTrace = out;
+    gTraceDetail = detail;
+}
+
 // ---- Physics ----------------------------------------------------------------------------------
 Physics::Physics(Engine& e) : engine_(e), impl_(std::make_unique<Impl>(e)) {}
 Physics::~Physics() = default;
@@ -788,7 +828,9 @@ void Physics::run(Phase p, const Time& t) {
     float dt = t.fixedDeltaTime;
     I.rebindAll();
     I.syncFromObjects();
+    if (gTrace) traceBodies("in", steps_, I.bodies);
     I.world.stepSimulation(dt, 1, dt);
+    if (gTrace) traceBodies("out", steps_, I.bodies);
     ++steps_;
     // A sleeping body has not moved: its object keeps the pose it was last given.
     I.sleepers = 0;

@@ -18,6 +18,7 @@
 // Main thread only; Physics is engine.module<Physics>().
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -221,6 +222,10 @@ public:
     Vec3 gravity() const;
     void setGravity(const Vec3& g);
     int64_t stepCount() const { return steps_; }
+    // A line per step to `out` (null: off) with a hash of every simulated body's pose and
+    // velocities going into the step and coming out of it; detail 2 adds each body's values in
+    // hex. For finding the first step at which two builds of the game part.
+    static void traceTo(std::FILE* out, int detail = 1);
     int colliderCount() const;
     int bodyCount() const;
 
