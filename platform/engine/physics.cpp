@@ -39,6 +39,13 @@ constexpr int kKindStatic = 1;
 constexpr int kKindGhost = 2;
 constexpr int kKindBody = 3;
 
+// A dynamic body slower than this for two seconds sleeps until something wakes it (see wake()).
+// Bullet's defaults (0.8 m/s, 1 rad/s) would put a machine crawling at walking pace to sleep.
+constexpr float kSleepLinear = 0.08f;   // m/s
+constexpr float kSleepAngular = 0.1f;   // rad/s
+constexpr int kSettleSteps = 6;
+constexpr float kSettleSpeed = 0.25f;   // m/s, rad/s
+
 bool sameTransform(const btTransform& a, const btTransform& b) {
     return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
            std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
@@ -65,6 +72,7 @@ struct BodyRec {
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderRec*> colliders;  // solid children and triggers, in attach order
     bool inWorld = false;
+    int settling = 0;       // steps left in which a body put down at rest may still count as resting
     uint64_t seenPose = 0;  // the object's pose version the kinematic body was last put at
     bool kinematic() const { return comp->kinematic_; }
 };
@@ -226,6 +234,54 @@ struct Physics::Impl {
     void updateAabb(btCollisionObject* o) {
         if (o && o->getBroadphaseHandle()) world.updateSingleAabb(o);
     }
+
+    // ---- sleep -------------------------------------------------------------------------
+    // Bullet wakes a sleeping body when an awake dynamic body's bounds meet it (islands) and when
+    // an awake kinematic body has a contact with it. Nothing else wakes it: what code does to the
+    // world (moving, adding or removing a static collider, reshaping a body, turning an arm part)
+    // wakes every dynamic body within the bounds touched, before and after.
+    struct WakeCallback : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (o->getUserIndex() == kKindBody && !o->isStaticOrKinematicObject() && !o->isActive()) o->activate(true);
+            return true;
+        }
+    };
+    int sleepers = 0;  // dynamic bodies asleep after the last step: no search while there are none
+    void wakeWithin(const btVector3& mn, const btVector3& mx) {
+        if (sleepers == 0) return;
+        WakeCallback cb;
+        // A margin so that a body resting exactly on a face is met.
+        const btVector3 pad(0.05f, 0.05f, 0.05f);
+        broadphase.aabbTest(mn - pad, mx + pad, cb);
+    }
+    // The bounds the broadphase holds for `o` now (where it was, before a move is applied).
+    void wakeAround(const btCollisionObject* o) {
+        if (const btBroadphaseProxy* p = o ? o->getBroadphaseHandle() : nullptr) wakeWithin(p->m_aabbMin, p->m_aabbMax);
+    }
+    static void wakeBody(BodyRec& b) { b.body->activate(true); }
+    // Wakes a dynamic body that code has just put somewhere (or made, or changed). Put down at
+    // rest, it counts as having rested already: set where it belongs (a level's cones at its
+    // start) it sleeps after its next step, instead of two seconds of solving in every level's
+    // opening; one put in the air is faster than the limit after that step and falls as usual.
+    static void settle(BodyRec& b) {
+        btRigidBody& rb = *b.body;
+        rb.activate(true);
+        const bool still = rb.getLinearVelocity().isZero() && rb.getAngularVelocity().isZero();
+        rb.setDeactivationTime(still ? gDeactivationTime : 0);
+        b.settling = still ? kSettleSteps : 0;
+    }
+    // Set down a little into what holds it (a few centimetres: collision margins), a body is
+    // pushed out over a few steps at up to about 0.1 m/s; that still counts as coming to rest.
+    static void keepSettling(BodyRec& b) {
+        if (b.settling <= 0 || b.kinematic() || !b.body->isActive()) return;
+        --b.settling;
+        const btRigidBody& rb = *b.body;
+        if (rb.getLinearVelocity().length2() < kSettleSpeed * kSettleSpeed && rb.getAngularVelocity().length2() < kSettleSpeed * kSettleSpeed)
+            b.body->setDeactivationTime(gDeactivationTime);
+        else
+            b.settling = 0;
+    }
     // Puts one collider where its object is now.
     void place(ColliderRec& c) {
         // What the next sync would do for this pose is done here.
@@ -234,15 +290,20 @@ struct Physics::Impl {
         bool scaled = applyScale(c);
         if (c.ghost || c.staticObj) {
             btCollisionObject* o = c.object();
+            if (c.staticObj) wakeAround(o);
             o->setWorldTransform(colliderWorld(c));
             updateAabb(o);
+            if (c.staticObj) wakeAround(o);
         } else if (c.body) {
             int i = childIndex(*c.body, c.shape.get());
             if (i >= 0) {
                 btTransform t = childLocal(c);
                 if (scaled || !sameTransform(t, c.body->compound->getChildTransform(i))) {
+                    wakeAround(c.body->body.get());
                     c.body->compound->updateChildTransform(i, t, true);
                     updateAabb(c.body->body.get());
+                    wakeAround(c.body->body.get());
+                    wakeBody(*c.body);
                 }
             }
         }
@@ -255,6 +316,8 @@ struct Physics::Impl {
         // A kinematic body keeps its previous interpolation pose so the step derives its velocity.
         if (!b.kinematic()) {
             b.body->setInterpolationWorldTransform(t);
+            settle(b);
+        } else {
             b.body->activate(true);
         }
         updateAabb(b.body.get());
@@ -275,6 +338,7 @@ struct Physics::Impl {
                 btTransform t = bodyWorldFromObject(b);
                 b.motion->setWorldTransform(t);
                 b.body->setWorldTransform(t);
+                b.body->activate(true);
                 b.seenPose = bodyPose;
             }
             bool changed = false;
@@ -294,8 +358,12 @@ struct Physics::Impl {
                 }
             }
             if (changed) {
+                // A turned arm part moves what rests on it, even on a body standing still.
+                wakeAround(b.body.get());
                 b.compound->recalculateLocalAabb();
                 updateAabb(b.body.get());
+                wakeAround(b.body.get());
+                wakeBody(b);
             }
         }
         for (auto& c : colliders) {
@@ -307,8 +375,11 @@ struct Physics::Impl {
             bool scaled = applyScale(*c);
             btTransform t = colliderWorld(*c);
             if (scaled || !sameTransform(t, o->getWorldTransform())) {
+                // Ground moved by code carries or drops what sleeps on it.
+                if (c->staticObj) wakeAround(o);
                 o->setWorldTransform(t);
                 updateAabb(o);
+                if (c->staticObj) wakeAround(o);
             }
         }
     }
@@ -373,7 +444,10 @@ struct Physics::Impl {
     void refreshBody(BodyRec& b) {
         recordsChanged = true;
         btRigidBody* rb = b.body.get();
-        if (b.inWorld) world.removeRigidBody(rb);
+        if (b.inWorld) {
+            wakeAround(rb);
+            world.removeRigidBody(rb);
+        }
         b.inWorld = false;
         int solids = b.compound->getNumChildShapes() - (b.hasPlaceholder ? 1 : 0);
         if (solids == 0 && !b.hasPlaceholder) {
@@ -408,10 +482,16 @@ struct Physics::Impl {
         }
         // Our drag is a per-second rate; Bullet's damping is the fraction lost per second.
         rb->setDamping(1.0f - std::exp(-std::max(0.0f, comp.drag_)), 1.0f - std::exp(-std::max(0.0f, comp.angularDrag_)));
-        // Bodies never sleep: code moves the ground under them and expects them to follow.
-        rb->forceActivationState(DISABLE_DEACTIVATION);
+        // A kinematic body sleeps too once code has left it standing for two seconds: awake, it
+        // would keep waking whatever lies within its bounds. Every move wakes it (teleport,
+        // syncFromObjects), since Bullet derives its speed from its moves only while it is awake.
+        rb->forceActivationState(ACTIVE_TAG);
+        rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
+        if (comp.kinematic_) rb->setDeactivationTime(0);
+        else settle(b);
         world.addRigidBody(rb, kBody, kMaskBody);
         b.inWorld = true;
+        wakeAround(rb);
     }
 
     BodyRec* nearestBody(const GameObject* o) const {
@@ -429,6 +509,7 @@ struct Physics::Impl {
             c.ghost.reset();
         }
         if (c.staticObj) {
+            wakeAround(c.staticObj.get());
             world.removeRigidBody(c.staticObj.get());
             c.staticObj.reset();
         }
@@ -467,6 +548,7 @@ struct Physics::Impl {
             c.staticObj->setUserIndex(kKindStatic);
             c.staticObj->setUserPointer(&c);
             world.addRigidBody(c.staticObj.get(), kStatic, kMaskStatic);
+            wakeAround(c.staticObj.get());
         }
     }
     // Points every collider at its nearest enabled body (after bodies come, go or objects move
@@ -696,6 +778,46 @@ struct Physics::Impl {
     }
 };
 
+// ---- step trace ------------------------------------------------------------------------------
+namespace {
+std::FILE* gTrace = nullptr;
+int gTraceDetail = 1;
+
+uint64_t fnv(uint64_t h, const void* p, size_t n) {
+    auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+    return h;
+}
+
+void traceBodies(const char* when, int64_t step, const std::vector<std::unique_ptr<BodyRec>>& bodies) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const auto& b : bodies) {
+        if (!b->inWorld) continue;
+        const btRigidBody& r = *b->body;
+        const btTransform& t = r.getWorldTransform();
+        const btMatrix3x3& m = t.getBasis();
+        float v[18] = {t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z(),
+                       m[0].x(), m[0].y(), m[0].z(), m[1].x(), m[1].y(), m[1].z(), m[2].x(), m[2].y(), m[2].z(),
+                       r.getLinearVelocity().x(), r.getLinearVelocity().y(), r.getLinearVelocity().z(),
+                       r.getAngularVelocity().x(), r.getAngularVelocity().y(), r.getAngularVelocity().z()};
+        h = fnv(h, &b->id, sizeof b->id);
+        h = fnv(h, v, sizeof v);
+        if (gTraceDetail >= 2) {
+            std::fprintf(gTrace, "  %s %lld body %llu", when, static_cast<long long>(step),
+                         static_cast<unsigned long long>(b->id));
+            for (float x : v) std::fprintf(gTrace, " %a", x);
+            std::fputc('\n', gTrace);
+        }
+    }
+    std::fprintf(gTrace, "%s %lld %016llx\n", when, static_cast<long long>(step), static_cast<unsigned long long>(h));
+}
+}  // namespace
+
+void Physics::traceTo(std::FILE* out, int detail) {
+    gTrace = out;
+    gTraceDetail = detail;
+}
+
 // ---- Physics ----------------------------------------------------------------------------------
 Physics::Physics(Engine& e) : engine_(e), impl_(std::make_unique<Impl>(e)) {}
 Physics::~Physics() = default;
@@ -706,10 +828,19 @@ void Physics::run(Phase p, const Time& t) {
     float dt = t.fixedDeltaTime;
     I.rebindAll();
     I.syncFromObjects();
+    if (gTrace) traceBodies("in", steps_, I.bodies);
     I.world.stepSimulation(dt, 1, dt);
+    if (gTrace) traceBodies("out", steps_, I.bodies);
     ++steps_;
+    // A sleeping body has not moved: its object keeps the pose it was last given.
+    I.sleepers = 0;
     for (auto& b : I.bodies) {
         if (b->kinematic() || !b->inWorld) continue;
+        if (!b->body->isActive()) {
+            ++I.sleepers;
+            continue;
+        }
+        Impl::keepSettling(*b);
         btTransform obj = b->body->getWorldTransform() * b->com.inverse();
         b->obj->setWorldPoseFromPhysics(sv(obj.getOrigin()), sq(obj.getRotation()));
     }
@@ -720,7 +851,7 @@ void Physics::run(Phase p, const Time& t) {
     // step's pass, and trigger contact is judged exactly below.
     I.syncFromObjects();
     for (auto& b : I.bodies)
-        if (!b->kinematic() && b->inWorld) I.updateAabb(b->body.get());
+        if (!b->kinematic() && b->inWorld && b->body->isActive()) I.updateAabb(b->body.get());
     std::vector<Event> events = I.detect();
     for (const Event& ev : events) {
         I.deliver(ev, true);
@@ -787,6 +918,7 @@ void Physics::addBody(Rigidbody& rb) {
     if (!rb.kinematic_) {
         raw->body->setLinearVelocity(bt(rb.heldVelocity_));
         raw->body->setAngularVelocity(bt(rb.heldAngularVelocity_));
+        Impl::settle(*raw);
     }
     I.rebindAll();
 }
@@ -797,7 +929,10 @@ void Physics::removeBody(Rigidbody& rb) {
     if (!r) return;
     rb.heldVelocity_ = sv(r->body->getLinearVelocity());
     rb.heldAngularVelocity_ = sv(r->body->getAngularVelocity());
-    if (r->inWorld) I.world.removeRigidBody(r->body.get());
+    if (r->inWorld) {
+        I.wakeAround(r->body.get());
+        I.world.removeRigidBody(r->body.get());
+    }
     r->inWorld = false;
     I.bodyByObject.erase(r->obj);
     I.dropOwner(r->obj);
@@ -955,7 +1090,10 @@ Vec3 Physics::gravity() const { return sv(impl_->world.getGravity()); }
 void Physics::setGravity(const Vec3& g) {
     impl_->world.setGravity(bt(g));
     for (auto& b : impl_->bodies)
-        if (b->comp->useGravity_ && !b->kinematic()) b->body->setGravity(bt(g));
+        if (b->comp->useGravity_ && !b->kinematic()) {
+            b->body->setGravity(bt(g));
+            b->body->activate(true);
+        }
 }
 int Physics::colliderCount() const { return static_cast<int>(impl_->colliders.size()); }
 int Physics::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
@@ -1029,6 +1167,8 @@ void Rigidbody::setCenterOfMass(const Vec3& local) {
     rec_->compound->recalculateLocalAabb();
     I.refreshBody(*rec_);
 }
+
+bool Rigidbody::isSleeping() const { return rec_ && !kinematic_ && rec_->inWorld && !rec_->body->isActive(); }
 
 Vec3 Rigidbody::velocity() const { return rec_ ? sv(rec_->body->getLinearVelocity()) : heldVelocity_; }
 void Rigidbody::setVelocity(const Vec3& v) {
