@@ -19,7 +19,8 @@
 // which frames make the 99th percentile.
 // Defaults: 1280x720 and 1920x1080, qualities 0, 1 and 2, 300 timed frames after 60 warm-up ones.
 // The device's memory is set to a phone that gets the quality level (1.5, 3 and 4 GB), so the
-// scenes set themselves up as they would there.
+// scenes set themselves up as they would there; the level used is the one the menu's own rule
+// gives that memory (a case stops the run if the two ever disagree).
 #ifdef SW_HAVE_DESKTOP
 #include <sys/resource.h>
 #include <time.h>
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "game/core/game_constants.h"
+#include "game/menu/main_menu_handler.h"
 #include "game/play/game_play_controller.h"
 #include "game/scenes/scenes.h"
 #include "platform/desktop/desktop.h"
@@ -266,6 +268,10 @@ int main(int argc, char** argv) {
             // start, and the level sets itself up for the memory when it opens.
             Bench b;
             b.engine.device().setSystemMemoryMB(kMemoryForQuality[q]);
+            if (sw::game::MainMenuHandler::qualityForMemory(kMemoryForQuality[q]) != q) {
+                std::fprintf(stderr, "sw_render_bench: a %d MB phone no longer gets quality %d\n", kMemoryForQuality[q], q);
+                return 1;
+            }
             sw::DesktopOptions d;
             d.width = size.w;
             d.height = size.h;
