@@ -832,6 +832,9 @@ struct Painter {
     Painter(int width, int height, const std::string& name)
         : t(std::make_shared<Texture>(width, height, name)), w(width), h(height) {
         t->fill(Color::clear());
+        // Every picture is drawn whole on a widget: a wrapping sampler would blend the opposite
+        // edge into each border (an avatar's shoulders showed as a line over its hard hat).
+        t->repeat = false;
     }
 
     void over(int x, int y, const Color& c, float cover) {
@@ -982,7 +985,9 @@ std::string avatarSprite(Engine& e, int index) {
     const Color hair = i == 3 ? Color::bytes(200, 120, 50) : i == 5 ? Color::bytes(190, 90, 40) : Color::bytes(60, 40, 30);
     p.circle(64, 64, 63, shade(f.background, 0.8f));
     p.circle(64, 64, 58, f.background);
-    p.circle(64, 84, 50, Color(1, 1, 1, 0.12f));
+    // The sheen on the upper half stays inside the disc: beyond its rim it showed as a pale cap.
+    p.shape(14, 34, 114, 122, [](float x, float y) { return std::max(std::hypot(x - 64, y - 84) - 50, std::hypot(x - 64, y - 64) - 58); },
+            [](float, float) { return Color(1, 1, 1, 0.12f); });
     if (i == 3) {  // ponytail behind the shoulder
         p.circle(94, 48, 12, hair);
         p.circle(98, 36, 9, hair);
@@ -1166,7 +1171,6 @@ std::string faceSprite(Engine& e, Vec2 size, bool raised) {
     if (have(e, name)) return name;
     Painter p(w, h, name);
     p.t->filtered = true;
-    p.t->repeat = false;
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     if (raised) {
         const float r = std::min(fh * 0.3f, 9.0f), lip = std::max(2.0f, fh * 0.1f);
@@ -1217,7 +1221,6 @@ std::string softEdgeSprite(Engine& e) {
         const float a = (1 - k) * (1 - k) * (3 - 2 * (1 - k));  // a smooth fall to clear
         for (int y = 0; y < 8; ++y) p.t->setPixel(x, y, Color(1, 1, 1, a));
     }
-    p.t->repeat = false;
     return p.keep(e);
 }
 
@@ -1230,7 +1233,6 @@ std::string shineSprite(Engine& e) {
         const float a = (1 - u) * (1 - u);
         for (int y = 0; y < 8; ++y) p.t->setPixel(x, y, Color(1, 1, 1, a));
     }
-    p.t->repeat = false;
     return p.keep(e);
 }
 
