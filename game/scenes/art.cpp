@@ -511,6 +511,110 @@ void lookDrillBit(Engine& e, GameObject* obj, float radius, float length) {
     addMesh(e, obj, std::move(b.m), detail(e));
 }
 
+void lookHopper(Engine& e, GameObject* obj, const Vec3& s, const Paint& p) {
+    const float hx = s.x * 0.5f, hy = s.y * 0.5f, hz = s.z * 0.5f, wall = 0.08f;
+    Build b;
+    b.box({s.x, wall, s.z}, {0, -hy + wall * 0.5f, 0}, Color::white());
+    // The side wings lean out, as a hopper's do when opened for a load.
+    for (float sign : {-1.0f, 1.0f}) b.box({wall, s.y, s.z}, {sign * (hx - wall * 0.5f), 0, 0}, Color::white(), {0, 0, sign * -12});
+    b.box({s.x, s.y, wall}, {0, 0, hz - wall * 0.5f}, Color::white());
+    addMesh(e, obj, std::move(b.m), p.body);
+    Build d;
+    d.box({s.x * 0.9f, s.y * 0.45f, s.z * 0.85f}, {0, -hy + s.y * 0.3f, -wall}, Color::bytes(34, 34, 38));
+    for (int i = 0; i < 3; ++i)
+        d.add(frustum(s.z * 0.32f, s.z * 0.08f, s.y * 0.35f, 10), {(static_cast<float>(i) - 1) * s.x * 0.3f, -hy + s.y * 0.6f, -wall},
+              Color::bytes(40, 40, 44));
+    d.box({s.x + 0.04f, 0.06f, 0.06f}, {0, hy, hz}, kIron);  // the lip takes the truck's load
+    addMesh(e, obj, std::move(d.m), detail(e));
+}
+
+void lookScreed(Engine& e, GameObject* obj, const Vec3& s, const Paint& p) {
+    Build plate;
+    plate.box({s.x, s.y * 0.4f, s.z}, {0, -s.y * 0.3f, 0}, kSteel);
+    plate.rod(s.z * 0.18f, s.x * 0.96f, {0, -s.y * 0.05f, s.z * 0.55f}, kIron, {0, 0, 90});  // the auger ahead of it
+    for (float x : {-s.x * 0.5f, s.x * 0.5f}) plate.box({0.06f, s.y, s.z * 1.1f}, {x, 0, 0}, kIron);  // end gates
+    addMesh(e, obj, std::move(plate.m), detail(e));
+    Build housing;
+    housing.box({s.x * 0.96f, s.y * 0.6f, s.z * 0.7f}, {0, s.y * 0.2f, -s.z * 0.1f}, Color::white());
+    addMesh(e, obj, std::move(housing.m), p.trim);
+    Build walk;  // the operators' walkway behind the screed
+    walk.box({s.x * 0.7f, 0.05f, 0.35f}, {0, s.y * 0.55f, -s.z * 0.5f - 0.12f}, kIron);
+    addMesh(e, obj, std::move(walk.m), detail(e));
+}
+
+void lookWaterTank(Engine& e, GameObject* obj, float r, float length, const Paint& p) {
+    Build shell;
+    shell.add(Mesh::cylinder(r, length, 18), {}, Color::white(), {90, 0, 0});
+    for (float z : {-length * 0.5f, length * 0.5f}) shell.add(Mesh::cylinder(r * 0.9f, 0.12f, 18), {0, 0, z}, Color::white(), {90, 0, 0});
+    addMesh(e, obj, std::move(shell.m), p.trim);
+    Build d;
+    for (int i = 0; i < 3; ++i)
+        d.add(Mesh::cylinder(r + 0.03f, 0.1f, 18), {0, 0, -length * 0.3f + length * 0.3f * static_cast<float>(i)}, kSteel, {90, 0, 0});
+    d.add(Mesh::cylinder(0.28f, 0.12f, 12), {0, r + 0.02f, length * 0.15f}, kSteel);  // filling hatch
+    d.box({0.06f, 0.06f, length * 0.8f}, {r * 0.55f, r * 0.82f, 0}, kSteel);         // walkway rail
+    d.box({0.5f, 0.04f, length * 0.8f}, {0, r * 0.98f, -length * 0.05f}, kIron);
+    addMesh(e, obj, std::move(d.m), detail(e));
+}
+
+void lookSprayBar(Engine& e, GameObject* obj, float width) {
+    Build b;
+    b.rod(0.06f, width, {}, kSteel, {0, 0, 90});
+    const int n = 7;
+    for (int i = 0; i < n; ++i) {
+        const float x = -width * 0.45f + width * 0.9f * static_cast<float>(i) / static_cast<float>(n - 1);
+        b.add(frustum(0.03f, 0.06f, 0.12f, 6), {x, -0.1f, 0}, kIron);
+    }
+    for (float x : {-width * 0.3f, width * 0.3f}) b.box({0.05f, 0.4f, 0.05f}, {x, 0.22f, 0.1f}, kIron);  // hangers
+    addMesh(e, obj, std::move(b.m), detail(e));
+}
+
+void lookPaintRig(Engine& e, GameObject* obj, const Paint& p) {
+    Build tank;
+    tank.add(Mesh::cylinder(0.4f, 0.8f, 16), {}, Color::bytes(250, 212, 40));  // road-mark yellow inside
+    tank.add(Mesh::cylinder(0.3f, 0.06f, 12), {0, 0.43f, 0}, kIron);
+    for (float y : {-0.25f, 0.25f}) tank.add(Mesh::cylinder(0.42f, 0.05f, 16), {0, y, 0}, kSteel);
+    tank.box({0.1f, 0.5f, 0.1f}, {0, -0.3f, 0.9f}, kIron);  // steering post
+    tank.add(Mesh::cylinder(0.04f, 0.7f, 8), {0, -0.05f, 0.95f}, kRubber, {0, 0, 90});  // handlebar
+    tank.box({0.5f, 0.1f, 0.45f}, {0, -0.4f, 0.5f}, kRubber);                           // seat
+    tank.box({0.5f, 0.35f, 0.08f}, {0, -0.2f, 0.3f}, kRubber);
+    addMesh(e, obj, std::move(tank.m), detail(e));
+    Build frame;
+    frame.box({0.9f, 0.06f, 0.9f}, {0, -0.45f, 0}, Color::white());
+    for (float x : {-0.42f, 0.42f}) frame.box({0.06f, 0.7f, 0.06f}, {x, -0.1f, 0.42f}, Color::white());
+    addMesh(e, obj, std::move(frame.m), p.body);
+}
+
+void lookNozzle(Engine& e, GameObject* obj, float height) {
+    Build b;
+    b.box({0.15f, height, 0.15f}, {}, kIron);
+    b.add(frustum(0.05f, 0.1f, 0.12f, 8), {0, -height * 0.5f - 0.04f, 0}, Color::bytes(250, 212, 40));
+    b.rod(0.025f, 0.5f, {-0.2f, height * 0.4f, 0}, kRubber, {0, 0, 90});  // the paint hose
+    addMesh(e, obj, std::move(b.m), detail(e));
+}
+
+void lookTrailer(Engine& e, GameObject* obj, const Vec3& s, float axleBelow, const Paint& p) {
+    const float hx = s.x * 0.5f, hz = s.z * 0.5f;
+    Build deck;
+    deck.box(s, {}, shade(kEarth, 0.75f));  // timber floor
+    deck.box({0.3f, 0.35f, s.z}, {-hx * 0.5f, -s.y * 0.5f - 0.17f, 0}, kIron);  // main beams
+    deck.box({0.3f, 0.35f, s.z}, {hx * 0.5f, -s.y * 0.5f - 0.17f, 0}, kIron);
+    deck.box({0.3f, 0.2f, 0.9f}, {0, 0, hz + 0.4f}, kIron);  // king pin plate over the truck
+    const float tyre = 0.45f;
+    for (float z : {-hz * 0.45f, -hz * 0.75f})
+        for (float side : {-1.0f, 1.0f}) {
+            deck.disc(tyre, 0.4f, {side * (hx - 0.15f), -axleBelow, z}, kRubber, 14);
+            deck.disc(tyre * 0.55f, 0.42f, {side * (hx - 0.15f), -axleBelow, z}, kSteel, 10);
+        }
+    addMesh(e, obj, std::move(deck.m), detail(e));
+    Build rails;
+    for (float side : {-1.0f, 1.0f}) {
+        rails.box({0.08f, 0.2f, s.z}, {side * (hx + 0.02f), 0, 0}, Color::white());
+        rails.box({0.55f, 0.06f, 1.7f}, {side * (hx - 0.15f), -axleBelow + tyre + 0.08f, -hz * 0.6f}, Color::white());  // mudguards
+    }
+    rails.box({s.x + 0.1f, 0.7f, 0.08f}, {0, 0.35f, hz}, Color::white());  // headboard
+    addMesh(e, obj, std::move(rails.m), p.body);
+}
+
 namespace {
 // A deterministic sequence for scattering chunks.
 float jitter(int i, int k) {
@@ -642,6 +746,34 @@ GameObject* showMachine(Engine& e, GameObject* parent, int v, const std::string&
         lookTelescopicBoom(e, boom, 7.0f, 0.55f, p);
         GameObject* tip = part(e, boom, "Tip", {0, 0, 7.0f}, {24, 0, 0});
         lookHook(e, tip, 1.2f, p);
+        break;
+    }
+    case 6: {  // paver
+        showChassis(e, root, {2.4f, 0.8f, 3.2f}, p, true);
+        lookGuard(e, part(e, root, "Cab", {0, 2.0f, -0.4f}), {1.2f, 1.2f, 1.2f}, p);
+        lookHopper(e, part(e, root, "Hopper", {0, 1.5f, 1.8f}), {2.4f, 0.6f, 1.0f}, p);
+        lookScreed(e, part(e, root, "Screed", {0, 0.3f, -1.9f}), {3.0f, 0.3f, 0.6f}, p);
+        break;
+    }
+    case 7: {  // water truck
+        showChassis(e, root, {2.2f, 0.6f, 5.0f}, p, false);
+        lookCab(e, part(e, root, "Cab", {0, 1.95f, 1.8f}), {1.8f, 1.2f, 1.2f}, p);
+        lookWaterTank(e, part(e, root, "Tank", {0, 1.9f, -0.8f}), 0.95f, 3.2f, p);
+        lookSprayBar(e, part(e, root, "SprayBar", {0, 0.55f, -2.7f}), 2.4f);
+        break;
+    }
+    case 8: {  // paint machine
+        showChassis(e, root, {1.4f, 0.6f, 2.0f}, p, false);
+        lookPaintRig(e, part(e, root, "PaintTank", {0, 1.5f, -0.3f}), p);
+        lookNozzle(e, part(e, root, "Nozzle", {0.6f, 0.4f, 1.0f}), 0.5f);
+        break;
+    }
+    case 9: {  // trailer truck, with a load of bricks on the bed
+        showChassis(e, root, {2.2f, 0.6f, 3.0f}, p, false);
+        lookCab(e, part(e, root, "Cab", {0, 1.95f, 0.8f}), {2.0f, 1.2f, 1.2f}, p);
+        GameObject* trailer = part(e, root, "Trailer", {0, 1.3f, -3.2f});
+        lookTrailer(e, trailer, {2.2f, 0.2f, 4.0f}, 0.85f, p);
+        lookBricks(e, part(e, trailer, "Bricks", {0, 0.6f, 0}), {1.8f, 1.0f, 3.2f}, {});
         break;
     }
     default: {  // driller

@@ -105,6 +105,22 @@ void lookDumpBed(Engine& e, GameObject* obj, const Vec3& size, const Paint& p);
 // A drill mast from the origin along +z with its hammer, and a bit along local y.
 void lookDrillMast(Engine& e, GameObject* obj, float length, const Paint& p);
 void lookDrillBit(Engine& e, GameObject* obj, float radius, float length);
+// The paver's hopper: an open bin filling `size`, centred, with hot asphalt heaped in it.
+void lookHopper(Engine& e, GameObject* obj, const Vec3& size, const Paint& p);
+// The paver's screed: a steel plate `size` across, centred, under its housing in trim paint.
+void lookScreed(Engine& e, GameObject* obj, const Vec3& size, const Paint& p);
+// A water tank along z, centred: the shell in trim paint, bands and a hatch on top.
+void lookWaterTank(Engine& e, GameObject* obj, float radius, float length, const Paint& p);
+// A spray pipe `width` across x with its nozzles pointing down.
+void lookSprayBar(Engine& e, GameObject* obj, float width);
+// The paint machine's rig on its tank object: the upright paint tank at the origin, the seat and
+// the handlebar ahead of it (+z).
+void lookPaintRig(Engine& e, GameObject* obj, const Paint& p);
+// The marking nozzle: a dark arm `height` tall with its yellow tip at the bottom.
+void lookNozzle(Engine& e, GameObject* obj, float height);
+// A flatbed trailer filling `size`, centred on the object: deck, side rails and mudguards, and
+// two axles of tyres standing `axleBelow` under the object's origin.
+void lookTrailer(Engine& e, GameObject* obj, const Vec3& size, float axleBelow, const Paint& p);
 
 // Loads shown on the machines, filling `size` at `centre`.
 void lookStones(Engine& e, GameObject* obj, const Vec3& size, const Vec3& centre);
@@ -113,7 +129,7 @@ void lookBricks(Engine& e, GameObject* obj, const Vec3& size, const Vec3& centre
 void lookConcreteBlocks(Engine& e, GameObject* obj, const Vec3& size, const Vec3& centre);
 
 // The garage's show machines (garage order: excavator, fork lifter, dumper, roller, crane,
-// driller), built from the same parts as the Game_Play machines, without any behaviour.
+// driller, paver, water truck, paint machine, trailer truck), built from the same parts as the Game_Play machines, without any behaviour.
 GameObject* showMachine(Engine& e, GameObject* parent, int garageIndex, const std::string& name, const Paint& p);
 // The garage floor: a turntable of concrete with a hazard ring on packed earth.
 void garageFloor(Engine& e, GameObject* obj);

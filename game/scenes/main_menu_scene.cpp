@@ -120,16 +120,30 @@ const Palette kPalettes[kGarageVehicles] = {
       Color::bytes(80, 170, 70), Color::bytes(30, 30, 35)}},
     {{Color::bytes(240, 160, 20), Color::bytes(200, 50, 50), Color::bytes(230, 230, 230), Color::bytes(40, 110, 190),
       Color::bytes(120, 60, 160), Color::bytes(70, 160, 90)}},
+    {{Color::bytes(242, 183, 5), Color::bytes(235, 110, 30), Color::bytes(60, 150, 70), Color::bytes(120, 122, 128),
+      Color::bytes(200, 50, 40)}},
+    {{Color::bytes(50, 120, 210), Color::bytes(235, 235, 235), Color::bytes(200, 50, 45), Color::bytes(60, 140, 80),
+      Color::bytes(235, 120, 30)}},
+    {{Color::bytes(235, 235, 235), Color::bytes(250, 210, 30), Color::bytes(210, 50, 40), Color::bytes(240, 140, 20),
+      Color::bytes(40, 90, 190)}},
+    {{Color::bytes(200, 60, 40), Color::bytes(40, 80, 170), Color::bytes(230, 230, 230), Color::bytes(60, 130, 70),
+      Color::bytes(245, 176, 20)}},
 };
-const char* kVehicleNames[kGarageVehicles] = {"Excavator", "ForkLifter", "Dumper", "Roller", "Crane", "Driller"};
-// What each garage machine is called on its sheet and what it works with; the driving figures
-// come from the machine's tuning, so the sheet says what the machine does in play.
-const char* kSheetTitles[kGarageVehicles] = {"EXCAVATOR", "FORK LIFTER", "DUMPER", "ROLLER", "CRANE", "DRILLER"};
-const char* kWorksWith[kGarageVehicles] = {"Stones, sand", "Brick pallets", "Rubble, blocks",
-                                           "Road bumps",   "Wall stones",   "Rock, old road"};
+// The garage models carry their machine's template name: the paint materials are found under it
+// in play, and the sheets read the tuning of that name.
+const char* kVehicleNames[kGarageVehicles] = {"Excavator", "ForkLifter", "Dumper",      "Roller",      "Crane",
+                                              "Driller",   "Paver",      "WaterTruck", "PaintMachine", "TruckTrailer"};
+// What a player reads on each machine's tab and sheet, and what it works with; the driving
+// figures come from the machine's tuning, so the sheet says what the machine does in play.
+const char* kTabCaptions[kGarageVehicles] = {"Excavator", "Fork Lifter", "Dumper",        "Roller",       "Crane",
+                                             "Driller",   "Paver",       "Water Truck",   "Paint Machine", "Trailer Truck"};
+const char* kSheetTitles[kGarageVehicles] = {"EXCAVATOR", "FORK LIFTER", "DUMPER",        "ROLLER",       "CRANE",
+                                             "DRILLER",   "PAVER",       "WATER TRUCK",   "PAINT MACHINE", "TRAILER TRUCK"};
+const char* kWorksWith[kGarageVehicles] = {"Stones, sand",  "Brick pallets", "Rubble, blocks", "Road bumps", "Wall stones",
+                                           "Rock, old road", "Asphalt",      "Dusty roads",    "Road marks", "Brick loads"};
 // Which vehicles have a second paintable material, and which paint through the matcap shader.
-const bool kHasSecondMaterial[kGarageVehicles] = {true, false, true, false, true, true};
-const bool kMatcap[kGarageVehicles] = {false, false, true, false, false, true};
+const bool kHasSecondMaterial[kGarageVehicles] = {true, false, true, false, true, true, true, true, false, true};
+const bool kMatcap[kGarageVehicles] = {false, false, true, false, false, true, false, false, false, false};
 
 Color darker(const Color& c) { return {c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, 1}; }
 
@@ -160,25 +174,22 @@ Vehicle_Customization paintRecord(Engine& e, int v) {
     return r;
 }
 
-// Every machine a level can start with: the garage model that shows it (-1: none) and its name
-// as a player says it, in VehicleIndex order.
+// Every machine a level can start with: the garage model that shows it and its name as a player
+// says it, in VehicleIndex order. The hook excavator is the excavator with its hook fitted.
 struct MachineLook {
     int garage;
     const char* name;
 };
 const MachineLook kMachineLooks[VehicleIndex::Count] = {
-    {0, "excavator"}, {0, "hook excavator"}, {1, "fork lifter"}, {2, "dumper"},      {3, "roller"},       {4, "crane"},
-    {5, "driller"},   {-1, "paver"},         {-1, "water truck"}, {-1, "paint machine"}, {-1, "trailer truck"},
+    {0, "Excavator"}, {0, "Hook excavator"}, {1, "Fork lifter"}, {2, "Dumper"},        {3, "Roller"},       {4, "Crane"},
+    {5, "Driller"},   {6, "Paver"},          {7, "Water truck"}, {8, "Paint machine"}, {9, "Trailer truck"},
 };
 
 MainMenuHandler::LevelMachine machineForLevel(int mode, int level) {
     const int v = levelMachine(mode, level);
     if (v < 0 || v >= VehicleIndex::Count) return {};
     const MachineLook& look = kMachineLooks[v];
-    std::string name = look.name;
-    if (look.garage < 0) return {-1, "This level is played with the " + name + "."};
-    name[0] = static_cast<char>(name[0] - 'a' + 'A');
-    return {look.garage, name + " is the machine for this level!"};
+    return {look.garage, std::string(look.name) + " is the machine for this level!"};
 }
 
 void garageModel(Engine& e, GameObject* stage, int v, const Vehicle_Customization& r) {
@@ -319,16 +330,21 @@ GameObject* specSheet(Kit& k, GameObject* parent, int v) {
 }
 
 void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
+    constexpr int kTabsPerRow = 5;
+    constexpr Vec2 kTab{280, 80};
     GameObject* sel = k.fill(canvas, "vehicleselection");
     auto* group = sel->addComponent<CanvasGroup>();
     const int front = GameConstants::selectedVehicle >= 0 && GameConstants::selectedVehicle < kGarageVehicles
                           ? GameConstants::selectedVehicle
                           : 0;
     for (int v = 0; v < kGarageVehicles; ++v) {
-        GameObject* tab = k.button(sel, "EnableVehicle_" + std::to_string(v), kVehicleNames[v], {-750.0f + 300.0f * v, -40 - kTopBannerStrip},
-                                   {280, 90}, call(h, &MainMenuHandler::EnableVehicle, v), Color::bytes(200, 200, 205),
-                                   {0.5f, 1});
-        k.selectionMark(tab, {280, 90}, [v] { return GameConstants::selectedVehicle == v; }, kButton);
+        // Two rows of five tabs, clear of the back button at the top left.
+        const float col = static_cast<float>(v % kTabsPerRow), row = static_cast<float>(v / kTabsPerRow);
+        GameObject* tab = k.button(sel, "EnableVehicle_" + std::to_string(v), "",
+                                   {-500.0f + 300.0f * col, -36 - kTopBannerStrip - 96.0f * row}, kTab,
+                                   call(h, &MainMenuHandler::EnableVehicle, v), Color::bytes(200, 200, 205), {0.5f, 1});
+        k.label(tab, kTabCaptions[v], 34, kDark, kTab.y * 0.03f);
+        k.selectionMark(tab, kTab, [v] { return GameConstants::selectedVehicle == v; }, kButton);
         GameObject* sheet = specSheet(k, sel, v);
         sheet->setActive(v == front);
         m.vehiclespecs.emplace_back(sheet);
@@ -362,11 +378,11 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
         m.customizationpanel.emplace_back(paint);
     }
     // Which machine the chosen level is played with, under the vehicle tabs.
-    GameObject* machine = k.rect(sel, "levelMachineText", {0.5f, 1}, {0, -150 - kTopBannerStrip}, {1100, 70});
+    GameObject* machine = k.rect(sel, "levelMachineText", {0.5f, 1}, {100, -236 - kTopBannerStrip}, {1100, 70});
     k.card(machine, Color(0.1f, 0.12f, 0.18f, 0.82f), {1100, 70});
     m.levelMachineText = Ref<Text>(k.text(machine, "Text", "", 38));
     m.machineForLevel = machineForLevel;
-    k.button(sel, "VehicleBackButton", "BACK", {40, -160 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::VehicleBackButton),
+    k.button(sel, "VehicleBackButton", "BACK", {40, -40 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::VehicleBackButton),
              kButton, {0, 1});
     GameObject* go = k.button(sel, "VehicleSelectionPlay", "PLAY", {-40, 40}, {300, 130},
                               call(h, &MainMenuHandler::VehicleSelectionPlay), Color::bytes(90, 200, 80), {1, 0});

@@ -14,7 +14,6 @@
 namespace sw::game {
 namespace {
 
-using scenekit::box;
 using scenekit::cylinder;
 using scenekit::node;
 
@@ -22,8 +21,7 @@ const Color kYellow = Color::bytes(242, 183, 5);
 const Color kOrange = Color::bytes(235, 120, 20);
 const Color kRed = Color::bytes(200, 60, 40);
 const Color kDark = Color::bytes(45, 45, 50);
-const Color kSteel = Color::bytes(150, 155, 160);
-const Color kWater = Color::bytes(70, 130, 200);
+const Color kWaterBlue = Color::bytes(50, 120, 210);
 const Color kWhite = Color::bytes(235, 235, 235);
 
 // Chassis, cab and running gear shared by every machine; returns the root.
@@ -228,29 +226,25 @@ GameObject* paver(Engine& e, GameObject* parent) {
     const art::Paint paint = art::vehiclePaint(e, "Paver", kYellow);
     Chassis c = chassis(e, parent, "Paver", {2.4f, 0.8f, 3.2f}, paint, 3000, true);
     art::lookGuard(e, node(e, c.root, "Cab", {0, 2.0f, -0.4f}), {1.2f, 1.2f, 1.2f}, paint);
-    GameObject* hopper = node(e, c.root, "Hopper", {0, 1.5f, 1.8f});
-    box(e, hopper, {2.4f, 0.6f, 1.0f}, {}, kDark);
-    GameObject* screed = node(e, c.root, "Screed", {0, 0.3f, -1.9f});
-    box(e, screed, {3.0f, 0.3f, 0.6f}, {}, kSteel);
+    art::lookHopper(e, node(e, c.root, "Hopper", {0, 1.5f, 1.8f}), {2.4f, 0.6f, 1.0f}, paint);
+    art::lookScreed(e, node(e, c.root, "Screed", {0, 0.3f, -1.9f}), {3.0f, 0.3f, 0.6f}, paint);
     return c.root;
 }
 
 GameObject* waterTruck(Engine& e, GameObject* parent) {
-    const art::Paint paint = art::vehiclePaint(e, "WaterTruck", kWhite);
+    const art::Paint paint = art::vehiclePaint(e, "WaterTruck", kWaterBlue);
     Chassis c = chassis(e, parent, "WaterTruck", {2.2f, 0.6f, 5.0f}, paint, 3000, false);
     cab(e, c.root, {0, 1.95f, 1.8f}, paint, {1.8f, 1.2f, 1.2f});
-    GameObject* tank = node(e, c.root, "Tank", {0, 1.9f, -0.8f}, {90, 0, 0});
-    cylinder(e, tank, 0.95f, 3.2f, {}, kWater);
+    art::lookWaterTank(e, node(e, c.root, "Tank", {0, 1.9f, -0.8f}), 0.95f, 3.2f, paint);
+    art::lookSprayBar(e, node(e, c.root, "SprayBar", {0, 0.55f, -2.7f}), 2.4f);
     return c.root;
 }
 
 GameObject* paintMachine(Engine& e, GameObject* parent) {
-    Chassis c = chassis(e, parent, "PaintMachine", {1.4f, 0.6f, 2.0f}, art::vehiclePaint(e, "PaintMachine", kWhite), 800,
-                        false);
-    GameObject* tankObj = node(e, c.root, "PaintTank", {0, 1.5f, -0.3f});
-    cylinder(e, tankObj, 0.4f, 0.8f, {}, kYellow);
-    GameObject* nozzle = node(e, c.root, "Nozzle", {0.6f, 0.4f, 1.0f});
-    box(e, nozzle, {0.15f, 0.5f, 0.15f}, {}, kDark);
+    const art::Paint paint = art::vehiclePaint(e, "PaintMachine", kWhite);
+    Chassis c = chassis(e, parent, "PaintMachine", {1.4f, 0.6f, 2.0f}, paint, 800, false);
+    art::lookPaintRig(e, node(e, c.root, "PaintTank", {0, 1.5f, -0.3f}), paint);
+    art::lookNozzle(e, node(e, c.root, "Nozzle", {0.6f, 0.4f, 1.0f}), 0.5f);
     return c.root;
 }
 
@@ -260,7 +254,7 @@ GameObject* truckTrailer(Engine& e, GameObject* parent) {
     PlayerControls& pc = *c.pc;
     cab(e, c.root, {0, 1.95f, 0.8f}, paint, {2.0f, 1.2f, 1.2f});
     GameObject* trailer = node(e, c.root, "Trailer", {0, 1.3f, -3.2f});
-    box(e, trailer, {2.2f, 0.2f, 4.0f}, {}, kSteel);
+    art::lookTrailer(e, trailer, {2.2f, 0.2f, 4.0f}, 0.85f, paint);
     pc.bricksblock = Ref<GameObject>(load(e, trailer, "bricksblock", {0, 0.6f, 0}, {1.8f, 1.0f, 3.2f}, art::lookBricks));
     return c.root;
 }

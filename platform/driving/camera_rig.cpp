@@ -24,6 +24,8 @@ float headingOf(const GameObject& o) {
     return std::atan2(f.x, f.z) * kRad2Deg;
 }
 
+constexpr float kJumpedFarther = 10.0f;  // m between two frames
+
 float ease(float dt, float rate) { return 1.0f - std::exp(-rate * dt); }
 }  // namespace
 
@@ -96,6 +98,11 @@ void CameraRig::lateUpdate() {
     const Quat goalRot = Quat::euler({0, headingOf(*t), 0});
     GameObject& self = gameObject();
     const float dt = engine().time().deltaTime;
+    // No machine covers this in a frame: the target was put somewhere (a reset, a hand-over), and
+    // easing there would sweep the camera through whatever lies between.
+    if (lastTarget_.get() == t && (goalPos - lastGoal_).length() > kJumpedFarther) snap_ = true;
+    lastTarget_ = Ref<GameObject>(t);
+    lastGoal_ = goalPos;
     if (snap_) {
         snap_ = false;
         self.setPositionAndRotation(goalPos, goalRot);

@@ -78,6 +78,8 @@ private:
     Ref<GameObject> target_;
     Ref<GameObject> part_;
     bool snap_ = true;
+    Ref<GameObject> lastTarget_;
+    Vec3 lastGoal_;
     float work_ = 0;
     float sinceWork_ = 1e9f;
     float orbitYaw_ = 0, orbitPitch_ = 0;

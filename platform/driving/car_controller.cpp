@@ -19,6 +19,12 @@ constexpr float kParkBelowKmh = 0.8f;
 constexpr float kPullFade = 0.1f;
 constexpr float kGravity = 9.81f;
 constexpr float kSpinFadeSpeed = 1.0f;  // m/s: crawlers turn on the spot below this
+// The springs leave a standing chassis bobbing by about one step of gravity (0.3 m/s) at the end
+// of each step, more than a resting body may move to fall asleep by itself: a parked machine is
+// put to sleep when it has stood this long with this little sideways and turning speed.
+constexpr float kRestBeforeSleep = 2.0f;   // s
+constexpr float kRestSpeed = 0.1f;         // m/s along the ground
+constexpr float kRestTurn = 0.1f;          // rad/s
 
 // Wheel rays see solid colliders only, never the car's own chassis nor trigger volumes.
 struct WheelRaycaster : btVehicleRaycaster {
@@ -59,7 +65,9 @@ struct CarController::Vehicle : btActionInterface {
         return rb && rb->isActiveAndEnabled() && physics_internal::body(*rb) == chassis && !rb->isKinematic();
     }
     void updateAction(btCollisionWorld* w, btScalar dt) override {
-        if (!drivable()) return;
+        // A sleeping chassis stands where it settled: its wheels have nothing to do until a control
+        // or a touch wakes it.
+        if (!drivable() || !chassis->isActive()) return;
         car->updateAction(w, dt);
         // Tracks skid: the wheels' side grip would hold the chassis straight, so the turn is set
         // on the body after the wheels have had their say. Only with wheels on the ground.
@@ -163,6 +171,10 @@ void CarController::fixedUpdate() {
     // The brake of a raycast wheel is the most impulse it may spend per step to stop its contact.
     const float pedal = brake_ * maxBrakeForce;
     const bool idle = force == 0 && brake_ == 0;
+    // The wheels push the chassis without waking it, so a parked machine that fell asleep is woken
+    // by the driver's hand on any control.
+    const bool handsOn = !idle || steer_ != 0;
+    if (handsOn) body->activate(true);
     // Once standing with no pedal it stays parked until a pedal is pressed, whatever nudges it.
     parked_ = idle && (parked_ || std::fabs(speed) < kParkBelowKmh);
     float total = pedal;
@@ -176,10 +188,24 @@ void CarController::fixedUpdate() {
     // The wheels' grip acts after each step has moved the body, so by itself a parked machine
     // would creep downhill by one step of gravity per step; the parking brake's static grip takes
     // the slope's pull off it before the step instead.
-    if (parked_ && vehicle_->wheelsOnGround() >= 3) {
+    // Applied straight to the chassis: holding a parked machine must not keep it from sleeping.
+    const bool standing = parked_ && vehicle_->wheelsOnGround() >= 3;
+    if (!standing || handsOn) {
+        restingFor_ = 0;
+    } else if (body->isActive()) {
         const Vec3 up = gameObject().up();
         const Vec3 g{0, -kGravity, 0};
-        rb->addForce((up * dot(g, up) - g) * rb->mass());
+        body->applyCentralForce(bt((up * dot(g, up) - g) * rb->mass()));
+        const Vec3 v = rb->velocity();
+        const Vec3 along = v - up * dot(v, up);
+        const bool still = along.length() < kRestSpeed && rb->angularVelocity().length() < kRestTurn;
+        restingFor_ = still ? restingFor_ + dt : 0;
+        // Woken by anything (a touch, a teleport, a neighbour still moving), it settles for the
+        // whole time again before it sleeps.
+        if (restingFor_ >= kRestBeforeSleep) {
+            body->setActivationState(ISLAND_SLEEPING);
+            restingFor_ = 0;
+        }
     }
 
     const float steerRad = spinRate > 0 ? 0.0f : steer_ * maxSteerAngle * kDeg2Rad;

@@ -59,7 +59,8 @@ public:
     void toggleEngine() { engineOn_ = !engineOn_; }
     bool engineOn() const { return engineOn_; }
     float forwardSpeedKmh() const;
-    // Standing still with no pedal: the parking brake holds it.
+    // Standing still with no pedal: the parking brake holds it. Parked and still on its wheels for
+    // two seconds, the chassis is put to sleep; any control pressed wakes it.
     bool parked() const { return parked_; }
     bool vehicleBuilt() const { return vehicle_ != nullptr; }
 
@@ -92,6 +93,7 @@ private:
     float steer_ = 0;
     bool engineOn_ = true;
     bool parked_ = false;
+    float restingFor_ = 0;  // s parked and still on its wheels
     std::unique_ptr<Vehicle> vehicle_;
 };
 

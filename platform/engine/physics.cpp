@@ -39,6 +39,11 @@ constexpr int kKindStatic = 1;
 constexpr int kKindGhost = 2;
 constexpr int kKindBody = 3;
 
+// A dynamic body slower than this for two seconds sleeps until something wakes it (see wake()).
+// Bullet's defaults (0.8 m/s, 1 rad/s) would put a machine crawling at walking pace to sleep.
+constexpr float kSleepLinear = 0.08f;   // m/s
+constexpr float kSleepAngular = 0.1f;   // rad/s
+
 bool sameTransform(const btTransform& a, const btTransform& b) {
     return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
            std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
@@ -226,6 +231,34 @@ struct Physics::Impl {
     void updateAabb(btCollisionObject* o) {
         if (o && o->getBroadphaseHandle()) world.updateSingleAabb(o);
     }
+
+    // ---- sleep -------------------------------------------------------------------------
+    // Bullet wakes a sleeping body when an awake dynamic body's bounds meet it (islands) and when
+    // an awake kinematic body has a contact with it. Nothing else wakes it: what code does to the
+    // world (moving, adding or removing a static collider, reshaping a body, turning an arm part)
+    // wakes every dynamic body within the bounds touched, before and after.
+    struct WakeCallback : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (o->getUserIndex() == kKindBody && !o->isStaticOrKinematicObject() && !o->isActive()) o->activate(true);
+            return true;
+        }
+    };
+    int sleepers = 0;  // dynamic bodies asleep after the last step: no search while there are none
+    void wakeWithin(const btVector3& mn, const btVector3& mx) {
+        if (sleepers == 0) return;
+        WakeCallback cb;
+        // A margin so that a body resting exactly on a face is met.
+        const btVector3 pad(0.05f, 0.05f, 0.05f);
+        broadphase.aabbTest(mn - pad, mx + pad, cb);
+    }
+    // The bounds the broadphase holds for `o` now (where it was, before a move is applied).
+    void wakeAround(const btCollisionObject* o) {
+        if (const btBroadphaseProxy* p = o ? o->getBroadphaseHandle() : nullptr) wakeWithin(p->m_aabbMin, p->m_aabbMax);
+    }
+    static void wakeBody(BodyRec& b) {
+        if (!b.kinematic()) b.body->activate(true);
+    }
     // Puts one collider where its object is now.
     void place(ColliderRec& c) {
         // What the next sync would do for this pose is done here.
@@ -234,15 +267,20 @@ struct Physics::Impl {
         bool scaled = applyScale(c);
         if (c.ghost || c.staticObj) {
             btCollisionObject* o = c.object();
+            if (c.staticObj) wakeAround(o);
             o->setWorldTransform(colliderWorld(c));
             updateAabb(o);
+            if (c.staticObj) wakeAround(o);
         } else if (c.body) {
             int i = childIndex(*c.body, c.shape.get());
             if (i >= 0) {
                 btTransform t = childLocal(c);
                 if (scaled || !sameTransform(t, c.body->compound->getChildTransform(i))) {
+                    wakeAround(c.body->body.get());
                     c.body->compound->updateChildTransform(i, t, true);
                     updateAabb(c.body->body.get());
+                    wakeAround(c.body->body.get());
+                    wakeBody(*c.body);
                 }
             }
         }
@@ -294,8 +332,12 @@ struct Physics::Impl {
                 }
             }
             if (changed) {
+                // A turned arm part moves what rests on it, even on a body standing still.
+                wakeAround(b.body.get());
                 b.compound->recalculateLocalAabb();
                 updateAabb(b.body.get());
+                wakeAround(b.body.get());
+                wakeBody(b);
             }
         }
         for (auto& c : colliders) {
@@ -307,8 +349,11 @@ struct Physics::Impl {
             bool scaled = applyScale(*c);
             btTransform t = colliderWorld(*c);
             if (scaled || !sameTransform(t, o->getWorldTransform())) {
+                // Ground moved by code carries or drops what sleeps on it.
+                if (c->staticObj) wakeAround(o);
                 o->setWorldTransform(t);
                 updateAabb(o);
+                if (c->staticObj) wakeAround(o);
             }
         }
     }
@@ -373,7 +418,10 @@ struct Physics::Impl {
     void refreshBody(BodyRec& b) {
         recordsChanged = true;
         btRigidBody* rb = b.body.get();
-        if (b.inWorld) world.removeRigidBody(rb);
+        if (b.inWorld) {
+            wakeAround(rb);
+            world.removeRigidBody(rb);
+        }
         b.inWorld = false;
         int solids = b.compound->getNumChildShapes() - (b.hasPlaceholder ? 1 : 0);
         if (solids == 0 && !b.hasPlaceholder) {
@@ -408,10 +456,18 @@ struct Physics::Impl {
         }
         // Our drag is a per-second rate; Bullet's damping is the fraction lost per second.
         rb->setDamping(1.0f - std::exp(-std::max(0.0f, comp.drag_)), 1.0f - std::exp(-std::max(0.0f, comp.angularDrag_)));
-        // Bodies never sleep: code moves the ground under them and expects them to follow.
-        rb->forceActivationState(DISABLE_DEACTIVATION);
+        // Kinematic bodies stay awake: Bullet derives their speed from their moves only while they
+        // are, and an awake kinematic body wakes what it touches. Dynamic ones may sleep.
+        if (comp.kinematic_) {
+            rb->forceActivationState(DISABLE_DEACTIVATION);
+        } else {
+            rb->forceActivationState(ACTIVE_TAG);
+            rb->setDeactivationTime(0);
+            rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
+        }
         world.addRigidBody(rb, kBody, kMaskBody);
         b.inWorld = true;
+        wakeAround(rb);
     }
 
     BodyRec* nearestBody(const GameObject* o) const {
@@ -429,6 +485,7 @@ struct Physics::Impl {
             c.ghost.reset();
         }
         if (c.staticObj) {
+            wakeAround(c.staticObj.get());
             world.removeRigidBody(c.staticObj.get());
             c.staticObj.reset();
         }
@@ -467,6 +524,7 @@ struct Physics::Impl {
             c.staticObj->setUserIndex(kKindStatic);
             c.staticObj->setUserPointer(&c);
             world.addRigidBody(c.staticObj.get(), kStatic, kMaskStatic);
+            wakeAround(c.staticObj.get());
         }
     }
     // Points every collider at its nearest enabled body (after bodies come, go or objects move
@@ -730,8 +788,14 @@ void Physics::run(Phase p, const Time& t) {
     I.syncFromObjects();
     I.world.stepSimulation(dt, 1, dt);
     ++steps_;
+    // A sleeping body has not moved: its object keeps the pose it was last given.
+    I.sleepers = 0;
     for (auto& b : I.bodies) {
         if (b->kinematic() || !b->inWorld) continue;
+        if (!b->body->isActive()) {
+            ++I.sleepers;
+            continue;
+        }
         btTransform obj = b->body->getWorldTransform() * b->com.inverse();
         b->obj->setWorldPoseFromPhysics(sv(obj.getOrigin()), sq(obj.getRotation()));
     }
@@ -742,7 +806,7 @@ void Physics::run(Phase p, const Time& t) {
     // step's pass, and trigger contact is judged exactly below.
     I.syncFromObjects();
     for (auto& b : I.bodies)
-        if (!b->kinematic() && b->inWorld) I.updateAabb(b->body.get());
+        if (!b->kinematic() && b->inWorld && b->body->isActive()) I.updateAabb(b->body.get());
     std::vector<Event> events = I.detect();
     for (const Event& ev : events) {
         I.deliver(ev, true);
@@ -819,7 +883,10 @@ void Physics::removeBody(Rigidbody& rb) {
     if (!r) return;
     rb.heldVelocity_ = sv(r->body->getLinearVelocity());
     rb.heldAngularVelocity_ = sv(r->body->getAngularVelocity());
-    if (r->inWorld) I.world.removeRigidBody(r->body.get());
+    if (r->inWorld) {
+        I.wakeAround(r->body.get());
+        I.world.removeRigidBody(r->body.get());
+    }
     r->inWorld = false;
     I.bodyByObject.erase(r->obj);
     I.dropOwner(r->obj);
@@ -978,7 +1045,10 @@ Vec3 Physics::gravity() const { return sv(impl_->world.getGravity()); }
 void Physics::setGravity(const Vec3& g) {
     impl_->world.setGravity(bt(g));
     for (auto& b : impl_->bodies)
-        if (b->comp->useGravity_ && !b->kinematic()) b->body->setGravity(bt(g));
+        if (b->comp->useGravity_ && !b->kinematic()) {
+            b->body->setGravity(bt(g));
+            b->body->activate(true);
+        }
 }
 int Physics::colliderCount() const { return static_cast<int>(impl_->colliders.size()); }
 int Physics::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
@@ -1052,6 +1122,8 @@ void Rigidbody::setCenterOfMass(const Vec3& local) {
     rec_->compound->recalculateLocalAabb();
     I.refreshBody(*rec_);
 }
+
+bool Rigidbody::isSleeping() const { return rec_ && !kinematic_ && rec_->inWorld && !rec_->body->isActive(); }
 
 Vec3 Rigidbody::velocity() const { return rec_ ? sv(rec_->body->getLinearVelocity()) : heldVelocity_; }
 void Rigidbody::setVelocity(const Vec3& v) {

@@ -65,6 +65,9 @@ public:
     void addForce(const Vec3& f, ForceMode mode = ForceMode::Force);
     void addTorque(const Vec3& t, ForceMode mode = ForceMode::Force);
     bool simulated() const { return rec_ != nullptr; }
+    // A dynamic body that has rested for two seconds sleeps: it is not simulated until something
+    // moves against it, code moves, adds or removes what it touches, or a force or velocity is set.
+    bool isSleeping() const;
 
     void fields(FieldVisitor& f) override {
         f("mass", mass_);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "game/menu/garage_scroller.h"
+#include "game/play/game_play_controller.h"
+#include "game/scenes/game_play_scene.h"
 #include "menu_fixture.h"
 #include "platform/engine/input.h"
 #include "platform/engine/json.h"
@@ -16,7 +18,7 @@ std::shared_ptr<Texture> mainTex(const Vehicle_Customization& r) { return r.vehi
 }  // namespace
 
 // Choosing a level opens the garage on the machine it is played with, whatever was in front
-// before, and the garage names it; a machine with no garage model leaves the choice alone.
+// before, and the garage names it; the hook excavator is shown as the excavator.
 TEST(Garage, OpensOnTheChosenLevelsMachineAndSaysSo) {
     struct Case {
         int mode, level, vehicle;
@@ -30,8 +32,10 @@ TEST(Garage, OpensOnTheChosenLevelsMachineAndSaysSo) {
         {1, 8, 4, "Crane is the machine for this level!"},
         {2, 0, 1, "Fork lifter is the machine for this level!"},
         {2, 4, 0, "Hook excavator is the machine for this level!"},
-        {0, 5, -1, "This level is played with the paver."},
-        {2, 5, -1, "This level is played with the trailer truck."},
+        {0, 5, 6, "Paver is the machine for this level!"},
+        {0, 6, 8, "Paint machine is the machine for this level!"},
+        {0, 7, 7, "Water truck is the machine for this level!"},
+        {2, 5, 9, "Trailer truck is the machine for this level!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.level));
@@ -43,12 +47,11 @@ TEST(Garage, OpensOnTheChosenLevelsMachineAndSaysSo) {
         f.m->ModeSelection(c.mode);
         f.run(0.2);
         f.m->EnableVehicle(c.vehicle == 3 ? 4 : 3);  // something else in front before the choice
-        const int before = GameConstants::selectedVehicle;
         f.m->LevelSelected(c.level);
         f.run(0.05);
-        const int want = c.vehicle >= 0 ? c.vehicle : before;
+        const int want = c.vehicle;
         EXPECT_EQ(GameConstants::selectedVehicle, want);
-        for (int v = 0; v < 6; ++v) {
+        for (int v = 0; v < kGarageVehicles; ++v) {
             EXPECT_EQ(f.active("vehiclesObject/#" + std::to_string(v)), v == want) << v;
             EXPECT_EQ(f.active("customizationpanel_" + std::to_string(v)), v == want) << v;
         }
@@ -73,7 +76,11 @@ TEST(Garage, SpecificationSheetsReadTheMachinesTuning) {
     const struct {
         int v;
         const char *speed, *weight, *runsOn;
-    } cases[] = {{0, "7 km/h", "6.0 t", "Tracks"}, {2, "32 km/h", "8.0 t", "Wheels"}, {4, "15 km/h", "12.0 t", "Wheels"}};
+    } cases[] = {{0, "7 km/h", "6.0 t", "Tracks"},
+                 {2, "32 km/h", "8.0 t", "Wheels"},
+                 {4, "15 km/h", "12.0 t", "Wheels"},
+                 {6, "6 km/h", "9.0 t", "Tracks"},
+                 {9, "35 km/h", "12.0 t", "Wheels"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.v);
         const std::string sheet = "vehiclespecs_" + std::to_string(c.v);
@@ -91,7 +98,13 @@ TEST(Garage, SpecificationSheetsReadTheMachinesTuning) {
 TEST(Garage, SceneKeepsColoursBelowTenAndRecordsComplete) {
     MenuFixture f;
     f.open();
-    ASSERT_GE(f.m->vC.size(), 6u);
+    // One model, sheet, paint panel and record per vehicle, and a tab for each.
+    const size_t n = static_cast<size_t>(f.obj("vehiclesObject")->childCount());
+    ASSERT_EQ(n, static_cast<size_t>(kGarageVehicles));
+    ASSERT_EQ(f.m->vC.size(), n);
+    ASSERT_EQ(f.m->vehiclespecs.size(), n);
+    ASSERT_EQ(f.m->customizationpanel.size(), n);
+    for (size_t v = 0; v < n; ++v) EXPECT_NE(f.obj("EnableVehicle_" + std::to_string(v)), nullptr) << v;
     for (size_t v = 0; v < f.m->vC.size(); ++v) {
         SCOPED_TRACE(v);
         const int colours = f.m->customizationpanel[v]->childCount();
@@ -132,6 +145,45 @@ TEST(Garage, VideoColourIsStoredUnderItsCompositeKeyAndStaysOpen) {
     g.m->EnableVehicle(2);
     EXPECT_TRUE(g.interactable("customizationpanel_2/ChangeVehicleShader_3"));
     EXPECT_FALSE(g.interactable("customizationpanel_2/ChangeVehicleShader_4"));
+}
+
+// The paint picked in the garage is the paint of the machine the level spawns: the chassis of
+// the machine in play draws with the chosen colour's texture.
+TEST(Garage, ChosenPaintShowsOnTheMachineInPlay) {
+    const struct {
+        int mode, level, vehicle;
+        const char* machine;
+    } cases[] = {{0, 5, 6, "Paver"},  {0, 6, 8, "PaintMachine"}, {0, 7, 7, "WaterTruck"},
+                 {2, 5, 9, "TruckTrailer"}, {1, 0, 5, "Driller"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        MenuFixture f;
+        f.e.registerScene("Game_Play", buildGamePlayScene);
+        f.store().setInt("unlockLevelPref" + std::to_string(c.mode), 9);
+        f.open();
+        f.m->PlayButton();
+        f.m->ModeSelection(c.mode);
+        f.run(0.2);
+        f.m->LevelSelected(c.level);
+        ASSERT_EQ(GameConstants::selectedVehicle, c.vehicle);
+        f.m->ChangeVehicleShader(2);
+        const std::shared_ptr<Texture> chosen = f.m->vC[static_cast<size_t>(c.vehicle)].vehicleTex1[2];
+        f.m->VehicleSelectionPlay();
+        for (int i = 0; i < 600 && f.e.currentScene() != "Game_Play"; ++i) f.e.frame();
+        ASSERT_EQ(f.e.currentScene(), "Game_Play");
+        f.run(0.1);
+        GamePlayController* gpc = GamePlayController::instance.get();
+        ASSERT_NE(gpc, nullptr);
+        GameObject* machine = gpc->current_vehicle.get();
+        ASSERT_NE(machine, nullptr);
+        EXPECT_EQ(machine->name, c.machine);
+        GameObject* body = machine->findChild("Body");
+        ASSERT_NE(body, nullptr);
+        int painted = 0;
+        for (MeshRenderer* r : body->getComponents<MeshRenderer>())
+            if (r->sharedMaterial() && r->sharedMaterial()->mainTexture() == chosen) ++painted;
+        EXPECT_GT(painted, 0) << "the chassis shows colour 2";
+    }
 }
 
 TEST(Garage, NoRewardLeavesTheColourLocked) {

@@ -54,7 +54,7 @@ TEST(MenuLook, GarageMarksTheFrontVehicleAndThePaintInForce) {
     f.m->EnableVehicle(2);
     f.m->ChangeVehicleShader(1);
     f.run(0.05);
-    for (int v = 0; v < 6; ++v) EXPECT_EQ(marked(f, "EnableVehicle_" + std::to_string(v)), v == 2) << v;
+    for (int v = 0; v < kGarageVehicles; ++v) EXPECT_EQ(marked(f, "EnableVehicle_" + std::to_string(v)), v == 2) << v;
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(marked(f, "customizationpanel_2/ChangeVehicleShader_" + std::to_string(c)), c == 1) << c;
     // The video badge stays child 0 of a swatch: the unlock addresses it by index.

@@ -99,6 +99,21 @@ TEST_F(RigFixture, AWallBehindTheVehiclePullsTheCameraInFrontOfItThenItEasesBack
     EXPECT_NEAR((camPos() - vehicle->position()).length(), free, 0.1f);
 }
 
+TEST_F(RigFixture, AVehiclePutFarAwayTakesTheCameraWithItAtOnceWhileDrivingIsEased) {
+    // A wall between the old and the new spot: an eased follow would sweep the camera through it.
+    GameObject* wall = e.createObject("wall");
+    wall->setPosition({0, 3, 30});
+    wall->addComponent<BoxCollider>(Vec3{40, 8, 1});
+    const Vec3 offset = camPos() - vehicle->position();
+    vehicle->setPosition({0, 0, 60});
+    e.frame(1.0 / 60);
+    EXPECT_NEAR((camPos() - vehicle->position() - offset).length(), 0, 0.05f);
+    EXPECT_TRUE(e.module<Physics>().overlapSphere(camPos(), 0.05f, false).empty());
+    vehicle->setPosition({0, 0, 62});  // as far as a fast machine goes in a long frame
+    e.frame(1.0 / 60);
+    EXPECT_GT((camPos() - vehicle->position() - offset).length(), 1.0f) << "an ordinary move is eased";
+}
+
 TEST_F(RigFixture, WorkViewFramesThePartWhileShownAndLeavesAfterTheLinger) {
     for (int i = 0; i < 90; ++i) {
         rig->showWork(arm);

@@ -56,6 +56,41 @@ TEST_F(DrivingTest, ThrottleDrivesAlongTheCarsOwnForward) {
     EXPECT_NEAR(controller->forwardSpeedKmh(), 0, 1.0f);
 }
 
+TEST_F(DrivingTest, AParkedCarFallsAsleepAndWakesWhenAControlIsPressed) {
+    struct Case {
+        const char* control;
+        float throttle, steer, brake;
+        float alongX;  // how far it must get along its forward (+x), signed; 0: only wake
+    };
+    const Case cases[] = {{"gas", 1, 0, 0, 2}, {"reverse", -1, 0, 0, -1}, {"steer", 0, 1, 0, 0}, {"brake", 0, 0, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        controller->setThrottle(0);
+        controller->setSteer(0);
+        controller->setBrake(0);
+        car->setPositionAndRotation({0, 1.0f, 0}, Quat::euler({0, 90, 0}));
+        body->resetVelocities();
+        seconds(5);
+        ASSERT_TRUE(body->isSleeping()) << "a parked car rests";
+        EXPECT_LT(car->position().y, 0.7f) << "on its springs, not where it was put in the air";
+        const Vec3 start = car->position();
+        seconds(1);
+        EXPECT_EQ(car->position(), start) << "and stays where it rests while asleep";
+        controller->setThrottle(c.throttle);
+        controller->setSteer(c.steer);
+        controller->setBrake(c.brake);
+        seconds(2);
+        EXPECT_FALSE(body->isSleeping());
+        const float moved = car->position().x - start.x;
+        if (c.alongX > 0) {
+            EXPECT_GT(moved, c.alongX);
+        } else if (c.alongX < 0) {
+            EXPECT_LT(moved, c.alongX);
+        }
+        EXPECT_GT(car->position().y, 0.2f);
+    }
+}
+
 TEST_F(DrivingTest, EngineOffDoesNotAccelerate) {
     seconds(1);
     controller->toggleEngine();

@@ -34,8 +34,8 @@ public:
     void clear() { log.clear(); }
 };
 
-class PhysicsTest : public ::testing::Test {
-protected:
+// A world of its own, for the fixture and for cases that each need a fresh one.
+struct PhysicsWorld {
     Engine engine{EngineConfig{"", 1, false}};
     Physics& physics() { return engine.module<Physics>(); }
     void steps(int n) {
@@ -48,6 +48,8 @@ protected:
         return o;
     }
 };
+
+class PhysicsTest : public ::testing::Test, public PhysicsWorld {};
 
 TEST_F(PhysicsTest, TriggerEnterStayExitHeardOnBothSidesAndOnTheBodyObject) {
     // A kinematic "vehicle" with a child solid part drives through a static trigger zone.
@@ -459,6 +461,87 @@ TEST_F(PhysicsTest, BodyAddedAfterItsCollidersAndRemovedAgain) {
     y = crate->position().y;
     steps(10);
     EXPECT_FLOAT_EQ(crate->position().y, y);
+}
+
+// A crate that has come to rest sleeps; whatever then changes what holds it up, or moves against
+// it, wakes it, and a zone around it keeps hearing it.
+TEST(PhysicsSleep, ASleepingCrateWakesWhenWhatHoldsItChangesOrSomethingMovesAgainstIt) {
+    struct World {
+        GameObject* ground;      // static box, top at y = 0
+        GameObject* lift;        // resting dynamic body with a deck part one metre up at x = 10
+        GameObject* deck;
+        GameObject* crate;       // on the ground at x = 0
+        GameObject* deckCrate;   // on the lift's deck
+    };
+    struct Case {
+        const char* what;
+        std::function<void(PhysicsWorld&, World&)> act;
+        // Judged on the two crates after the act and a second of steps.
+        std::function<bool(const World&)> moved;
+    };
+    auto fell = [](const GameObject* c) { return c->position().y < 0.3f; };
+    const std::vector<Case> cases = {
+        {"ground moved down", [](PhysicsWorld&, World& w) { w.ground->setPosition({0, -3.5f, 0}); },
+         [](const World& w) { return w.crate->position().y < -1; }},
+        {"ground collider disabled", [](PhysicsWorld&, World& w) { w.ground->getComponent<BoxCollider>()->setEnabled(false); },
+         [](const World& w) { return w.crate->position().y < -1; }},
+        {"ground removed", [](PhysicsWorld& t, World& w) { t.engine.destroy(w.ground); },
+         [](const World& w) { return w.crate->position().y < -1; }},
+        {"a kinematic pusher drives into it",
+         [](PhysicsWorld& t, World&) {
+             GameObject* pusher = t.box("pusher", {-3, 0.5f, 0}, {1, 1, 1}, false);
+             pusher->addComponent<Rigidbody>(1.0f, true);
+             t.steps(1);
+             for (int i = 1; i <= 30; ++i) {
+                 pusher->setPosition({-3 + 0.1f * static_cast<float>(i), 0.5f, 0});
+                 t.steps(1);
+             }
+         },
+         [](const World& w) { return w.crate->position().x > 0.5f; }},
+        {"a dynamic box dropped on it",
+         [](PhysicsWorld& t, World&) { t.box("drop", {0.3f, 3, 0}, {1, 1, 1}, false)->addComponent<Rigidbody>(1.0f); },
+         [](const World& w) { return !w.crate->getComponent<Rigidbody>()->isSleeping(); }},
+        {"the lift's deck part moved from under its load",
+         [](PhysicsWorld&, World& w) { w.deck->setLocalPosition({4, 1, 0}); },
+         [](const World& w) { return w.deckCrate->position().y < 1.3f; }},  // down onto the base
+        {"the lift's deck part raised",
+         [](PhysicsWorld& t, World& w) {
+             for (int i = 1; i <= 20; ++i) {
+                 w.deck->setLocalPosition({0, 1 + 0.05f * static_cast<float>(i), 0});
+                 t.steps(1);
+             }
+         },
+         [](const World& w) { return w.deckCrate->position().y > 2.5f; }},
+        {"a force on it", [](PhysicsWorld&, World& w) { w.crate->getComponent<Rigidbody>()->addForce({0, 0, 5}, ForceMode::Impulse); },
+         [](const World& w) { return w.crate->position().z > 0.5f; }},
+        {"put up in the air", [](PhysicsWorld&, World& w) { w.crate->setPosition({0, 3, 0}); },
+         [fell](const World& w) { return w.crate->position().y < 1.0f && !fell(w.crate); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsWorld t;
+        World w{};
+        w.ground = t.box("ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+        w.lift = t.engine.createObject("lift");
+        w.lift->setPosition({10, 0.25f, 0});
+        w.lift->addComponent<Rigidbody>(50.0f);
+        t.box("base", {10, 0.25f, 0}, {3, 0.5f, 3}, false, w.lift);
+        w.deck = t.box("deck", {10, 1.25f, 0}, {2, 0.2f, 2}, false, w.lift);
+        w.crate = t.box("crate", {0, 0.5f, 0}, {1, 1, 1}, false);
+        w.crate->addComponent<Rigidbody>(1.0f);
+        w.deckCrate = t.box("deckCrate", {10, 1.85f, 0}, {1, 1, 1}, false);
+        w.deckCrate->addComponent<Rigidbody>(1.0f);
+        GameObject* zone = t.box("zone", {0, 0.5f, 0}, {3, 3, 3}, true);
+        auto* zoneRec = zone->addComponent<Recorder>();
+        t.steps(150);
+        ASSERT_TRUE(w.crate->getComponent<Rigidbody>()->isSleeping());
+        ASSERT_TRUE(w.deckCrate->getComponent<Rigidbody>()->isSleeping());
+        ASSERT_TRUE(w.lift->getComponent<Rigidbody>()->isSleeping());
+        EXPECT_EQ(zoneRec->count("stay:crate:Untagged"), 150) << "a zone hears a crate asleep in it";
+        c.act(t, w);
+        t.steps(30);
+        EXPECT_TRUE(c.moved(w));
+    }
 }
 
 }  // namespace
