@@ -1,6 +1,7 @@
 #include "game/scenes/art.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -835,9 +836,19 @@ struct Painter {
 
     uint8_t* at(int x, int y) { return &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4]; }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
+    // Byte b reads as b / 255, as Color::bytes makes it; a table spares the four divisions.
+    static const std::array<float, 256>& unit() {
+        static const std::array<float, 256> table = [] {
+            std::array<float, 256> t{};
+            for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = Color::bytes(b, 0, 0).r;
+            return t;
+        }();
+        return table;
+    }
     Color get(int x, int y) {
         const uint8_t* p = at(x, y);
-        return Color::bytes(p[0], p[1], p[2], p[3]);
+        const auto& u = unit();
+        return {u[p[0]], u[p[1]], u[p[2]], u[p[3]]};
     }
     void set(int x, int y, const Color& c) {
         if (!inside(x, y)) return;

@@ -148,7 +148,12 @@ struct Sheet {
         std::vector<uint8_t> rgba(px.size() * 4);
         for (size_t i = 0; i < px.size(); ++i) {
             const Color& c = px[i];
-            rgba[i * 4] = toByte(c.r), rgba[i * 4 + 1] = toByte(c.g), rgba[i * 4 + 2] = toByte(c.b), rgba[i * 4 + 3] = toByte(c.a);
+            uint8_t* out = &rgba[i * 4];
+            if (i > 0 && c == px[i - 1]) {  // runs of one colour: the bytes of the last pixel
+                std::copy(out - 4, out, out);
+                continue;
+            }
+            out[0] = toByte(c.r), out[1] = toByte(c.g), out[2] = toByte(c.b), out[3] = toByte(c.a);
         }
         t.assignPixels(std::move(rgba));
     }
