@@ -13,6 +13,7 @@
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/physics.h"
 #include "platform/engine/store.h"
 #include "platform/engine/store_lock.h"
 
@@ -42,6 +43,9 @@ bool parseOptions(const std::vector<std::string>& args, RunnerOptions& o, std::s
             int64_t s = 0;
             if (!parseInt64(v, 0, INT64_MAX, s)) { error = "bad --seed: " + v; return false; }
             o.seed = static_cast<uint64_t>(s);
+        } else if (a == "--trace-physics" || a == "--trace-physics-full") {
+            if (!value(o.tracePhysics)) return false;
+            o.traceDetail = a == "--trace-physics" ? 1 : 2;
         } else if (a == "--clock" || a == "--tz" || a == "--mode" || a == "--level") {
             std::string& into = a == "--clock" ? o.clock : a == "--tz" ? o.zone : a == "--mode" ? o.mode : o.level;
             if (!value(into)) return false;
@@ -77,6 +81,16 @@ std::unique_ptr<Engine> startEngine(const RunnerOptions& o, std::string& error, 
             return nullptr;
         }
         if (outcome == DataDirLock::Outcome::NotLockable) Log::error("runner: " + why + "; running unlocked");
+    }
+    if (!o.tracePhysics.empty()) {
+        // Lives to the end of the process, as the steps it traces may.
+        static std::FILE* trace = nullptr;
+        if (!trace) trace = std::fopen(o.tracePhysics.c_str(), "w");
+        if (!trace) {
+            error = "cannot write the physics trace to " + o.tracePhysics;
+            return nullptr;
+        }
+        Physics::traceTo(trace, o.traceDetail);
     }
     cfg.seed = o.seed;
     cfg.echoLog = true;  // the log echoes to stderr; stdout carries answers only

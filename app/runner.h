@@ -26,6 +26,10 @@ struct RunnerOptions {
     std::string mode;     // autoplay
     std::string level;    // autoplay
     bool adsTest = false; // start in the ad test scene instead of the first scene
+    // Hidden, for comparing builds: a line per physics step into this file (--trace-physics;
+    // --trace-physics-full adds every body's values).
+    std::string tracePhysics;
+    int traceDetail = 1;
     // Called as soon as the engine exists, before the first scene (the desktop window attaches here).
     std::function<void(Engine&)> attach;
 };

@@ -10,10 +10,12 @@
 // than the frame rate does.
 //
 //   sw_render_bench [--window WxH]... [--quality Q]... [--frames N] [--warmup N]
-//                   [--only menu|MODE:LEVEL]... [--csv] [--shots DIR]
+//                   [--only menu|MODE:LEVEL]... [--csv] [--shots DIR] [--frame-log FILE]
 //
 // --shots saves the last frame of each case as DIR/WxH_qQ_CASE.png, to look at what was measured;
 // keeping frames readable costs a copy per frame, so figures taken with it run a little slower.
+// --frame-log appends every timed frame (window, quality, case, frame number, ms) to FILE, to see
+// which frames make the 99th percentile.
 // Defaults: 1280x720 and 1920x1080, qualities 0, 1 and 2, 300 timed frames after 60 warm-up ones.
 // The device's memory is set to a phone that gets the quality level (1.5, 3 and 4 GB), so the
 // scenes set themselves up as they would there.
@@ -59,6 +61,7 @@ struct Result {
     double cpuMs = 0;   // CPU time of every thread of the process per frame, rasteriser included
     double mainMs = 0;  // of that, the main thread's: game code, physics and handing the GL its work
     float lowest = 0;   // the machine's lowest height while measured (a level's ground is at 0)
+    std::vector<double> frameMs;  // in the order drawn
 };
 
 double mainThreadSeconds() {
@@ -80,7 +83,7 @@ struct Options {
     std::vector<Size> sizes;
     std::vector<int> qualities;
     std::vector<std::string> only;
-    std::string shots;
+    std::string shots, frameLog;
     int frames = 300, warmup = 60;
     bool csv = false;
 };
@@ -108,6 +111,9 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (a == "--shots") {
             o.shots = value();
             if (o.shots.empty()) return false;
+        } else if (a == "--frame-log") {
+            o.frameLog = value();
+            if (o.frameLog.empty()) return false;
         } else if (a == "--csv") {
             o.csv = true;
         } else {
@@ -202,6 +208,7 @@ struct Bench {
         }
         double total = std::chrono::duration<double>(last - start).count();
         Result r;
+        r.frameMs = ms;
         r.lowest = lowest;
         r.cpuMs = (cpuSeconds() - cpu0) * 1000.0 / static_cast<double>(n);
         r.mainMs = (mainThreadSeconds() - main0) * 1000.0 / static_cast<double>(n);
@@ -234,7 +241,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: sw_render_bench [--window WxH]... [--quality 0|1|2]... [--frames N] [--warmup N] "
-                     "[--only menu|MODE:LEVEL]... [--csv] [--shots DIR]\n");
+                     "[--only menu|MODE:LEVEL]... [--csv] [--shots DIR] [--frame-log FILE]\n");
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -259,6 +266,7 @@ int main(int argc, char** argv) {
             d.audio = false;
             d.pace = false;
             d.readBack = !o.shots.empty();  // as a player's game runs, unless frames are to be saved
+            d.displayScales = true;         // a phone's display scales the game's surface
             std::string why;
             b.session = sw::DesktopSession::open(b.engine, d, &why);
             if (!b.session) {
@@ -286,6 +294,13 @@ int main(int argc, char** argv) {
                     std::printf("%-11s %-3d %-18s %8.1f %8.2f %8.2f %8.2f %8.2f %8.2f\n", win.c_str(), q, c.label().c_str(),
                                 r.fps, r.meanMs, r.p99Ms, r.worstMs, r.cpuMs, r.mainMs);
                 std::fflush(stdout);
+                if (!o.frameLog.empty()) {
+                    if (FILE* f = std::fopen(o.frameLog.c_str(), "a")) {
+                        for (size_t i = 0; i < r.frameMs.size(); ++i)
+                            std::fprintf(f, "%s,%d,%s,%zu,%.3f\n", win.c_str(), q, c.label().c_str(), i, r.frameMs[i]);
+                        std::fclose(f);
+                    }
+                }
                 // A machine that drove off its site measured an empty view, not the level.
                 if (!c.menu && r.lowest < -1.0f) {
                     std::fprintf(stderr, "sw_render_bench: %s: the machine left the ground (down to y %.1f)\n",

@@ -186,6 +186,7 @@ private:
     double lastDrillTap_ = -10;
     // The zone worked last and the bar's value then: a tip spot is done once the bar rises.
     Ref<GameObject> working_;
+    Ref<GameObject> approaching_;  // the last target driven to, for a bar that rises on the way in
     float lastBar_ = 0;
 };
 
@@ -424,9 +425,15 @@ void Player::act(GamePlayController& gpc) {
     }
     // A tip spot is done once the bar rose while the tool worked it.
     const float bar = gpc.progress_bar ? gpc.progress_bar->value() : 0;
-    if (plan.doneOnProgress && bar > lastBar_ + 1e-4f && working_) visited_.push_back(working_);
+    // The game judges a spot by its own overlap, which can count the tip a frame before the tool
+    // is over the spot by our margin: then the spot it was driving to is the one done.
+    if (plan.doneOnProgress && bar > lastBar_ + 1e-4f) {
+        if (working_) visited_.push_back(working_);
+        else if (approaching_) visited_.push_back(approaching_);
+    }
     lastBar_ = bar;
     working_ = Ref<GameObject>();
+    approaching_ = Ref<GameObject>();
     Goal goal = chooseGoal(gpc, plan, *vehicle);
     if (!goal.target && plan.target == TargetKind::Pieces) {
         // The pieces are done: the stage ends in a bay.
@@ -457,6 +464,7 @@ void Player::act(GamePlayController& gpc) {
         working_ = Ref<GameObject>(goal.target);
     } else {
         drive(*vehicle, goal, in);
+        approaching_ = Ref<GameObject>(goal.target);
         if (plan.carryHigh || plan.doneOnProgress) {
             // Carried clear of what stands in the way (a crane's stone), or the bed let down.
             in.arrows.push_back(plan.carryHigh ? plan.raise : plan.lower);

@@ -574,6 +574,7 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
         return nullptr;
     }
     backend->setDirectToWindow(!opts.readBack);
+    backend->setDisplayScales(opts.displayScales);
     m->engine = &engine;
     m->backend = backend.get();
     engine.module<Rendering>().setBackend(std::move(backend));

@@ -37,6 +37,10 @@ struct DesktopOptions {
     // Every frame kept readable (screenshots, the driver, tests). Off, a frame drawn at the
     // window's full size goes straight into the window instead of through a copy.
     bool readBack = true;
+    // With readBack off: the window stands for a phone's screen whose display scales a game
+    // surface set at the render size (benchmarks on an offscreen window); frames are drawn at the
+    // render size and the scaling to the window's size is left to that display.
+    bool displayScales = false;
 };
 
 // "WIDTHxHEIGHT" (the --window argument) into a window size of 320x180 .. 16384x16384; false

@@ -463,6 +463,7 @@ struct GlBackend::Impl {
     GLuint fbo = 0, fboColor = 0, fboDepth = 0;
     GLuint target = 0;  // the framebuffer this frame is drawn into: fbo, or the window's (0)
     bool directToWindow = false;
+    bool displayScales = false;
     int fbW = 0, fbH = 0;    // the size this frame is drawn at
     int fboW = 0, fboH = 0;  // the size fbo was made at
     bool haveFrame = false;
@@ -471,10 +472,19 @@ struct GlBackend::Impl {
     float resolutionFraction = 1.0f;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     // Cameras that draw into a part of the screen (the minimap) draw into a picture of their own,
-    // redrawn every costs.viewportCameraEvery frames and copied into place every frame.
-    struct ViewTarget {
+    // redrawn every costs.viewportCameraEvery frames and copied into place every frame. There are
+    // two: the one copied is the last one finished in an earlier frame while the other is
+    // redrawn (copying a picture drawn in the same frame makes a software renderer finish the
+    // whole frame so far first, the CPU waiting for it). Frames that are read back show the
+    // picture drawn in their own frame.
+    struct Picture {
         GLuint fbo = 0, color = 0, depth = 0;
+    };
+    struct ViewTarget {
+        Picture pic[2];
         int w = 0, h = 0;
+        int shown = -1;  // the picture copied into the frame
+        int fresh = -1;  // drawn this frame, shown from the next
         int64_t drawnAt = -1000;
     };
     std::unordered_map<const Camera*, ViewTarget> viewTargets;
@@ -499,8 +509,9 @@ struct GlBackend::Impl {
     void prune();
     bool ensureFramebuffer(int w, int h);
     void drawScene(Engine& e, const FrameList& list);
-    bool drawIntoTarget(ViewTarget& t, int w, int h);
+    bool drawIntoTarget(ViewTarget& t, int which, int w, int h);
     void freeTarget(ViewTarget& t);
+    void drawPicture(GLuint tex, int x, int y, int w, int h, int viewW, int viewH, GLenum filter);
     int uiCover(Engine& e);
     bool opaqueImage(const Ui& ui, const Drawable& d, Engine& e);
     void drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh);
@@ -814,16 +825,18 @@ bool GlBackend::Impl::ensureFramebuffer(int w, int h) {
 }
 
 void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
-    glViewport(0, 0, fbW, fbH);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.12f, 0.13f, 0.15f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // A full-screen camera that clears hides every camera below it: start there.
     size_t first = 0;
     for (size_t i = 0; i < list.cameras.size(); ++i) {
         const Camera* c = list.cameras[i].camera;
         if (c && c->clear != CameraClear::DepthOnly && c->viewport == ViewportRect{}) first = i;
     }
+    struct Placed {
+        const CameraView* cv;
+        int x, y, w, h;
+        ViewTarget* own;  // a camera drawing into a part of the screen has a picture of its own
+    };
+    std::vector<Placed> placed;
     for (size_t i = first; i < list.cameras.size(); ++i) {
         const CameraView& cv = list.cameras[i];
         if (!cv.camera) continue;
@@ -836,57 +849,117 @@ void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
         int vh = static_cast<int>(std::lround(y1 * static_cast<float>(fbH))) - vy;
         if (vw <= 0 || vh <= 0) continue;
         bool part = !(cv.camera->viewport == ViewportRect{}) && cv.camera->clear != CameraClear::DepthOnly;
-        if (!part) {
-            drawCamera(e, list, cv, vx, vy, vw, vh);
+        placed.push_back({&cv, vx, vy, vw, vh, part ? &viewTargets[cv.camera] : nullptr});
+    }
+    // The pictures of their own are brought up to date before the frame's own drawing starts.
+    for (const Placed& p : placed) {
+        if (!p.own) continue;
+        ViewTarget& t = *p.own;
+        if (t.fresh >= 0) t.shown = t.fresh;
+        t.fresh = -1;
+        bool resized = t.w != p.w || t.h != p.h;
+        bool stale = resized || frames - t.drawnAt >= std::max(1, costs.viewportCameraEvery);
+        if (!stale) continue;
+        if (resized) {
+            freeTarget(t);
+            t.w = p.w;
+            t.h = p.h;
+        }
+        int which = t.shown < 0 ? 0 : 1 - t.shown;
+        if (drawIntoTarget(t, which, p.w, p.h)) {
+            drawCamera(e, list, *p.cv, 0, 0, p.w, p.h);
+            t.drawnAt = frames;
+            if (t.shown < 0 || target != 0) t.shown = which;
+            else t.fresh = which;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, fbW, fbH);
+    glScissor(0, 0, fbW, fbH);  // the picture may fill only a corner of the window (display scaling)
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0.12f, 0.13f, 0.15f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (const Placed& p : placed) {
+        if (!p.own) {
+            drawCamera(e, list, *p.cv, p.x, p.y, p.w, p.h);
             continue;
         }
-        ViewTarget& t = viewTargets[cv.camera];
-        bool stale = t.w != vw || t.h != vh || frames - t.drawnAt >= std::max(1, costs.viewportCameraEvery);
-        if (stale && drawIntoTarget(t, vw, vh)) {
-            drawCamera(e, list, cv, 0, 0, vw, vh);
-            t.drawnAt = frames;
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
-        if (!t.fbo) continue;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
-        glBlitFramebuffer(0, 0, vw, vh, vx, vy, vx + vw, vy + vh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        if (p.own->shown >= 0) drawPicture(p.own->pic[p.own->shown].color, p.x, p.y, p.w, p.h, fbW, fbH, GL_NEAREST);
     }
 }
 
-// Binds the camera's own picture, (re)made at w x h; false when the driver refuses it.
-bool GlBackend::Impl::drawIntoTarget(ViewTarget& t, int w, int h) {
-    if (!t.fbo || t.w != w || t.h != h) {
-        if (!t.fbo) {
-            glGenFramebuffers(1, &t.fbo);
-            glGenTextures(1, &t.color);
-            glGenRenderbuffers(1, &t.depth);
-        }
-        glBindTexture(GL_TEXTURE_2D, t.color);
+// A picture copied into the bound framebuffer's rectangle (x, y, w, h; GL's rows from the bottom)
+// of a viewW x viewH view as a textured quad. A framebuffer blit would do the same, but a
+// software renderer first finishes everything drawn so far into the target (the CPU waits for the
+// whole view); a draw only waits for the picture's own drawing.
+void GlBackend::Impl::drawPicture(GLuint tex, int x, int y, int w, int h, int viewW, int viewH, GLenum filter) {
+    glViewport(0, 0, viewW, viewH);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(uiProg);
+    float W = static_cast<float>(viewW), H = static_cast<float>(viewH);
+    // Pixels from the top-left, as the UI's projection takes them.
+    const float proj[16] = {2.0f / W, 0, 0, 0, 0, -2.0f / H, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
+    glUniformMatrix4fv(uiProj, 1, GL_FALSE, proj);
+    glUniform1i(uiTex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(filter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(filter));
+    float x0 = static_cast<float>(x), x1 = static_cast<float>(x + w);
+    float top = H - static_cast<float>(y + h), bottom = H - static_cast<float>(y);
+    const ImU32 white32 = IM_COL32(255, 255, 255, 255);
+    // Texture rows run from the bottom too: the picture's top row is v = 1.
+    const ImDrawVert quad[4] = {{ImVec2(x0, top), ImVec2(0, 1), white32},
+                                {ImVec2(x1, top), ImVec2(1, 1), white32},
+                                {ImVec2(x1, bottom), ImVec2(1, 0), white32},
+                                {ImVec2(x0, bottom), ImVec2(0, 0), white32}};
+    const ImDrawIdx idx[6] = {0, 1, 2, 0, 2, 3};
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, 6, sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+    glEnable(GL_DEPTH_TEST);
+}
+
+// Binds picture `which` of the camera's own, made at w x h when missing; false when the driver
+// refuses it.
+bool GlBackend::Impl::drawIntoTarget(ViewTarget& t, int which, int w, int h) {
+    Picture& p = t.pic[which];
+    if (!p.fbo) {
+        glGenFramebuffers(1, &p.fbo);
+        glGenTextures(1, &p.color);
+        glGenRenderbuffers(1, &p.depth);
+        glBindTexture(GL_TEXTURE_2D, p.color);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, p.depth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-        t.w = w;
-        t.h = h;
+        glBindFramebuffer(GL_FRAMEBUFFER, p.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p.color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, p.depth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             Log::error("desktop: camera picture incomplete at " + std::to_string(w) + "x" + std::to_string(h));
             freeTarget(t);
             return false;
         }
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, p.fbo);
     return true;
 }
 
 void GlBackend::Impl::freeTarget(ViewTarget& t) {
-    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-    if (t.color) glDeleteTextures(1, &t.color);
-    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    for (Picture& p : t.pic) {
+        if (p.fbo) glDeleteFramebuffers(1, &p.fbo);
+        if (p.color) glDeleteTextures(1, &p.color);
+        if (p.depth) glDeleteRenderbuffers(1, &p.depth);
+    }
     t = ViewTarget{};
 }
 
@@ -1430,11 +1503,14 @@ void GlBackend::renderFrame(Engine& engine) {
     m.fbH = dh;
     FrameList list = engine.module<Rendering>().gather();
     int cover = m.uiCover(engine);
-    bool direct = m.directToWindow &&
-                  ((w == dw && h == dh) || (cover >= 0 && upscaleFilter(w, h, dw, dh) == GL_LINEAR));
+    bool scaledByDisplay = m.directToWindow && m.displayScales;
+    bool direct = m.directToWindow && (scaledByDisplay || (w == dw && h == dh) ||
+                                       (cover >= 0 && upscaleFilter(w, h, dw, dh) == GL_LINEAR));
     if (direct) {
-        w = dw;
-        h = dh;
+        if (!scaledByDisplay) {
+            w = dw;
+            h = dh;
+        }
         m.fbW = w;
         m.fbH = h;
         m.target = 0;
@@ -1448,11 +1524,13 @@ void GlBackend::renderFrame(Engine& engine) {
         m.drawScene(engine, list);
     } else {
         glViewport(0, 0, w, h);
-        glDisable(GL_SCISSOR_TEST);
+        glScissor(0, 0, w, h);
+        glEnable(GL_SCISSOR_TEST);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     m.drawUi(engine, std::max(cover, 0));
     if (!direct) {
+        glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, w, h, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, upscaleFilter(w, h, dw, dh));
@@ -1504,6 +1582,7 @@ void GlBackend::setCosts(const RenderCosts& costs, float resolutionFraction) {
 }
 float GlBackend::renderScale() const { return impl_->renderScale; }
 void GlBackend::setDirectToWindow(bool on) { impl_->directToWindow = on; }
+void GlBackend::setDisplayScales(bool on) { impl_->displayScales = on; }
 void GlBackend::setHelp(bool visible, std::string text) {
     impl_->helpVisible = visible;
     impl_->helpText = std::move(text);

@@ -40,6 +40,12 @@ public:
     // render scale goes straight into the window, skipping the copy out of our framebuffer
     // (readPixels then has no frame to give).
     void setDirectToWindow(bool on);
+    // With frames going straight to the window: the display scales the window's picture up to
+    // its own size, as a phone's display does with a game surface set smaller than the screen.
+    // A frame is then drawn at the render size into the window's lower-left corner and never
+    // scaled by us (an offscreen window standing in for a phone; a desktop window has no such
+    // scaler and keeps this off).
+    void setDisplayScales(bool on);
     void setHelp(bool visible, std::string text);
     int64_t framesDrawn() const;
     void finish();  // waits until the GPU has drawn everything asked of it

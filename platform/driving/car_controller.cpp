@@ -27,6 +27,10 @@ constexpr float kRestSpeed = 0.1f;         // m/s along the ground
 constexpr float kRestTurn = 0.1f;          // rad/s
 
 // Wheel rays see solid colliders only, never the car's own chassis nor trigger volumes.
+// A wheel cannot stand on a face steeper than this against its ray: a ray that grazes a wall
+// (the machine tilted against a bank) would otherwise push the chassis up the wall with the
+// whole suspension force and throw it over.
+constexpr float kSteepestStand = 0.5f;  // cosine of 60 degrees
 struct WheelRaycaster : btVehicleRaycaster {
     Physics* physics = nullptr;
     const btCollisionObject* self = nullptr;
@@ -35,6 +39,8 @@ struct WheelRaycaster : btVehicleRaycaster {
         btScalar fraction = 1;
         const btRigidBody* hit = physics_internal::rayTestSolid(*physics, from, to, self, point, normal, fraction);
         if (!hit) return nullptr;
+        const btVector3 back = from - to;
+        if (normal.dot(back) < kSteepestStand * back.length()) return nullptr;
         result.m_hitPointInWorld = point;
         result.m_hitNormalInWorld = normal;
         result.m_distFraction = fraction;

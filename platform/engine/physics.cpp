@@ -43,6 +43,8 @@ constexpr int kKindBody = 3;
 // Bullet's defaults (0.8 m/s, 1 rad/s) would put a machine crawling at walking pace to sleep.
 constexpr float kSleepLinear = 0.08f;   // m/s
 constexpr float kSleepAngular = 0.1f;   // rad/s
+constexpr int kSettleSteps = 6;
+constexpr float kSettleSpeed = 0.25f;   // m/s, rad/s
 
 bool sameTransform(const btTransform& a, const btTransform& b) {
     return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
@@ -70,6 +72,7 @@ struct BodyRec {
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderRec*> colliders;  // solid children and triggers, in attach order
     bool inWorld = false;
+    int settling = 0;       // steps left in which a body put down at rest may still count as resting
     uint64_t seenPose = 0;  // the object's pose version the kinematic body was last put at
     bool kinematic() const { return comp->kinematic_; }
 };
@@ -256,8 +259,28 @@ struct Physics::Impl {
     void wakeAround(const btCollisionObject* o) {
         if (const btBroadphaseProxy* p = o ? o->getBroadphaseHandle() : nullptr) wakeWithin(p->m_aabbMin, p->m_aabbMax);
     }
-    static void wakeBody(BodyRec& b) {
-        if (!b.kinematic()) b.body->activate(true);
+    static void wakeBody(BodyRec& b) { b.body->activate(true); }
+    // Wakes a dynamic body that code has just put somewhere (or made, or changed). Put down at
+    // rest, it counts as having rested already: set where it belongs (a level's cones at its
+    // start) it sleeps after its next step, instead of two seconds of solving in every level's
+    // opening; one put in the air is faster than the limit after that step and falls as usual.
+    static void settle(BodyRec& b) {
+        btRigidBody& rb = *b.body;
+        rb.activate(true);
+        const bool still = rb.getLinearVelocity().isZero() && rb.getAngularVelocity().isZero();
+        rb.setDeactivationTime(still ? gDeactivationTime : 0);
+        b.settling = still ? kSettleSteps : 0;
+    }
+    // Set down a little into what holds it (a few centimetres: collision margins), a body is
+    // pushed out over a few steps at up to about 0.1 m/s; that still counts as coming to rest.
+    static void keepSettling(BodyRec& b) {
+        if (b.settling <= 0 || b.kinematic() || !b.body->isActive()) return;
+        --b.settling;
+        const btRigidBody& rb = *b.body;
+        if (rb.getLinearVelocity().length2() < kSettleSpeed * kSettleSpeed && rb.getAngularVelocity().length2() < kSettleSpeed * kSettleSpeed)
+            b.body->setDeactivationTime(gDeactivationTime);
+        else
+            b.settling = 0;
     }
     // Puts one collider where its object is now.
     void place(ColliderRec& c) {
@@ -293,6 +316,8 @@ struct Physics::Impl {
         // A kinematic body keeps its previous interpolation pose so the step derives its velocity.
         if (!b.kinematic()) {
             b.body->setInterpolationWorldTransform(t);
+            settle(b);
+        } else {
             b.body->activate(true);
         }
         updateAabb(b.body.get());
@@ -313,6 +338,7 @@ struct Physics::Impl {
                 btTransform t = bodyWorldFromObject(b);
                 b.motion->setWorldTransform(t);
                 b.body->setWorldTransform(t);
+                b.body->activate(true);
                 b.seenPose = bodyPose;
             }
             bool changed = false;
@@ -456,15 +482,13 @@ struct Physics::Impl {
         }
         // Our drag is a per-second rate; Bullet's damping is the fraction lost per second.
         rb->setDamping(1.0f - std::exp(-std::max(0.0f, comp.drag_)), 1.0f - std::exp(-std::max(0.0f, comp.angularDrag_)));
-        // Kinematic bodies stay awake: Bullet derives their speed from their moves only while they
-        // are, and an awake kinematic body wakes what it touches. Dynamic ones may sleep.
-        if (comp.kinematic_) {
-            rb->forceActivationState(DISABLE_DEACTIVATION);
-        } else {
-            rb->forceActivationState(ACTIVE_TAG);
-            rb->setDeactivationTime(0);
-            rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
-        }
+        // A kinematic body sleeps too once code has left it standing for two seconds: awake, it
+        // would keep waking whatever lies within its bounds. Every move wakes it (teleport,
+        // syncFromObjects), since Bullet derives its speed from its moves only while it is awake.
+        rb->forceActivationState(ACTIVE_TAG);
+        rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
+        if (comp.kinematic_) rb->setDeactivationTime(0);
+        else settle(b);
         world.addRigidBody(rb, kBody, kMaskBody);
         b.inWorld = true;
         wakeAround(rb);
@@ -776,6 +800,46 @@ struct Physics::Impl {
     }
 };
 
+// ---- step trace ------------------------------------------------------------------------------
+namespace {
+std::FILE* gTrace = nullptr;
+int gTraceDetail = 1;
+
+uint64_t fnv(uint64_t h, const void* p, size_t n) {
+    auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+    return h;
+}
+
+void traceBodies(const char* when, int64_t step, const std::vector<std::unique_ptr<BodyRec>>& bodies) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const auto& b : bodies) {
+        if (!b->inWorld) continue;
+        const btRigidBody& r = *b->body;
+        const btTransform& t = r.getWorldTransform();
+        const btMatrix3x3& m = t.getBasis();
+        float v[18] = {t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z(),
+                       m[0].x(), m[0].y(), m[0].z(), m[1].x(), m[1].y(), m[1].z(), m[2].x(), m[2].y(), m[2].z(),
+                       r.getLinearVelocity().x(), r.getLinearVelocity().y(), r.getLinearVelocity().z(),
+                       r.getAngularVelocity().x(), r.getAngularVelocity().y(), r.getAngularVelocity().z()};
+        h = fnv(h, &b->id, sizeof b->id);
+        h = fnv(h, v, sizeof v);
+        if (gTraceDetail >= 2) {
+            std::fprintf(gTrace, "  %s %lld body %llu", when, static_cast<long long>(step),
+                         static_cast<unsigned long long>(b->id));
+            for (float x : v) std::fprintf(gTrace, " %a", x);
+            std::fputc('\n', gTrace);
+        }
+    }
+    std::fprintf(gTrace, "%s %lld %016llx\n", when, static_cast<long long>(step), static_cast<unsigned long long>(h));
+}
+}  // namespace
+
+void Physics::traceTo(std::FILE* out, int detail) {
+    gTrace = out;
+    gTraceDetail = detail;
+}
+
 // ---- Physics ----------------------------------------------------------------------------------
 Physics::Physics(Engine& e) : engine_(e), impl_(std::make_unique<Impl>(e)) {}
 Physics::~Physics() = default;
@@ -786,7 +850,9 @@ void Physics::run(Phase p, const Time& t) {
     float dt = t.fixedDeltaTime;
     I.rebindAll();
     I.syncFromObjects();
+    if (gTrace) traceBodies("in", steps_, I.bodies);
     I.world.stepSimulation(dt, 1, dt);
+    if (gTrace) traceBodies("out", steps_, I.bodies);
     ++steps_;
     // A sleeping body has not moved: its object keeps the pose it was last given.
     I.sleepers = 0;
@@ -796,6 +862,7 @@ void Physics::run(Phase p, const Time& t) {
             ++I.sleepers;
             continue;
         }
+        Impl::keepSettling(*b);
         btTransform obj = b->body->getWorldTransform() * b->com.inverse();
         b->obj->setWorldPoseFromPhysics(sv(obj.getOrigin()), sq(obj.getRotation()));
     }
@@ -873,6 +940,7 @@ void Physics::addBody(Rigidbody& rb) {
     if (!rb.kinematic_) {
         raw->body->setLinearVelocity(bt(rb.heldVelocity_));
         raw->body->setAngularVelocity(bt(rb.heldAngularVelocity_));
+        Impl::settle(*raw);
     }
     I.rebindUnder(*raw->obj);
 }

@@ -18,6 +18,7 @@
 // Main thread only; Physics is engine.module<Physics>().
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -65,8 +66,9 @@ public:
     void addForce(const Vec3& f, ForceMode mode = ForceMode::Force);
     void addTorque(const Vec3& t, ForceMode mode = ForceMode::Force);
     bool simulated() const { return rec_ != nullptr; }
-    // A dynamic body that has rested for two seconds sleeps: it is not simulated until something
-    // moves against it, code moves, adds or removes what it touches, or a force or velocity is set.
+    // A dynamic body that has rested for two seconds sleeps (one put down at rest, after its first
+    // steps): it is not simulated until something moves against it, code moves, adds or removes
+    // what it touches, or a force or velocity is set.
     bool isSleeping() const;
 
     void fields(FieldVisitor& f) override {
@@ -220,6 +222,10 @@ public:
     Vec3 gravity() const;
     void setGravity(const Vec3& g);
     int64_t stepCount() const { return steps_; }
+    // A line per step to `out` (null: off) with a hash of every simulated body's pose and
+    // velocities going into the step and coming out of it; detail 2 adds each body's values in
+    // hex. For finding the first step at which two builds of the game part.
+    static void traceTo(std::FILE* out, int detail = 1);
     int colliderCount() const;
     int bodyCount() const;
 

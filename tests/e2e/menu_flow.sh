@@ -84,7 +84,7 @@ check(d.active("customizationpanel_5") and not d.active("customizationpanel_0"),
 check(d.text("levelMachineText/Text") == "Driller is the machine for this level!", "garage names the level's machine")
 d.cmd("click customizationpanel_5/ChangeVehicleShader_1")
 d.cmd("drag vehiclesObject 120 40 20")
-check(d.get("GaragePivot")["euler"][1] == 90, "camera back at the front after the swing")
+check(abs(d.get("GaragePivot")["euler"][1] - 90) < 1e-3, "camera back at the front after the swing")
 d.cmd("click EnableVehicle_2")
 check(d.active("customizationpanel_2") and not d.active("customizationpanel_5"), "vehicle 2 in front")
 locked = d.cmd("click customizationpanel_2/ChangeVehicleShader_4", want_ok=False)

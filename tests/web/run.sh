@@ -29,27 +29,25 @@ case "$what" in
     node --no-experimental-fetch "$runner" --headless --autoplay --data-dir "$data/node" >"$data/node.txt" 2>"$data/node.err"
     rw=$?
     python3 - "$data/native.txt" "$data/node.txt" "$rn" "$rw" <<'PY'
-import re, sys
+import sys
 native, node = (open(p).read().splitlines() for p in sys.argv[1:3])
 rn, rw = int(sys.argv[3]), int(sys.argv[4])
-# A level's line ends in its time; the physics of the two builds part in the last bits after a
-# while (see docs/web.md), so the times are shown side by side and everything else must match.
-verdict = lambda l: re.sub(r" [0-9]+\.[0-9]+$", "", l)
+# Both builds run the same code on the same seed with the same maths (platform/engine/libm.h):
+# every line must match, the completion times to the hundredth included.
 fails = []
 if rn != rw:
     fails.append(f"exit codes differ: native {rn}, node {rw}")
 if len(native) != len(node):
     fails.append(f"{len(native)} native lines, {len(node)} from node")
 for a, b in zip(native, node):
-    same = a == b
-    print(f"{'same' if same else 'time' if verdict(a) == verdict(b) else 'DIFF'}  {a:<40} | {b}")
-    if verdict(a) != verdict(b):
+    print(f"{'same' if a == b else 'DIFF'}  {a:<40} | {b}")
+    if a != b:
         fails.append(f"{a!r} vs {b!r}")
 if not native or not any("passed" in l for l in native):
     fails.append("the native run printed no summary")
 for f in fails:
     print("FAIL", f)
-print(f"{len(native) - len(fails) if not fails else 0} passed, {len(fails)} failed")
+print(f"{len(native)} lines compared, {len(fails)} failed")
 sys.exit(1 if fails else 0)
 PY
     ;;

@@ -491,6 +491,27 @@ TEST_F(PhysicsTest, NestedBodyTakesAndHandsBackTheCollidersUnderIt) {
     for (GameObject* o : {truck, bed, load, crate}) EXPECT_EQ(bodyOf(o), outer) << o->name;
 }
 
+TEST_F(PhysicsTest, ABodyPutDownAtRestSleepsWithinAFewStepsOneInTheAirFallsFirst) {
+    box("ground", {0, -0.5f, 0}, {20, 1, 20}, false);
+    GameObject* resting = box("resting", {0, 0.5f, 0}, {1, 1, 1}, false);
+    auto* restingBody = resting->addComponent<Rigidbody>(1.0f);
+    GameObject* high = box("high", {3, 2.5f, 0}, {1, 1, 1}, false);
+    auto* highBody = high->addComponent<Rigidbody>(1.0f);
+    steps(8);
+    EXPECT_TRUE(restingBody->isSleeping());
+    EXPECT_NEAR(resting->position().y, 0.5f, 0.05f);
+    EXPECT_FALSE(highBody->isSleeping());
+    steps(30);
+    EXPECT_NEAR(high->position().y, 0.5f, 0.05f) << "fell and landed";
+    // Moved by code at rest, it is put down anew: in the air it falls again.
+    high->setPosition({3, 2.5f, 0});
+    steps(8);
+    EXPECT_FALSE(highBody->isSleeping());
+    EXPECT_LT(high->position().y, 2.3f);
+    steps(30);
+    EXPECT_NEAR(high->position().y, 0.5f, 0.05f);
+}
+
 // A crate that has come to rest sleeps; whatever then changes what holds it up, or moves against
 // it, wakes it, and a zone around it keeps hearing it.
 TEST(PhysicsSleep, ASleepingCrateWakesWhenWhatHoldsItChangesOrSomethingMovesAgainstIt) {
@@ -500,6 +521,7 @@ TEST(PhysicsSleep, ASleepingCrateWakesWhenWhatHoldsItChangesOrSomethingMovesAgai
         GameObject* deck;
         GameObject* crate;       // on the ground at x = 0
         GameObject* deckCrate;   // on the lift's deck
+        GameObject* pusher;      // kinematic, standing 2.5 m from the crate
     };
     struct Case {
         const char* what;
@@ -515,13 +537,10 @@ TEST(PhysicsSleep, ASleepingCrateWakesWhenWhatHoldsItChangesOrSomethingMovesAgai
          [](const World& w) { return w.crate->position().y < -1; }},
         {"ground removed", [](PhysicsWorld& t, World& w) { t.engine.destroy(w.ground); },
          [](const World& w) { return w.crate->position().y < -1; }},
-        {"a kinematic pusher drives into it",
-         [](PhysicsWorld& t, World&) {
-             GameObject* pusher = t.box("pusher", {-3, 0.5f, 0}, {1, 1, 1}, false);
-             pusher->addComponent<Rigidbody>(1.0f, true);
-             t.steps(1);
+        {"a kinematic pusher left standing, then driven into it",
+         [](PhysicsWorld& t, World& w) {
              for (int i = 1; i <= 30; ++i) {
-                 pusher->setPosition({-3 + 0.1f * static_cast<float>(i), 0.5f, 0});
+                 w.pusher->setPosition({-3 + 0.1f * static_cast<float>(i), 0.5f, 0});
                  t.steps(1);
              }
          },
@@ -559,6 +578,8 @@ TEST(PhysicsSleep, ASleepingCrateWakesWhenWhatHoldsItChangesOrSomethingMovesAgai
         w.crate->addComponent<Rigidbody>(1.0f);
         w.deckCrate = t.box("deckCrate", {10, 1.85f, 0}, {1, 1, 1}, false);
         w.deckCrate->addComponent<Rigidbody>(1.0f);
+        w.pusher = t.box("pusher", {-3, 0.5f, 0}, {1, 1, 1}, false);
+        w.pusher->addComponent<Rigidbody>(1.0f, true);
         GameObject* zone = t.box("zone", {0, 0.5f, 0}, {3, 3, 3}, true);
         auto* zoneRec = zone->addComponent<Recorder>();
         t.steps(150);
