@@ -14,7 +14,8 @@
 //
 // --shots saves the last frame of each case as DIR/WxH_qQ_CASE.png, to look at what was measured;
 // keeping frames readable costs a copy per frame, so figures taken with it run a little slower.
-// --frame-log appends every timed frame (window, quality, case, frame number, ms) to FILE, to see
+// --frame-log appends every timed frame (window, quality, case, frame number, ms, main-thread CPU
+// ms) to FILE, to see
 // which frames make the 99th percentile.
 // Defaults: 1280x720 and 1920x1080, qualities 0, 1 and 2, 300 timed frames after 60 warm-up ones.
 // The device's memory is set to a phone that gets the quality level (1.5, 3 and 4 GB), so the
@@ -61,7 +62,8 @@ struct Result {
     double cpuMs = 0;   // CPU time of every thread of the process per frame, rasteriser included
     double mainMs = 0;  // of that, the main thread's: game code, physics and handing the GL its work
     float lowest = 0;   // the machine's lowest height while measured (a level's ground is at 0)
-    std::vector<double> frameMs;  // in the order drawn
+    std::vector<double> frameMs;      // in the order drawn
+    std::vector<double> frameMainMs;  // the main thread's CPU time in each
 };
 
 double mainThreadSeconds() {
@@ -197,18 +199,23 @@ struct Bench {
         auto start = std::chrono::steady_clock::now();
         auto last = start;
         float lowest = 1e9f;
+        std::vector<double> mainMs;
+        mainMs.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
+            double m0 = mainThreadSeconds();
             frame();
             session->finish();
             if (auto gpc = sw::game::GamePlayController::instance.get())
                 if (sw::GameObject* v = gpc->current_vehicle.get()) lowest = std::min(lowest, v->position().y);
             auto now = std::chrono::steady_clock::now();
             ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            mainMs.push_back((mainThreadSeconds() - m0) * 1000.0);
             last = now;
         }
         double total = std::chrono::duration<double>(last - start).count();
         Result r;
         r.frameMs = ms;
+        r.frameMainMs = mainMs;
         r.lowest = lowest;
         r.cpuMs = (cpuSeconds() - cpu0) * 1000.0 / static_cast<double>(n);
         r.mainMs = (mainThreadSeconds() - main0) * 1000.0 / static_cast<double>(n);
@@ -267,6 +274,7 @@ int main(int argc, char** argv) {
             d.pace = false;
             d.readBack = !o.shots.empty();  // as a player's game runs, unless frames are to be saved
             d.displayScales = true;         // a phone's display scales the game's surface
+            d.spreadRasteriser = true;      // run under taskset: the cores are the benchmark's own
             std::string why;
             b.session = sw::DesktopSession::open(b.engine, d, &why);
             if (!b.session) {
@@ -297,7 +305,8 @@ int main(int argc, char** argv) {
                 if (!o.frameLog.empty()) {
                     if (FILE* f = std::fopen(o.frameLog.c_str(), "a")) {
                         for (size_t i = 0; i < r.frameMs.size(); ++i)
-                            std::fprintf(f, "%s,%d,%s,%zu,%.3f\n", win.c_str(), q, c.label().c_str(), i, r.frameMs[i]);
+                            std::fprintf(f, "%s,%d,%s,%zu,%.3f,%.3f\n", win.c_str(), q, c.label().c_str(), i, r.frameMs[i],
+                                         r.frameMainMs[i]);
                         std::fclose(f);
                     }
                 }

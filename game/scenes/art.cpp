@@ -996,13 +996,15 @@ bool have(Engine& e, const std::string& name) { return e.module<Assets>().get<Te
 // Registers the picture `name` of w x h pixels, painted by `paint` when something first reads
 // it (a headless run never does).
 template <class Paint>
-std::string picture(Engine& e, const std::string& name, int w, int h, bool repeat, Paint paint) {
+std::string picture(Engine& e, const std::string& name, int w, int h, Paint paint) {
     auto t = std::make_shared<Texture>(w, h, name, [paint](Texture& tex) {
         Painter p(tex.width(), tex.height());
         paint(p);
         tex.assignPixels(std::move(p.px));
     });
-    t->repeat = repeat;
+    // Every picture is drawn whole on a widget: a wrapping sampler would blend the opposite
+    // edge into each border (an avatar's shoulders showed as a line over its hard hat).
+    t->repeat = false;
     return e.module<Assets>().add<Texture>(name, t)->name;
 }
 
@@ -1026,12 +1028,14 @@ std::string avatarSprite(Engine& e, int index) {
     const std::string name = "avatar_" + std::to_string(i);
     if (have(e, name)) return name;
     const Face& f = kFaces[i];
-    return picture(e, name, 128, 128, true, [=](Painter& p) {
+    return picture(e, name, 128, 128, [=](Painter& p) {
         const Color ink = Color::bytes(40, 30, 28);
         const Color hair = i == 3 ? Color::bytes(200, 120, 50) : i == 5 ? Color::bytes(190, 90, 40) : Color::bytes(60, 40, 30);
         p.circle(64, 64, 63, shade(f.background, 0.8f));
         p.circle(64, 64, 58, f.background);
-        p.circle(64, 84, 50, Color(1, 1, 1, 0.12f));
+        // The sheen on the upper half stays inside the disc: beyond its rim it showed as a pale cap.
+        p.shape(14, 34, 114, 122, [](float x, float y) { return std::max(std::hypot(x - 64, y - 84) - 50, std::hypot(x - 64, y - 64) - 58); },
+                [](float, float) { return Color(1, 1, 1, 0.12f); });
         if (i == 3) {  // ponytail behind the shoulder
             p.circle(94, 48, 12, hair);
             p.circle(98, 36, 9, hair);
@@ -1097,7 +1101,7 @@ std::string modeSprite(Engine& e, int index) {
     const std::string name = i == 3 ? "mode_select" : "mode_" + std::to_string(i);
     if (have(e, name)) return name;
     const int W = 240, H = 260;
-    return picture(e, name, W, H, true, [=](Painter& p) {
+    return picture(e, name, W, H, [=](Painter& p) {
         const Color sky = Color::bytes(80, 150, 230), haze = Color::bytes(200, 225, 245);
         const float band = 52;  // the label band across the bottom
         switch (i) {
@@ -1165,7 +1169,7 @@ std::string backdropSprite(Engine& e) {
     const std::string name = "art/backdrop";
     if (have(e, name)) return name;
     const int W = 480, H = 270;
-    return picture(e, name, W, H, true, [=](Painter& p) {
+    return picture(e, name, W, H, [=](Painter& p) {
         p.vgradient(0, 90, static_cast<float>(W), static_cast<float>(H), Color::bytes(250, 176, 110), Color::bytes(38, 58, 120));
         p.circle(330, 120, 70, Color(1.0f, 0.85f, 0.55f, 0.25f));
         p.circle(330, 120, 30, Color::bytes(255, 222, 150));
@@ -1213,7 +1217,7 @@ std::string faceSprite(Engine& e, Vec2 size, bool raised) {
     const int h = std::clamp(static_cast<int>(std::lround(size.y / 4)), 8, 1024);
     const std::string name = std::string(raised ? "art/button/" : "art/panel/") + std::to_string(w) + "x" + std::to_string(h);
     if (have(e, name)) return name;
-    return picture(e, name, w, h, false, [=](Painter& p) {
+    return picture(e, name, w, h, [=](Painter& p) {
         const float fw = static_cast<float>(w), fh = static_cast<float>(h);
         if (raised) {
             const float r = std::min(fh * 0.3f, 9.0f), lip = std::max(2.0f, fh * 0.1f);
@@ -1237,7 +1241,7 @@ std::string frameSprite(Engine& e, Vec2 size) {
     const int W = std::clamp(static_cast<int>(size.x * 0.5f), 16, 512), H = std::clamp(static_cast<int>(size.y * 0.5f), 16, 512);
     const std::string name = "art/frame_" + std::to_string(W) + "x" + std::to_string(H);
     if (have(e, name)) return name;
-    return picture(e, name, W, H, true, [=](Painter& p) {
+    return picture(e, name, W, H, [=](Painter& p) {
         const float w = static_cast<float>(W), h = static_cast<float>(H), r = std::min(w, h) * 0.05f, t = 5;
         // Glow first, then the rim over it; the middle stays clear.
         p.shape(0, 0, w, h,
@@ -1259,7 +1263,7 @@ std::string frameSprite(Engine& e, Vec2 size) {
 std::string softEdgeSprite(Engine& e) {
     const std::string name = "art/soft_edge";
     if (have(e, name)) return name;
-    return picture(e, name, 64, 8, false, [](Painter& p) {
+    return picture(e, name, 64, 8, [](Painter& p) {
         for (int x = 0; x < 64; ++x) {
             const float k = static_cast<float>(x) / 63.0f;
             const float a = (1 - k) * (1 - k) * (3 - 2 * (1 - k));  // a smooth fall to clear
@@ -1271,7 +1275,7 @@ std::string softEdgeSprite(Engine& e) {
 std::string shineSprite(Engine& e) {
     const std::string name = "art/shine";
     if (have(e, name)) return name;
-    return picture(e, name, 32, 8, false, [](Painter& p) {
+    return picture(e, name, 32, 8, [](Painter& p) {
         for (int x = 0; x < 32; ++x) {
             const float u = std::fabs((static_cast<float>(x) + 0.5f) / 16.0f - 1.0f);  // 0 in the middle, 1 at the sides
             const float a = (1 - u) * (1 - u);
@@ -1283,7 +1287,7 @@ std::string shineSprite(Engine& e) {
 std::string starSprite(Engine& e) {
     const std::string name = "art/star";
     if (have(e, name)) return name;
-    return picture(e, name, 64, 64, true, [=](Painter& p) {
+    return picture(e, name, 64, 64, [=](Painter& p) {
         std::vector<Vec2> pts;
         for (int k = 0; k < 10; ++k) {
             const float a = kPi * 0.5f + kPi * static_cast<float>(k) / 5.0f, r = k % 2 ? 13.0f : 31.0f;
@@ -1296,7 +1300,7 @@ std::string starSprite(Engine& e) {
 std::string discSprite(Engine& e) {
     const std::string name = "art/disc";
     if (have(e, name)) return name;
-    return picture(e, name, 64, 64, true, [=](Painter& p) {
+    return picture(e, name, 64, 64, [=](Painter& p) {
         p.circle(32, 32, 31.5f, Color::gray(0.42f));
         p.shape(0, 0, 64, 64, [](float x, float y) { return std::hypot(x - 32, y - 34) - 29; },
                 [](float, float y) { return lerp(Color::gray(0.8f), Color::white(), std::clamp(y / 64.0f, 0.0f, 1.0f)); });
@@ -1307,7 +1311,7 @@ std::string discSprite(Engine& e) {
 std::string coinSprite(Engine& e) {
     const std::string name = "art/coin";
     if (have(e, name)) return name;
-    return picture(e, name, 64, 64, true, [=](Painter& p) {
+    return picture(e, name, 64, 64, [=](Painter& p) {
         p.circle(32, 32, 31, Color::bytes(190, 120, 10));
         p.circle(32, 33, 28, Color::bytes(250, 200, 40));
         p.ring(32, 33, 21, 2.5f, Color::bytes(205, 140, 20));
@@ -1325,7 +1329,7 @@ std::string hazardSprite(Engine& e) {
     const std::string name = "art/hazard";
     if (have(e, name)) return name;
     const int W = 640, H = 8;
-    return picture(e, name, W, H, true, [=](Painter& p) {
+    return picture(e, name, W, H, [=](Painter& p) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 const float u = std::fmod(static_cast<float>(x + y), 16.0f);

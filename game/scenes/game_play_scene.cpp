@@ -603,7 +603,9 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     ui.decor(header, art.face({520, 96}, kYellow, 30));
     ui.label(header, "YOUR TASK", 44, kInk, 4);
     obj->setActive(false);
-    Text* objText = ui.text(obj, "objectives", "", 46, Color::white(), TextAlign::UpperLeft);
+    // Centred: the typed text keeps the space that followed each full stop at the start of the
+    // next line, which reads as a ragged indent when the lines sit flush left.
+    Text* objText = ui.text(obj, "objectives", "", 46, Color::white(), TextAlign::UpperCenter);
     {
         auto* rt = objText->gameObject().getComponent<RectTransform>();
         rt->sizeDelta = {-100, -230};

@@ -106,18 +106,18 @@ const std::vector<Plan>& plans() {
          {{.work = Work::Carry, .vehicle = VehicleIndex::ForkLifter, .load = Load::Stones, .loads = 3, .pick = {-10, 0, 8},
            .drop = {-3, 0, 12}, .band = 1.4f}}},
         // 2. The crane sets stones on the wall with its hook.
-        {houseSite, nullptr, {0, 0, -6}, 0, "Lower the crane's hook onto the pallet. Set each stone on the wall!", "",
+        {houseSite, nullptr, {0, 0, -6}, 0, "Lower the hook onto the pallet. Set each stone on the wall!", "",
          kGate, {0, 0, 12}, 18, 9, Finish::None,
          {{.work = Work::Crane, .vehicle = VehicleIndex::Crane, .loads = 3, .pick = {-10, 0, 2}, .drop = {0, 0, 12}}}},
         // 3. Bricks onto the truck (the load and unload shots), the truck to the house.
         {houseSite, nullptr, {-10, 0, -4}, 0, "Lift the bricks with the fork. Put them in the truck's bay!",
-         "Drive the truck with the bricks to the blue bay by the house!",
+         "Now drive the loaded truck. Park it in the bay by the house!",
          kYardShot, {6, 0, 0}, 18, 9, Finish::None,
          {{.work = Work::Carry, .vehicle = VehicleIndex::ForkLifter, .load = Load::Bricks, .loads = 1, .pick = {-16, 0, 6},
            .drop = {-4, 0, 6}, .band = 1.4f},
           {.work = Work::Park, .vehicle = VehicleIndex::TruckTrailer, .load = Load::Bricks, .bays = {{12, 90, -6}}}}},
         // 4. Concrete blocks by dumper, tipped at the two corners.
-        {houseSite, nullptr, {0, 0, -14}, 0, "Bring the concrete blocks to the house. Raise the bed over each red spot!", "",
+        {houseSite, nullptr, {0, 0, -14}, 0, "Carry the blocks to the house. Raise the bed over each red spot!", "",
          kGate, {0, 0, 8}, 18, 9, Finish::None,
          {{.work = Work::Tip, .vehicle = VehicleIndex::Dumper, .load = Load::Concrete, .bays = {{-9, 0, 10}, {9, 0, 4}}}}},
         // 5. The hook excavator lays the drain pipes in the trench.
@@ -127,25 +127,25 @@ const std::vector<Plan>& plans() {
            .drop = {-12, 0, 6}}}},
         // 6. The bricks come by road: through the gate, then to the house.
         {houseSite, nullptr, {0, 0, -34}, 0, "Drive the truck through the gate. Stop in the blue bay inside!",
-         "Now take the bricks to the bay by the house!",
+         "Now take the bricks to the house. Park in the blue bay there!",
          {{14, 10, -48}, {8, 7, -42}, {0, 0, -30}}, {0, 0, -6}, 22, 10, Finish::None,
          {{.work = Work::Park, .vehicle = VehicleIndex::TruckTrailer, .load = Load::Bricks, .bays = {{3.5f, 0, -10}}},
           {.work = Work::Park, .vehicle = VehicleIndex::TruckTrailer, .load = Load::Bricks, .bays = {{-12, 0, 8}}}}},
         // 7. The old slab on the lot: the driller breaks the concrete and the rocks.
-        {houseSite, nullptr, {0, 0, -14}, 0, "Break up the old slab on the lot. Drill the cracked pieces and the rocks!", "",
+        {houseSite, nullptr, {0, 0, -14}, 0, "Break up the old slab on the lot. Drill the cracks and the rocks!", "",
          kGate, {0, 0, 2}, 18, 9, Finish::Earth,
          {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
            .pieces = {{{-8, 0, -2}, "plainroad"}, {{8, 0, 0}, "stones"}, {{-8, 0, 6}, "stones"}, {{8, 0, 8}, "plainroad"},
                       {{-3, 0, 10}, "plainroad"}}}}},
         // 8. Two machines: sand for the mortar, loaded by the excavator, tipped by the mixer.
-        {houseSite, nullptr, {16, 0, 2}, 0, "Load the sand into the dumper's bay with the excavator!",
+        {houseSite, nullptr, {16, 0, 2}, 0, "Dig the sand with the excavator. Load it into the dumper's bay!",
          "Drive the dumper to the mixer. Tip the sand in the blue bay!",
          {{28, 10, -8}, {22, 7, -4}, {16, 0, 6}}, {10, 0, 8}, 18, 9, Finish::None,
          {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .load = Load::Sand, .loads = 3, .pick = {11.4f, 0, 2},
            .drop = {20.6f, 0, 2}, .standing = true},
           {.work = Work::Park, .vehicle = VehicleIndex::Dumper, .load = Load::Sand, .bays = {{4, 90, 8}}}}},
         // 9. The last stones: a long way from the pallet to the side wall.
-        {houseSite, nullptr, {0, 0, -14}, 0, "Bring all five stones from the far pallet. Set them on the side wall!", "",
+        {houseSite, nullptr, {0, 0, -14}, 0, "Lift the stones off the far pallet. Set them on the side wall!", "",
          kGate, {-11, 0, 20}, 18, 9, Finish::None,
          {{.work = Work::Crane, .vehicle = VehicleIndex::Crane, .loads = 5, .pick = {14, 0, -8}, .drop = {-11, 0, 22}}}},
     };

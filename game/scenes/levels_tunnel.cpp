@@ -163,7 +163,7 @@ const std::vector<Plan>& plans() {
            .pieces = {{{-3.6f, 0, 30}, "stones"}, {{-1.2f, 0, 34}, "stones"}, {{1.2f, 0, 30}, "stones"},
                       {{3.6f, 0, 34}, "stones"}}}}},
         // 3. The tunnel road: lumps flattened, dips filled.
-        {tunnelSite, nullptr, {0, 0, -12}, 0, "Roll over the lumps and dips of the tunnel road. Make it flat!", "",
+        {tunnelSite, nullptr, {0, 0, -12}, 0, "Roll over the tunnel road. Flatten every lump and dip!", "",
          {{-10, 6, -28}, {-4, 4, -18}, {0, 1, 8}}, kBore, 0, 0, Finish::Asphalt,
          {{.work = Work::Plane, .vehicle = VehicleIndex::Roller,
            .pieces = {{{2.8f, 0, 2}, "plainer"}, {{-2.8f, 0, 10}, "wetsand"}, {{2.8f, 0, 18}, "plainer"},
@@ -173,13 +173,13 @@ const std::vector<Plan>& plans() {
          kMouth, {0, 0, -8}, 26, 8, Finish::None,
          {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .loads = 4, .pick = {-3, 0, 22}, .drop = {0, 0, -26}}}},
         // 5. Inside the lined bore: the drill breaks up the old road pieces.
-        {tunnelSite, nullptr, {0, 0, -10}, 0, "Break up the old road inside the tunnel. Drill every cracked slab!", "",
+        {tunnelSite, nullptr, {0, 0, -10}, 0, "Break up the old tunnel road. Drill every cracked slab!", "",
          kMouth, kBore, 0, 0, Finish::Earth,
          {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
            .pieces = {{{2.8f, 0, 2}, "plainroad"}, {{-2.8f, 0, 10}, "plainroad"}, {{2.8f, 0, 18}, "plainroad"},
                       {{-2.8f, 0, 26}, "plainroad"}, {{2.8f, 0, 34}, "plainroad"}}}}},
         // 6. Drill, then settle the dust with the water truck.
-        {tunnelSite, nullptr, {0, 0, -10}, 0, "Break the three rocks in the tunnel. Then park the driller in the blue bay!",
+        {tunnelSite, nullptr, {0, 0, -10}, 0, "Break the three rocks in the tunnel. Then park in the blue bay!",
          "Take the water truck. Wet every dusty patch in the tunnel!",
          kMouth, kBore, 0, 0, Finish::Wet,
          {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
@@ -188,7 +188,7 @@ const std::vector<Plan>& plans() {
           {.work = Work::Plane, .vehicle = VehicleIndex::WaterTruck,
            .pieces = {{{2.8f, 0, 6}, "plainer"}, {{-2.8f, 0, 20}, "plainer"}, {{2.8f, 0, 34}, "plainer"}}}}},
         // 7. Two machines: the excavator loads the spoil, the dumper tips it outside.
-        {tunnelSite, spoilYard, {0, 0, 8}, 180, "Load the spoil into the dumper's bay with the excavator!",
+        {tunnelSite, spoilYard, {0, 0, 8}, 180, "Dig the spoil with the excavator. Load it into the dumper's bay!",
          "Drive the dumper out of the tunnel. Tip the spoil in the blue bay!",
          {{8, 5, -8}, {4, 4, -2}, {0, 1, 6}}, kOutside, 30, 6, Finish::None,
          {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .load = Load::Sand, .loads = 3, .pick = {4.6f, 0, 8},
@@ -202,7 +202,7 @@ const std::vector<Plan>& plans() {
                       {{3.0f, 0, 16}, "wetsand"}, {{-3.0f, 0, 22}, "wetsand"}, {{3.0f, 0, 27}, "plainer"},
                       {{-3.0f, 0, 33}, "plainer"}, {{3.0f, 0, 38}, "wetsand"}}}}},
         // 9. The crane sets the headwall stones by the portal.
-        {tunnelSite, spoilYard, {0, 0, -52}, 0, "Lift the stones off the pallet with the crane's hook. Set them on the wall by the portal!", "",
+        {tunnelSite, spoilYard, {0, 0, -52}, 0, "Hook the stones off the pallet. Set them on the wall by the portal!", "",
          kYard, {0, 0, -18}, 20, 8, Finish::None,
          {{.work = Work::Crane, .vehicle = VehicleIndex::Crane, .loads = 4, .pick = {-3, 0, -30}, .drop = {0, 0, -17}}}},
     };

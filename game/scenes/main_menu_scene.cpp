@@ -526,24 +526,34 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     avatars->setActive(false);
     m.avatarPanel = Ref<GameObject>(avatars);
 
-    // Profile.
+    // Profile: the player's card on a solid backing, so the menu does not show through it.
     GameObject* profile = k.panel(canvas, "profile_panel", kVeil);
-    GameObject* pic = k.centred(profile, "profileuserDp", {-500, 150}, {260, 260});
+    k.backing(profile, {0, 0}, {1840, 1040});
+    GameObject* pt = k.rect(profile, "Title", {0.5f, 1}, {0, -36 - kTopBannerStrip}, {1200, 100});
+    k.title(pt, "PROFILE", 72, kButton);
+    GameObject* pic = k.centred(profile, "profileuserDp", {-500, 110}, {260, 260});
     k.image(pic, Color::white(), false)->sprite = art::avatarSprite(k.e, 0);
     m.profileuserDp = Ref<GameObject>(pic);
-    GameObject* pn = k.centred(profile, "NameBox", {-500, -40}, {500, 70});
-    m.profileuserDpName = Ref<Text>(k.text(pn, "profileuserDpName", "", 44));
-    GameObject* cn = k.centred(profile, "CompanyBox", {-500, -120}, {500, 60});
-    m.companyname = Ref<Text>(k.text(cn, "companyname", "", 36, Color::gray(0.8f)));
+    GameObject* pn = k.centred(profile, "NameBox", {-500, -70}, {500, 70});
+    m.profileuserDpName = Ref<Text>(k.text(pn, "profileuserDpName", "", 48));
+    GameObject* cc = k.centred(profile, "CompanyCaption", {-500, -150}, {500, 44});
+    k.text(cc, "Text", "CONSTRUCTION COMPANY", 28, Color::gray(0.65f));
+    GameObject* cn = k.centred(profile, "CompanyBox", {-500, -200}, {500, 56});
+    m.companyname = Ref<Text>(k.text(cn, "companyname", "", 38, Color::bytes(255, 220, 120)));
+    // Each skill: its name in a column of its own, its bar in a trough beside it.
     const char* stats[5] = {"Digging", "Driving", "Lifting", "Drilling", "Building"};
+    GameObject* st = k.centred(profile, "SkillsCaption", {300, 240}, {760, 50});
+    k.text(st, "Text", "SKILLS", 34, Color::gray(0.8f), TextAlign::MiddleLeft);
     for (int i = 0; i < 5; ++i) {
-        GameObject* row = k.centred(profile, "Stat_" + std::to_string(i), {300, 220.0f - 100.0f * i}, {700, 50});
-        k.card(row, Color(0.1f, 0.12f, 0.18f, 0.85f), {700, 50});
-        GameObject* f = k.fill(row, "profileFiller_" + std::to_string(i));
+        GameObject* row = k.centred(profile, "Stat_" + std::to_string(i), {300, 160.0f - 90.0f * i}, {760, 56});
+        GameObject* name = k.rect(row, "Label", {0, 0.5f}, {0, 0}, {220, 56});
+        k.text(name, "Text", stats[i], 34, Color::white(), TextAlign::MiddleLeft);
+        GameObject* bed = k.rect(row, "Trough", {1, 0.5f}, {0, 0}, {520, 40});
+        k.card(bed, Color(0.05f, 0.06f, 0.09f, 1), {520, 40});
+        GameObject* f = k.centred(bed, "profileFiller_" + std::to_string(i), {0, 0}, {508, 28});
         Image* img = k.image(f, kButton, false);
         img->fillMethod = FillMethod::Horizontal;
         img->setFillAmount(0);
-        k.text(row, "Label", stats[i], 30);
         m.profileFiller.emplace_back(img);
     }
     k.button(profile, "UserProfileBack", "BACK", {40, -40 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::UserProfileBack),
@@ -556,6 +566,8 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     k.backing(bonus, {0, 0}, {1840, 1040});
     GameObject* bt = k.rect(bonus, "Title", {0.5f, 1}, {0, -36 - kTopBannerStrip}, {1200, 100});
     k.title(bt, "DAILY BONUS", 72, kButton);
+    GameObject* bs = k.rect(bonus, "Subtitle", {0.5f, 1}, {0, -140 - kTopBannerStrip}, {1200, 56});
+    k.text(bs, "Text", "Come back every day: the bonus grows!", 38, Color::gray(0.85f));
     Ref<DailyBonus> dbr(&db);
     for (int i = 0; i < 7; ++i) {
         GameObject* b = k.button(bonus, "GiveBonus_" + std::to_string(i), "", {-750.0f + 250.0f * i, 0}, {220, 300}, {},
@@ -565,8 +577,10 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
         });
         GameObject* day = k.centred(b, "Day", {0, 110}, {200, 50});
         k.text(day, "Text", "DAY " + std::to_string(i + 1), 32, kDark);
-        GameObject* amount = k.centred(b, "Amount", {0, -60}, {200, 60});
-        k.text(amount, "Text", std::to_string(kDailyBonusAmounts[i]), 44, kDark);
+        GameObject* amount = k.centred(b, "Amount", {0, -50}, {200, 60});
+        k.text(amount, "Text", std::to_string(kDailyBonusAmounts[i]), 48, kDark);
+        GameObject* unit = k.centred(b, "Unit", {0, -95}, {200, 36});
+        k.text(unit, "Text", "COINS", 26, Color::gray(0.35f));
         GameObject* coin = k.centred(b, "Coin", {0, 25}, {100, 100});
         k.image(coin, Color::white(), false)->sprite = art::coinSprite(k.e);
         db.dailyBonuses.push_back({DailyBonus::BonusType::Coins, kDailyBonusAmounts[i], Ref<Button>(b->getComponent<Button>())});
@@ -589,12 +603,17 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     coinsBurst->pieceSize = {64, 64};
     particles->setActive(false);
     m.bonusparticles = Ref<GameObject>(particles);
+    // The dialogs dim the whole screen and take every tap: a tap beside the card must not reach
+    // the garage or the level page under it (PLAY under an open dialog loaded the level with the
+    // dialog still shown over the loading screen).
+    const Color kDim(0, 0, 0, 0.55f);
     auto dialog = [&](const std::string& name, const std::string& message) {
-        GameObject* d = k.centred(canvas, name, {0, 0}, {900, 500});
-        k.image(d, kPanel)->sprite = art::panelSprite(k.e, {900, 500});
-        GameObject* msg = k.centred(d, "Message", {0, 80}, {800, 200});
+        GameObject* d = k.panel(canvas, name, kDim);
+        GameObject* card = k.centred(d, "Card", {0, 0}, {900, 500});
+        k.image(card, kPanel)->sprite = art::panelSprite(k.e, {900, 500});
+        GameObject* msg = k.centred(card, "Message", {0, 80}, {800, 200});
         k.text(msg, "Text", message, 48);
-        k.button(d, "OK_Congraltuation_Reward", "OK", {0, -150}, {260, 110},
+        k.button(card, "OK_Congraltuation_Reward", "OK", {0, -150}, {260, 110},
                  call(h, &MainMenuHandler::OK_Congraltuation_Reward));
         auto* in = d->addComponent<TweenManager>();  // fades in with its texts each time it opens
         in->isPosition = false;
@@ -623,12 +642,13 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     paper->maxLife = 2.6f;
     confetti->setActive(false);
     m.Confetti_particle = Ref<GameObject>(confetti);
-    GameObject* noReward = k.centred(canvas, "no_reward_Panel", {0, 0}, {900, 400});
-    k.image(noReward, kPanel)->sprite = art::panelSprite(k.e, {900, 400});
-    GameObject* nm = k.centred(noReward, "Message", {0, 60}, {800, 160});
-    k.text(nm, "Text", "NO VIDEO AVAILABLE", 48);
+    GameObject* noReward = k.panel(canvas, "no_reward_Panel", kDim);
+    GameObject* noRewardCard = k.centred(noReward, "Card", {0, 0}, {900, 400});
+    k.image(noRewardCard, kPanel)->sprite = art::panelSprite(k.e, {900, 400});
+    GameObject* nm = k.centred(noRewardCard, "Message", {0, 60}, {800, 160});
+    k.text(nm, "Text", "No video right now.\nPlease try again later.", 44);
     Ref<GameObject> nr(noReward);
-    k.button(noReward, "no_reward_Close", "OK", {0, -120}, {260, 100}, [nr] {
+    k.button(noRewardCard, "no_reward_Close", "OK", {0, -120}, {260, 100}, [nr] {
         if (GameObject* o = nr.get()) o->setActive(false);
     });
     noReward->setActive(false);

@@ -13,6 +13,7 @@
 #include "platform/desktop/host.h"
 #include "platform/desktop/key_bindings.h"
 #include "platform/desktop/mixer_audio.h"
+#include "platform/desktop/rasteriser_threads.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
@@ -575,6 +576,8 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
     }
     backend->setDirectToWindow(!opts.readBack);
     backend->setDisplayScales(opts.displayScales);
+    if (opts.spreadRasteriser)
+        Log::info("desktop: " + std::to_string(spreadRasteriserThreads()) + " renderer threads given a core each");
     m->engine = &engine;
     m->backend = backend.get();
     engine.module<Rendering>().setBackend(std::move(backend));

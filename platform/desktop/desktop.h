@@ -41,6 +41,9 @@ struct DesktopOptions {
     // surface set at the render size (benchmarks on an offscreen window); frames are drawn at the
     // render size and the scaling to the window's size is left to that display.
     bool displayScales = false;
+    // A software renderer's threads each get a core of their own from the process's allowed set
+    // (rasteriser_threads.h): only for a process that owns its cores, such as a benchmark.
+    bool spreadRasteriser = false;
 };
 
 // "WIDTHxHEIGHT" (the --window argument) into a window size of 320x180 .. 16384x16384; false

@@ -188,6 +188,7 @@ TEST(Garage, ChosenPaintShowsOnTheMachineInPlay) {
 
 TEST(Garage, NoRewardLeavesTheColourLocked) {
     MenuFixture f;
+    f.store().setInt("Avatar", 1);  // no avatar entry over the menu
     f.open();
     f.m->EnableVehicle(1);
     f.m->WatchVideoForColorChanger(3);  // no facade: no video
@@ -195,6 +196,22 @@ TEST(Garage, NoRewardLeavesTheColourLocked) {
     EXPECT_TRUE(f.active("no_reward_Panel"));
     EXPECT_FALSE(f.store().has("WatchVideoforColorchange31"));
     EXPECT_FALSE(f.interactable("customizationpanel_1/ChangeVehicleShader_3"));
+    // The dialog takes every tap until it is closed: PLAY beside its card does not start the load.
+    Ui& ui = f.e.module<Ui>();
+    f.m->LevelSelected(0);
+    f.m->WatchVideoForColorChanger(3);
+    ASSERT_TRUE(f.active("no_reward_Panel"));
+    std::string why;
+    EXPECT_FALSE(ui.click(f.obj("VehicleSelectionPlay"), &why));
+    EXPECT_EQ(why, "covered by Canvas/no_reward_Panel");
+    EXPECT_FALSE(ui.click(f.obj("EnableVehicle_2")));
+    EXPECT_FALSE(f.active("loadingscreen"));
+    EXPECT_TRUE(ui.click(f.obj("no_reward_Close")));
+    f.run(0.05);
+    EXPECT_FALSE(f.active("no_reward_Panel"));
+    EXPECT_TRUE(ui.click(f.obj("VehicleSelectionPlay"), &why)) << why;
+    f.run(0.05);
+    EXPECT_TRUE(f.active("loadingscreen"));
 }
 
 TEST(Garage, PaintResetsOnBackAndWhenTheMenuOpens) {

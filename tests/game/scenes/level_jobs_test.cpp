@@ -51,6 +51,34 @@ TEST(LevelJobs, GasAloneOrWithOneSteeringControlCompletesNoRoadLevel) { gasOnly(
 TEST(LevelJobs, GasAloneOrWithOneSteeringControlCompletesNoTunnelLevel) { gasOnly(1); }
 TEST(LevelJobs, GasAloneOrWithOneSteeringControlCompletesNoHouseLevel) { gasOnly(2); }
 
+// The objective panel types each sentence on a line of its own (a break after "." and "!") and
+// holds about 38 characters of its font on a line: a longer sentence wraps, and its last words
+// hang on a line without the one-space indent the others have.
+TEST(LevelJobs, ObjectivesAreWholeSentencesThatFitALineEach) {
+    constexpr size_t kLine = 36;
+    const std::vector<job::Plan>* modes[] = {&roadPlans(), &tunnelPlans(), &housePlans()};
+    for (int mode = 0; mode < 3; ++mode)
+        for (size_t level = 0; level < modes[mode]->size(); ++level) {
+            const job::Plan& p = (*modes[mode])[level];
+            EXPECT_STRNE(p.objective, "") << mode << "/" << level << ": every level opens with its task";
+            for (const std::string& text : {std::string(p.objective), std::string(p.secondObjective)}) {
+                SCOPED_TRACE(std::to_string(mode) + "/" + std::to_string(level) + " \"" + text + "\"");
+                if (text.empty()) continue;  // no second task
+                EXPECT_TRUE(text.back() == '.' || text.back() == '!') << "ends a sentence, or OK never shows";
+                size_t from = 0;
+                while (from < text.size()) {
+                    size_t end = text.find_first_of(".!", from);
+                    if (end == std::string::npos) end = text.size() - 1;
+                    std::string sentence = text.substr(from, end + 1 - from);
+                    if (!sentence.empty() && sentence.front() == ' ') sentence.erase(0, 1);
+                    EXPECT_LE(sentence.size(), kLine) << sentence;
+                    EXPECT_NE(sentence.front(), ' ') << "one space between sentences";
+                    from = end + 1;
+                }
+            }
+        }
+}
+
 TEST(LevelJobs, EachPlanCountsItsWorkOnTheBar) {
     using namespace job;
     Plan p{};
