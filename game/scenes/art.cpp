@@ -972,6 +972,18 @@ struct Painter {
                 set(x, y, {d.r * k, d.g * k, d.b * k, d.a});
             }
     }
+    // Clears the picture outside a rounded rectangle of radius `r` filling it.
+    void roundCorners(float r) {
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float cover = std::clamp(0.5f - roundRectSd(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 0, 0, fw, fh, r), 0.0f, 1.0f);
+                if (cover >= 1) continue;
+                Color c = get(x, y);
+                c.a *= cover;
+                set(x, y, c);
+            }
+    }
     // A tower crane: mast, jib, counter-jib, cable and hook, `s` pixels per unit.
     void towerCrane(float x, float y, float height, float jib, float s, const Color& c) {
         const float mw = 3 * s;
@@ -1162,6 +1174,7 @@ std::string modeSprite(Engine& e, int index) {
         // The band the label sits on.
         p.vgradient(0, 0, static_cast<float>(W), band, Color(0.06f, 0.07f, 0.09f, 0.92f), Color(0.1f, 0.11f, 0.14f, 0.92f));
         p.rect(0, band - 3, static_cast<float>(W), band, kYellow);
+        p.roundCorners(12);  // the corners of the highlight frame laid over the card
     });
 }
 

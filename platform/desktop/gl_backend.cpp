@@ -514,7 +514,10 @@ struct GlBackend::Impl {
     void drawPicture(GLuint tex, int x, int y, int w, int h, int viewW, int viewH, GLenum filter);
     int uiCover(Engine& e);
     bool opaqueImage(const Ui& ui, const Drawable& d, Engine& e);
-    void drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh);
+    // cleared: the target was just cleared to this camera's clear (colour and depth), so the
+    // camera need not clear again.
+    void drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh,
+                    bool cleared = false);
     void drawUi(Engine& e, int firstDrawable);
     void drawImage(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
     void drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
@@ -873,15 +876,21 @@ void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
             else t.fresh = which;
         }
     }
+    // The whole target is cleared, once, to what the first camera would clear it to: a software
+    // renderer clears a whole framebuffer in its tiles at no cost, but a clear cut by a scissor
+    // (the picture in a corner of the window, for display scaling) is drawn as a quad, pixel by
+    // pixel; so is a depth clear that has to keep the stencil beside it.
     glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, fbW, fbH);
-    glScissor(0, 0, fbW, fbH);  // the picture may fill only a corner of the window (display scaling)
-    glEnable(GL_SCISSOR_TEST);
-    glClearColor(0.12f, 0.13f, 0.15f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    Color clear = Color::bytes(31, 33, 38);
+    const Camera* firstCam = placed.empty() || placed.front().own ? nullptr : placed.front().cv->camera;
+    if (firstCam && firstCam->clear == CameraClear::SolidColor) clear = firstCam->backgroundColor;
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     for (const Placed& p : placed) {
         if (!p.own) {
-            drawCamera(e, list, *p.cv, p.x, p.y, p.w, p.h);
+            drawCamera(e, list, *p.cv, p.x, p.y, p.w, p.h, &p == &placed.front());
             continue;
         }
         if (p.own->shown >= 0) drawPicture(p.own->pic[p.own->shown].color, p.x, p.y, p.w, p.h, fbW, fbH, GL_NEAREST);
@@ -963,7 +972,8 @@ void GlBackend::Impl::freeTarget(ViewTarget& t) {
     t = ViewTarget{};
 }
 
-void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh) {
+void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh,
+                                  bool cleared) {
     const Camera& cam = *cv.camera;
     const RenderSettings* rs = list.settings;
     glViewport(vx, vy, vw, vh);
@@ -986,14 +996,14 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
     Color fogColor = fogOn ? rs->fogColor : (cam.clear == CameraClear::SolidColor ? cam.backgroundColor : horizon);
 
     glDepthMask(GL_TRUE);
-    if (cam.clear == CameraClear::SolidColor) {
+    if (cleared) {
+        // nothing to do
+    } else if (cam.clear == CameraClear::SolidColor) {
         Color c = cam.backgroundColor;
         glClearColor(c.r, c.g, c.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else if (cam.clear == CameraClear::DepthOnly) {
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     } else {
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
     // The sky goes in after the opaque meshes, at the far plane, so the depth test skips every
     // pixel they already cover.
@@ -1524,9 +1534,8 @@ void GlBackend::renderFrame(Engine& engine) {
         m.drawScene(engine, list);
     } else {
         glViewport(0, 0, w, h);
-        glScissor(0, 0, w, h);
-        glEnable(GL_SCISSOR_TEST);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
     m.drawUi(engine, std::max(cover, 0));
     if (!direct) {

@@ -1,6 +1,7 @@
 #include "platform/engine/object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdio>
 
@@ -60,6 +61,11 @@ Entity::~Entity() {
 
 // ---- Component ------------------------------------------------------------------------------
 Component::Component(const Component& o) : Entity(o), enabled_(o.enabled_) {}
+
+int Component::newTypeSlot() {
+    static std::atomic<int> next{0};
+    return next++;
+}
 
 Engine& Component::engine() const { return owner_->engine(); }
 
