@@ -615,7 +615,8 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
         k.text(msg, "Text", message, 48);
         k.button(card, "OK_Congraltuation_Reward", "OK", {0, -150}, {260, 110},
                  call(h, &MainMenuHandler::OK_Congraltuation_Reward));
-        auto* in = d->addComponent<TweenManager>();  // fades in with its texts each time it opens
+        // The card fades in with its texts each time the dialog opens; the dim keeps its own alpha.
+        auto* in = card->addComponent<TweenManager>();
         in->isPosition = false;
         in->isFade = true;
         in->startFadeVal = 0;
