@@ -217,6 +217,7 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
         self = engine_->detachRoot(this);
     }
     parent_ = newParent;
+    ++engine_->hierarchyEpoch_;
     if (newParent) newParent->children_.push_back(std::move(self));
     else engine_->addRoot(std::move(self));
     markActiveStale();

@@ -74,6 +74,9 @@ struct BodyRec {
     std::vector<ColliderRec*> colliders;  // solid children and triggers, in attach order
     bool inWorld = false;
     int settling = 0;       // steps left in which a body put down at rest may still count as resting
+    // The velocity kept per step, linear and angular (see damp()), for the step length `dampedFor`.
+    float linearKeep = 1, angularKeep = 1, dampedFor = -1;
+    float linearDamping = 0, angularDamping = 0;
     uint64_t seenPose = 0;  // the object's pose version the kinematic body was last put at
     bool kinematic() const { return comp->kinematic_; }
 };
@@ -210,6 +213,7 @@ struct Physics::Impl {
     std::map<PairKey, Pair> triggerPairs;
     std::map<PairKey, Pair> solidPairs;
     uint64_t syncedEpoch = 0;    // the engine's pose epoch at the last full sync
+    uint64_t boundHierarchy = 0; // the engine's hierarchy epoch when colliders were last bound
     bool recordsChanged = true;  // a record came or went since then
 
     // ---- placement ---------------------------------------------------------------------
@@ -288,6 +292,19 @@ struct Physics::Impl {
             b.body->setDeactivationTime(gDeactivationTime);
         else
             b.settling = 0;
+    }
+    // Bullet's damping, as it does it at the start of a step (the velocity times the kept
+    // fraction to the power of the step), for the awake only; a sleeping body has no velocity.
+    static void damp(BodyRec& b, float dt) {
+        if (b.kinematic() || !b.inWorld || !b.body->isActive()) return;
+        if (b.dampedFor != dt) {
+            b.linearKeep = std::pow(1.0f - b.linearDamping, dt);
+            b.angularKeep = std::pow(1.0f - b.angularDamping, dt);
+            b.dampedFor = dt;
+        }
+        btRigidBody& rb = *b.body;
+        rb.setLinearVelocity(rb.getLinearVelocity() * b.linearKeep);
+        rb.setAngularVelocity(rb.getAngularVelocity() * b.angularKeep);
     }
     // Puts one collider where its object is now.
     void place(ColliderRec& c) {
@@ -487,8 +504,13 @@ struct Physics::Impl {
             rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
             rb->setGravity(btVector3(0, 0, 0));
         }
-        // Our drag is a per-second rate; Bullet's damping is the fraction lost per second.
-        rb->setDamping(1.0f - std::exp(-std::max(0.0f, comp.drag_)), 1.0f - std::exp(-std::max(0.0f, comp.angularDrag_)));
+        // Our drag is a per-second rate; Bullet's damping is the fraction lost per second. Bullet
+        // damps every dynamic body on every step, asleep or not, with a power of that fraction
+        // each time: the body gets none from Bullet and damp() does the same sum for the awake.
+        b.linearDamping = 1.0f - std::exp(-std::max(0.0f, comp.drag_));
+        b.angularDamping = 1.0f - std::exp(-std::max(0.0f, comp.angularDrag_));
+        b.dampedFor = -1;
+        rb->setDamping(0, 0);
         // A kinematic body sleeps too once code has left it standing for two seconds: awake, it
         // would keep waking whatever lies within its bounds. Every move wakes it (teleport,
         // syncFromObjects), since Bullet derives its speed from its moves only while it is awake.
@@ -561,12 +583,34 @@ struct Physics::Impl {
     // Points every collider at its nearest enabled body (after bodies come, go or objects move
     // under other parents).
     void rebindAll() {
-        for (auto& c : colliders) {
-            BodyRec* want = nearestBody(c->obj);
-            if (want == c->body && c->object()) continue;
-            detach(*c);
-            attach(*c, want);
+        for (auto& c : colliders) rebind(*c);
+    }
+    void rebind(ColliderRec& c) {
+        BodyRec* want = nearestBody(c.obj);
+        if (want == c.body && c.object()) return;
+        detach(c);
+        attach(c, want);
+    }
+    // The same for the colliders given, in the order rebindAll would meet them (entry order: a
+    // body's child shapes, and so the simulation, come out the same).
+    void rebind(std::vector<ColliderRec*> some) {
+        std::sort(some.begin(), some.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
+        for (ColliderRec* c : some) rebind(*c);
+    }
+    // A body that comes or goes at `root` can only change the colliders under it: building a
+    // scene body by body stays linear instead of walking every collider for each body.
+    void rebindUnder(GameObject& root) {
+        std::vector<ColliderRec*> under;
+        std::vector<GameObject*> todo{&root};
+        while (!todo.empty()) {
+            GameObject* x = todo.back();
+            todo.pop_back();
+            if (owners.count(x))
+                for (auto& comp : x->components())
+                    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->rec_) under.push_back(c->rec_);
+            for (int i = 0; i < x->childCount(); ++i) todo.push_back(x->child(i));
         }
+        rebind(std::move(under));
     }
     void dropPairsOf(const ColliderRec* c) {
         for (auto* m : {&triggerPairs, &solidPairs})
@@ -833,8 +877,14 @@ void Physics::run(Phase p, const Time& t) {
     if (p != Phase::Physics) return;
     Impl& I = *impl_;
     float dt = t.fixedDeltaTime;
-    I.rebindAll();
+    // Which body a collider belongs to changes only with the hierarchy; adding or removing a
+    // body or collider binds at once.
+    if (I.boundHierarchy != engine_.hierarchyEpoch()) {
+        I.rebindAll();
+        I.boundHierarchy = engine_.hierarchyEpoch();
+    }
     I.syncFromObjects();
+    for (auto& b : I.bodies) Impl::damp(*b, dt);
     if (gTrace) traceBodies("in", steps_, I.bodies);
     I.world.stepSimulation(dt, 1, dt);
     if (gTrace) traceBodies("out", steps_, I.bodies);
@@ -927,7 +977,7 @@ void Physics::addBody(Rigidbody& rb) {
         raw->body->setAngularVelocity(bt(rb.heldAngularVelocity_));
         Impl::settle(*raw);
     }
-    I.rebindAll();
+    I.rebindUnder(*raw->obj);
 }
 
 void Physics::removeBody(Rigidbody& rb) {
@@ -943,14 +993,15 @@ void Physics::removeBody(Rigidbody& rb) {
     r->inWorld = false;
     I.bodyByObject.erase(r->obj);
     I.dropOwner(r->obj);
-    for (ColliderRec* c : std::vector<ColliderRec*>(r->colliders)) {
+    std::vector<ColliderRec*> carried = r->colliders;
+    for (ColliderRec* c : carried) {
         I.removeFromWorld(*c);
-        c->body = nullptr;  // the compound goes with the record; rebindAll attaches it anew
+        c->body = nullptr;  // the compound goes with the record; they are attached anew below
     }
     r->colliders.clear();
     rb.rec_ = nullptr;
     I.bodies.erase(std::remove_if(I.bodies.begin(), I.bodies.end(), [r](auto& b) { return b.get() == r; }), I.bodies.end());
-    I.rebindAll();
+    I.rebind(std::move(carried));  // only what the body carried has lost its body
 }
 
 void Physics::addCollider(Collider& c) {
