@@ -585,12 +585,34 @@ struct Physics::Impl {
     // Points every collider at its nearest enabled body (after bodies come, go or objects move
     // under other parents).
     void rebindAll() {
-        for (auto& c : colliders) {
-            BodyRec* want = nearestBody(c->obj);
-            if (want == c->body && c->object()) continue;
-            detach(*c);
-            attach(*c, want);
+        for (auto& c : colliders) rebind(*c);
+    }
+    void rebind(ColliderRec& c) {
+        BodyRec* want = nearestBody(c.obj);
+        if (want == c.body && c.object()) return;
+        detach(c);
+        attach(c, want);
+    }
+    // The same for the colliders given, in the order rebindAll would meet them (entry order: a
+    // body's child shapes, and so the simulation, come out the same).
+    void rebind(std::vector<ColliderRec*> some) {
+        std::sort(some.begin(), some.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
+        for (ColliderRec* c : some) rebind(*c);
+    }
+    // A body that comes or goes at `root` can only change the colliders under it: building a
+    // scene body by body stays linear instead of walking every collider for each body.
+    void rebindUnder(GameObject& root) {
+        std::vector<ColliderRec*> under;
+        std::vector<GameObject*> todo{&root};
+        while (!todo.empty()) {
+            GameObject* x = todo.back();
+            todo.pop_back();
+            if (owners.count(x))
+                for (auto& comp : x->components())
+                    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->rec_) under.push_back(c->rec_);
+            for (int i = 0; i < x->childCount(); ++i) todo.push_back(x->child(i));
         }
+        rebind(std::move(under));
     }
     void dropPairsOf(const ColliderRec* c) {
         for (auto* m : {&triggerPairs, &solidPairs})
@@ -972,7 +994,7 @@ void Physics::addBody(Rigidbody& rb) {
         raw->body->setAngularVelocity(bt(rb.heldAngularVelocity_));
         Impl::settle(*raw);
     }
-    I.rebindAll();
+    I.rebindUnder(*raw->obj);
 }
 
 void Physics::removeBody(Rigidbody& rb) {
@@ -988,14 +1010,15 @@ void Physics::removeBody(Rigidbody& rb) {
     r->inWorld = false;
     I.bodyByObject.erase(r->obj);
     I.dropOwner(r->obj);
-    for (ColliderRec* c : std::vector<ColliderRec*>(r->colliders)) {
+    std::vector<ColliderRec*> carried = r->colliders;
+    for (ColliderRec* c : carried) {
         I.removeFromWorld(*c);
-        c->body = nullptr;  // the compound goes with the record; rebindAll attaches it anew
+        c->body = nullptr;  // the compound goes with the record; they are attached anew below
     }
     r->colliders.clear();
     rb.rec_ = nullptr;
     I.bodies.erase(std::remove_if(I.bodies.begin(), I.bodies.end(), [r](auto& b) { return b.get() == r; }), I.bodies.end());
-    I.rebindAll();
+    I.rebind(std::move(carried));  // only what the body carried has lost its body
 }
 
 void Physics::addCollider(Collider& c) {

@@ -506,6 +506,34 @@ TEST_F(PhysicsTest, BodyAddedAfterItsCollidersAndRemovedAgain) {
     EXPECT_FLOAT_EQ(crate->position().y, y);
 }
 
+// A body that comes or goes inside another's subtree takes over, or hands back, exactly the
+// colliders between it and any deeper body, at once (not at the next step).
+TEST_F(PhysicsTest, NestedBodyTakesAndHandsBackTheCollidersUnderIt) {
+    GameObject* truck = box("truck", {0, 2, 0}, {2, 1, 4}, false);
+    GameObject* bed = box("bed", {0, 3, 0}, {2, 0.2f, 2}, false, truck);
+    GameObject* load = box("load", {0, 3.5f, 0}, {1, 1, 1}, true, bed);
+    GameObject* crate = box("crate", {0, 4.5f, 0}, {1, 1, 1}, false, bed);
+    auto* outer = truck->addComponent<Rigidbody>(500.0f, true);
+    auto* own = crate->addComponent<Rigidbody>(1.0f, true);
+    auto bodyOf = [](GameObject* o) { return o->getComponent<BoxCollider>()->attachedRigidbody(); };
+    for (GameObject* o : {truck, bed, load}) EXPECT_EQ(bodyOf(o), outer) << o->name;
+    EXPECT_EQ(bodyOf(crate), own);
+
+    auto* inner = bed->addComponent<Rigidbody>(50.0f, true);
+    EXPECT_EQ(bodyOf(truck), outer);
+    EXPECT_EQ(bodyOf(bed), inner);
+    EXPECT_EQ(bodyOf(load), inner) << "a trigger under the new body moves with it";
+    EXPECT_EQ(bodyOf(crate), own) << "a deeper body keeps its own";
+
+    inner->setEnabled(false);
+    for (GameObject* o : {truck, bed, load}) EXPECT_EQ(bodyOf(o), outer) << o->name;
+    EXPECT_EQ(bodyOf(crate), own);
+    own->setEnabled(false);
+    EXPECT_EQ(bodyOf(crate), outer);
+    steps(2);  // and the step after agrees
+    for (GameObject* o : {truck, bed, load, crate}) EXPECT_EQ(bodyOf(o), outer) << o->name;
+}
+
 TEST_F(PhysicsTest, ABodyPutDownAtRestSleepsWithinAFewStepsOneInTheAirFallsFirst) {
     box("ground", {0, -0.5f, 0}, {20, 1, 20}, false);
     GameObject* resting = box("resting", {0, 0.5f, 0}, {1, 1, 1}, false);
