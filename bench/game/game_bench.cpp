@@ -9,7 +9,8 @@
 //                                                                    its completion included)
 //   kind mode=M frames=N median_ms=… p99_ms=… worst_ms=…             (every level of the mode)
 //   load scene=NAME count=N median_ms=… worst_ms=…                   (request to landing, summed)
-//   autoplay game_s=… wall_s=… speed=…                               (game seconds per wall second)
+//   autoplay game_s=… wall_s=… speed=…                               (game seconds per wall second,
+//                                                                    of a second run left untimed)
 //   traffic cars=N frames=F us_per_frame=… us_per_car=…
 // Frames that load a scene are counted as loads only. A frame is 1/60 s of game time.
 #include <time.h>
@@ -113,11 +114,7 @@ int levels() {
     e.loadScene(e.firstSceneName());
     for (int i = 0; i < 600 && (e.sceneLoadCount() == 0 || e.sceneLoadPending()); ++i) runFrame();
     std::ostringstream played, err;
-    const double game0 = e.time().time;
-    const auto wall0 = std::chrono::steady_clock::now();
     const int rc = sw::game::autoplayRun(e, "", "", runFrame, played, err);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    const double game = e.time().time - game0;
     std::fputs(played.str().c_str(), stderr);
     std::fputs(err.str().c_str(), stderr);
 
@@ -139,8 +136,24 @@ int levels() {
         std::printf("load scene=%s count=%zu median_ms=%.4f worst_ms=%.4f\n", scene.c_str(), times.size(), s.median,
                     s.worst);
     }
-    // Speed of the whole run as --autoplay plays it: menus, routes and results included.
-    std::printf("autoplay game_s=%.2f wall_s=%.4f speed=%.1f\n", game, wall, wall > 0 ? game / wall : 0.0);
+    // Speed of the whole run as --autoplay plays it (menus, routes and results included), from a
+    // second run in a fresh engine with nothing timed per frame: the thread clock read around
+    // every frame above is a system call, a few per cent of the run.
+    double game2 = 0, wall2 = 0;
+    {
+        TempDir dir2;
+        sw::Engine e2(sw::EngineConfig{dir2.path.string(), 1, false});
+        sw::registerGameScenes(e2);
+        e2.loadScene(e2.firstSceneName());
+        for (int i = 0; i < 600 && (e2.sceneLoadCount() == 0 || e2.sceneLoadPending()); ++i) e2.frame(kFrame);
+        std::ostringstream played2, err2;
+        const double start = e2.time().time;
+        const auto w0 = std::chrono::steady_clock::now();
+        sw::game::autoplayRun(e2, "", "", [&] { e2.frame(kFrame); }, played2, err2);
+        wall2 = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        game2 = e2.time().time - start;
+    }
+    std::printf("autoplay game_s=%.2f wall_s=%.4f speed=%.1f\n", game2, wall2, wall2 > 0 ? game2 / wall2 : 0.0);
     return rc;
 }
 

@@ -1,6 +1,9 @@
-// Frames per second of the browser build in headless Chromium (SwiftShader), as the page's own
-// requestAnimationFrame counts them over 5 s with the gas held, on each level the autoplay plays.
-// A measurement, not a test: it prints one line per level and the lowest.
+// Frames per second of the browser build in headless Chromium, as the page's own
+// requestAnimationFrame counts them over 5 s with the gas held, on each level asked for.
+// A measurement, not a test: it prints one line per level and the lowest. Beside the rate: the
+// game's own frames in the same 5 s, the canvas's drawing-buffer size, and the main thread's
+// busy time (Chromium's TaskDuration, ScriptDuration), which tell a page that waits on the
+// browser's rasteriser from one whose own frame is too long.
 //
 // Usage: node bench/web/fps.mjs WEB_DIR [--chromium PATH] [--dpr N] [--levels 0:0,1:1,...]
 //   WEB_DIR is the web build folder (build-web/, with page/ and web-test/ from scripts/test).
@@ -27,6 +30,10 @@ try {
     await page.reload({ waitUntil: 'load' });
   }
   const g = game(page);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Performance.enable');
+  const metrics = async () =>
+    Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((x) => [x.name, x.value]));
   await g.until('the game', async () => (await g.scene()) === 'First', 60);
   await g.ask('ads fill none');
   await g.tap('ConsentScript/consentDailouge/Yes');
@@ -52,12 +59,37 @@ try {
     await g.untilActive('ok_dialogue_btn', 60);
     await g.tap('ok_dialogue_btn');
     const gpc = (await g.ask('get GamePlayController')).components.GamePlayController;
-    const gas = await g.point(gpc.driving_controls + '/gas');
-    const finger = await page.touchscreen.touchStart(gas.x, gas.y);
+    // A machine that works standing (an excavator loading from where it is) has no pedals: its
+    // arm's arrow is held instead.
+    let held = 'gas';
+    let control = gpc.driving_controls + '/gas';
+    try {
+      await g.untilActive(control, 5);
+    } catch {
+      const arrows = (await g.ask('find VerticalPressed_1')).paths || [];
+      control = null;
+      for (const a of arrows) if ((await g.locate(a)).active) control = a;
+      if (!control) throw new Error('neither the gas nor an arm arrow shows');
+      held = 'arm arrow';
+    }
+    const at = await g.point(control);
+    const finger = await page.touchscreen.touchStart(at.x, at.y);
+    const before = await metrics();
+    const framesBefore = await g.frames();
     const fps = await page.evaluate(() => window.swFps(5));
+    const framesAfter = await g.frames();
+    const after = await metrics();
     await finger.end();
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return `${c.width}x${c.height}`;
+    });
+    const wall = after.Timestamp - before.Timestamp;
+    const busy = (k) => ((after[k] - before[k]) / wall * 100).toFixed(0);
     results.push({ m, l, fps });
-    console.log(`mode ${m} level ${l}: ${fps.toFixed(1)} fps (844x390 at pixel ratio ${dpr}, gas held)`);
+    console.log(`mode ${m} level ${l}: ${fps.toFixed(1)} fps (844x390 at pixel ratio ${dpr}, ${held} held); ` +
+      `game ${((framesAfter - framesBefore) / wall).toFixed(1)} frames/s, canvas ${canvas}, ` +
+      `main thread busy ${busy('TaskDuration')}% (script ${busy('ScriptDuration')}%)`);
     // Back to the menu the quick way: the page again, with the progress it keeps.
     await page.reload({ waitUntil: 'load' });
     await g.until('the game', async () => (await g.scene()) === 'First', 60);
@@ -66,8 +98,9 @@ try {
     await sleep(1000);
   }
 } catch (e) {
-  console.error(`fps: ${e.message}` + (page ? ' (screen in fps-failure.png)' : ''));
-  if (page) await page.screenshot({ path: 'fps-failure.png' }).catch(() => {});
+  const shot = path.join(dir, 'fps-failure.png');
+  console.error(`fps: ${e.message}` + (page ? ` (screen in ${shot})` : ''));
+  if (page) await page.screenshot({ path: shot }).catch(() => {});
   process.exitCode = 1;
 } finally {
   await close();

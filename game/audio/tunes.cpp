@@ -146,8 +146,11 @@ MidiSong gameplayTune() {
 
 std::shared_ptr<AudioClip> musicClip(Engine& engine, const std::string& name, const MidiSong& song) {
     return engine.module<Assets>().getOrMake<AudioClip>("sound/" + name, [&] {
+        // Rendered when first heard as samples: a backend with a synthesiser plays the MIDI
+        // instead, and a headless run hears nothing, so start-up does not wait for whole songs.
         auto clip = std::make_shared<AudioClip>("sound/" + name, AudioClip::kDefaultRate,
-                                                renderSong(song, AudioClip::kDefaultRate, 0.5f));
+                                                renderedSampleCount(song, AudioClip::kDefaultRate),
+                                                [song] { return renderSong(song, AudioClip::kDefaultRate, 0.5f); });
         clip->midi = std::make_shared<const std::vector<uint8_t>>(toSmf(song));
         return clip;
     });

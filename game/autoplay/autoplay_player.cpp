@@ -9,7 +9,6 @@
 #include "game/play/game_play_controller.h"
 #include "platform/driving/car_controller.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/json.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/ui.h"
@@ -27,10 +26,38 @@ Component* componentNamed(const GameObject& o, std::string_view type) {
     return nullptr;
 }
 
+// A described boolean field, read as the driver's `get` would show it (the last one of that name
+// at the top level), without writing the whole description out.
 bool describedBool(Component& c, std::string_view field) {
-    const Json j = describeComponent(c);
-    const auto v = j.find(field);
-    return v != j.end() && v->is_boolean() && v->template get<bool>();
+    struct Finder : FieldVisitor {
+        std::string_view want;
+        int depth = 0;
+        bool found = false, got = false;
+        void other(const char* name) {
+            if (depth == 0 && name && want == name) found = false;
+        }
+        void value(const char* name, bool& v) override {
+            if (depth == 0 && name && want == name) {
+                found = true;
+                got = v;
+            }
+        }
+        void value(const char* name, int&) override { other(name); }
+        void value(const char* name, int64_t&) override { other(name); }
+        void value(const char* name, float&) override { other(name); }
+        void value(const char* name, double&) override { other(name); }
+        void value(const char* name, std::string&) override { other(name); }
+        void value(const char* name, Vec3&) override { other(name); }
+        void value(const char* name, RefBase&) override { other(name); }
+        void beginList(const char* name) override {
+            other(name);
+            ++depth;
+        }
+        void endList() override { --depth; }
+    } f;
+    f.want = field;
+    c.fields(f);
+    return f.found && f.got;
 }
 
 // Depth first over the objects active in the hierarchy below (and including) `root`.
@@ -151,6 +178,27 @@ struct Goal {
     GameObject* tool = nullptr;
 };
 
+// An object of the open level with a live box collider, in walk order, and its zone component
+// when it has one. Gathered once per decision: nothing moves while the player thinks.
+struct LiveBox {
+    GameObject* object;
+    BoxCollider* box;
+    Component* zone;
+    int handTrigger = -1;  // the zone's described "handTrigger", read when first asked
+    bool isLiveZone() const { return zone && box->isTrigger(); }  // a zone's solid collider is not one
+    bool hand() {
+        if (handTrigger < 0) handTrigger = describedBool(*zone, "handTrigger") ? 1 : 0;
+        return handTrigger == 1;
+    }
+};
+std::vector<LiveBox> liveBoxes(GameObject* level) {
+    std::vector<LiveBox> out;
+    forEachActive(level, [&](GameObject& o) {
+        if (BoxCollider* box = liveBox(o)) out.push_back({&o, box, componentNamed(o, "CollisionDetector")});
+    });
+    return out;
+}
+
 class Player {
 public:
     explicit Player(Engine& e) : engine_(e), hands_(e.module<Ui>()) {}
@@ -167,8 +215,8 @@ private:
     };
 
     bool answerPanels(GamePlayController& gpc);
-    LevelPlan planNow(GamePlayController& gpc, GameObject& vehicle) const;
-    Goal chooseGoal(GamePlayController& gpc, const LevelPlan& plan, GameObject& vehicle);
+    LevelPlan planNow(GameObject& vehicle);
+    Goal chooseGoal(const LevelPlan& plan, GameObject& vehicle);
     void swing(const GameObject& vehicle, const Goal& goal, Intent& out) const;
     void drive(const GameObject& vehicle, const Goal& goal, Intent& out);
     void stop(const GameObject& vehicle, Intent& out) const;
@@ -188,19 +236,11 @@ private:
     Ref<GameObject> working_;
     Ref<GameObject> approaching_;  // the last target driven to, for a bar that rises on the way in
     float lastBar_ = 0;
+    std::vector<LiveBox> live_;  // of this decision (act)
 };
 
-bool isZone(const GameObject& o) { return componentNamed(o, "CollisionDetector") != nullptr; }
 
-// The live trigger zones of the open level (a zone's solid collider is not one).
-template <class Fn>
-void forEachLiveZone(GameObject* level, const Fn& fn) {
-    forEachActive(level, [&](GameObject& o) {
-        BoxCollider* box = liveBox(o);
-        if (!box || !box->isTrigger() || !isZone(o)) return;
-        fn(o, *box);
-    });
-}
+
 
 // The controls named `name` on the active part panel (the first active panel that has it).
 GameObject* panelControl(GamePlayController& gpc, const std::string& name) {
@@ -228,18 +268,15 @@ bool Player::answerPanels(GamePlayController& gpc) {
     return false;
 }
 
-LevelPlan Player::planNow(GamePlayController& gpc, GameObject& vehicle) const {
+LevelPlan Player::planNow(GameObject& vehicle) {
     bool tipSpots = false;
-    forEachLiveZone(gpc.lh ? &gpc.lh->gameObject() : nullptr, [&](GameObject& o, BoxCollider& box) {
-        Component* zone = componentNamed(o, "CollisionDetector");
-        if (!describedBool(*zone, "handTrigger") && volumeOf(box).bottom() >= kTipZoneBottom) tipSpots = true;
-    });
+    for (LiveBox& l : live_)
+        if (l.isLiveZone() && !l.hand() && volumeOf(*l.box).bottom() >= kTipZoneBottom) tipSpots = true;
     return planFor(vehicle, tipSpots);
 }
 
-Goal Player::chooseGoal(GamePlayController& gpc, const LevelPlan& plan, GameObject& vehicle) {
+Goal Player::chooseGoal(const LevelPlan& plan, GameObject& vehicle) {
     Goal g;
-    GameObject* level = gpc.lh ? &gpc.lh->gameObject() : nullptr;
     // The tool's component first, wherever it sits; then the tagged part.
     if (!plan.toolComponent.empty())
         g.tool = findActive(&vehicle, [&](GameObject& o) { return componentNamed(o, plan.toolComponent) != nullptr; });
@@ -253,27 +290,26 @@ Goal Player::chooseGoal(GamePlayController& gpc, const LevelPlan& plan, GameObje
         return std::any_of(visited_.begin(), visited_.end(), [&](const Ref<GameObject>& r) { return r.get() == &o; });
     };
     float best = 1e30f;
-    forEachActive(level, [&](GameObject& o) {
-        BoxCollider* box = liveBox(o);
-        if (!box || visited(o)) return;
+    for (LiveBox& l : live_) {
+        GameObject& o = *l.object;
+        if (visited(o)) continue;
         bool wanted = false;
         if (plan.target == TargetKind::Zones) {
-            Component* zone = componentNamed(o, "CollisionDetector");
-            const float bottom = volumeOf(*box).bottom();
-            wanted = zone && box->isTrigger() && describedBool(*zone, "handTrigger") == plan.handZones &&
-                     bottom >= plan.zoneBottomMin && bottom < plan.zoneBottomMax;
+            const float bottom = volumeOf(*l.box).bottom();
+            wanted = l.isLiveZone() && l.hand() == plan.handZones && bottom >= plan.zoneBottomMin &&
+                     bottom < plan.zoneBottomMax;
         } else {
             wanted = std::find(plan.pieceTags.begin(), plan.pieceTags.end(), o.tag) != plan.pieceTags.end();
         }
-        if (!wanted) return;
-        const Volume v = volumeOf(*box);
+        if (!wanted) continue;
+        const Volume v = volumeOf(*l.box);
         const float d = distance(flat(v.centre), flat(from));
         if (d < best) {
             best = d;
             g.target = &o;
             g.volume = v;
         }
-    });
+    }
     // A piece the tool stands over now counts as worked once it is left behind.
     if (g.target && plan.target == TargetKind::Pieces && g.volume.coversFlat(from, -0.2f)) {
         visited_.emplace_back(g.target);
@@ -398,13 +434,14 @@ void Player::act(GamePlayController& gpc) {
         hands_.hold({});
         return;
     }
-    LevelPlan plan = planNow(gpc, *vehicle);
+    live_ = liveBoxes(&lh->gameObject());
+    LevelPlan plan = planNow(*vehicle);
     if (!dc->activeInHierarchy()) {
         // Standing at the pile with the arm's panel up: the excavator loads from where it is.
         // Anything else is watching: a cutscene, the objective, a parked machine.
         Intent in;
         if (plan.handZones && panelControl(gpc, "HorizontalPressed_1")) {
-            Goal goal = chooseGoal(gpc, plan, *vehicle);
+            Goal goal = chooseGoal(plan, *vehicle);
             if (goal.target) {
                 if (goal.volume.coversFlat(toolPoint(*goal.tool), plan.arriveMargin)) fitHeight(plan, goal, in);
                 else swing(*vehicle, goal, in);
@@ -434,12 +471,12 @@ void Player::act(GamePlayController& gpc) {
     lastBar_ = bar;
     working_ = Ref<GameObject>();
     approaching_ = Ref<GameObject>();
-    Goal goal = chooseGoal(gpc, plan, *vehicle);
+    Goal goal = chooseGoal(plan, *vehicle);
     if (!goal.target && plan.target == TargetKind::Pieces) {
         // The pieces are done: the stage ends in a bay.
         plan = LevelPlan{};
         plan.zoneBottomMax = kTipZoneBottom;
-        goal = chooseGoal(gpc, plan, *vehicle);
+        goal = chooseGoal(plan, *vehicle);
     }
     // An excavator's arm reaches round: a target at the bucket's reach is swung to, not driven to.
     if (goal.target && plan.handZones && !plan.carryHigh && panelControl(gpc, "HorizontalPressed_1")) {

@@ -1,11 +1,13 @@
 #include "game/scenes/art.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
+#include "game/scenes/coverage.h"
 #include "platform/engine/assets.h"
 
 namespace sw::game::art {
@@ -825,38 +827,72 @@ void applyDaylight(Engine& e) {
 
 namespace {
 
-// Soft-edged shapes painted over a texture; y runs up, lengths in pixels.
+// Soft-edged shapes painted into a picture's pixels; y runs up, lengths in pixels. Shapes are
+// signed distances walked row by row (coverage.h), blended over what is there.
 struct Painter {
-    std::shared_ptr<Texture> t;
     int w, h;
-    Painter(int width, int height, const std::string& name)
-        : t(std::make_shared<Texture>(width, height, name)), w(width), h(height) {
-        t->fill(Color::clear());
-        // Every picture is drawn whole on a widget: a wrapping sampler would blend the opposite
-        // edge into each border (an avatar's shoulders showed as a line over its hard hat).
-        t->repeat = false;
+    std::vector<uint8_t> px;  // RGBA, rows bottom up, as the texture keeps them; starts clear
+    Painter(int width, int height) : w(width), h(height), px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0) {}
+
+    uint8_t* at(int x, int y) { return &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4]; }
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
+    // Byte b reads as b / 255, as Color::bytes makes it; a table spares the four divisions.
+    static const std::array<float, 256>& unit() {
+        static const std::array<float, 256> table = [] {
+            std::array<float, 256> t{};
+            for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = Color::bytes(b, 0, 0).r;
+            return t;
+        }();
+        return table;
+    }
+    Color get(int x, int y) {
+        const uint8_t* p = at(x, y);
+        const auto& u = unit();
+        return {u[p[0]], u[p[1]], u[p[2]], u[p[3]]};
+    }
+    void set(int x, int y, const Color& c) {
+        if (!inside(x, y)) return;
+        uint8_t* p = at(x, y);
+        p[0] = toByte(c.r), p[1] = toByte(c.g), p[2] = toByte(c.b), p[3] = toByte(c.a);
     }
 
     void over(int x, int y, const Color& c, float cover) {
         const float k = std::clamp(cover * c.a, 0.0f, 1.0f);
-        if (k <= 0) return;
-        const Color d = t->pixel(x, y);
+        if (k <= 0 || !inside(x, y)) return;
+        if (k >= 1) {  // fully covered by an opaque colour: the blend below gives the colour itself
+            uint8_t* p = at(x, y);
+            p[0] = toByte(c.r), p[1] = toByte(c.g), p[2] = toByte(c.b), p[3] = 255;
+            return;
+        }
+        uint8_t* p = at(x, y);
+        // Runs of pixels blend the same colour over the same bytes: the last blend is kept.
+        if (c == last.c && k == last.k && std::equal(p, p + 4, last.under)) {
+            std::copy(last.out, last.out + 4, p);
+            return;
+        }
+        last.c = c, last.k = k;
+        std::copy(p, p + 4, last.under);
+        const Color d = get(x, y);
         const float a = k + d.a * (1 - k);
-        if (a <= 0) return;
-        auto mix = [&](float s, float dd) { return (s * k + dd * d.a * (1 - k)) / a; };
-        t->setPixel(x, y, {mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b), a});
+        if (a > 0) {
+            auto mix = [&](float s, float dd) { return (s * k + dd * d.a * (1 - k)) / a; };
+            set(x, y, {mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b), a});
+        }
+        std::copy(p, p + 4, last.out);
     }
-    // Paints where `sd` (signed distance, negative inside) says, inside the box.
-    void shape(float x0, float y0, float x1, float y1, const std::function<float(float, float)>& sd,
-               const std::function<Color(float, float)>& colour) {
+    struct {
+        Color c{-1, -1, -1, -1};
+        float k = -1;
+        uint8_t under[4] = {}, out[4] = {};
+    } last;
+    // Paints where `sd` (signed distance, negative inside) says, inside the box; `slope` as in
+    // forCovered.
+    template <class Sd, class Colour>
+    void shape(float x0, float y0, float x1, float y1, Sd&& sd, Colour&& colour, float slope = 1) {
         const int ix0 = std::max(0, static_cast<int>(std::floor(x0 - 1))), iy0 = std::max(0, static_cast<int>(std::floor(y0 - 1)));
         const int ix1 = std::min(w - 1, static_cast<int>(std::ceil(x1 + 1))), iy1 = std::min(h - 1, static_cast<int>(std::ceil(y1 + 1)));
-        for (int y = iy0; y <= iy1; ++y)
-            for (int x = ix0; x <= ix1; ++x) {
-                const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-                const float cover = std::clamp(0.5f - sd(px, py), 0.0f, 1.0f);
-                if (cover > 0) over(x, y, colour(px, py), cover);
-            }
+        forCovered(ix0, iy0, ix1, iy1, slope, sd,
+                   [&](int x, int y, float fx, float fy, float cover) { over(x, y, colour(fx, fy), cover); });
     }
     void circle(float cx, float cy, float r, const Color& c) {
         shape(cx - r, cy - r, cx + r, cy + r, [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; },
@@ -931,9 +967,21 @@ struct Painter {
         for (int y = std::max(0, static_cast<int>(y0)); y < std::min(h, static_cast<int>(y1)); ++y)
             for (int x = std::max(0, static_cast<int>(x0)); x < std::min(w, static_cast<int>(x1)); ++x) {
                 const float v = jitter(x * 131 + y * 7 + static_cast<int>(seed), static_cast<int>(seed)) - 0.5f;
-                Color d = t->pixel(x, y);
+                Color d = get(x, y);
                 const float k = 1 + v * amount;
-                t->setPixel(x, y, {d.r * k, d.g * k, d.b * k, d.a});
+                set(x, y, {d.r * k, d.g * k, d.b * k, d.a});
+            }
+    }
+    // Clears the picture outside a rounded rectangle of radius `r` filling it.
+    void roundCorners(float r) {
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float cover = std::clamp(0.5f - roundRectSd(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 0, 0, fw, fh, r), 0.0f, 1.0f);
+                if (cover >= 1) continue;
+                Color c = get(x, y);
+                c.a *= cover;
+                set(x, y, c);
             }
     }
     // A tower crane: mast, jib, counter-jib, cable and hook, `s` pixels per unit.
@@ -953,12 +1001,24 @@ struct Painter {
         line(hx, top, hx, top - height * 0.45f, 0.6f * s, c);
         rect(hx - 2 * s, top - height * 0.45f - 3 * s, hx + 2 * s, top - height * 0.45f, c);
     }
-    std::string keep(Engine& e) {
-        return e.module<Assets>().add<Texture>(t->name, t)->name;
-    }
 };
 
 bool have(Engine& e, const std::string& name) { return e.module<Assets>().get<Texture>(name) != nullptr; }
+
+// Registers the picture `name` of w x h pixels, painted by `paint` when something first reads
+// it (a headless run never does).
+template <class Paint>
+std::string picture(Engine& e, const std::string& name, int w, int h, Paint paint) {
+    auto t = std::make_shared<Texture>(w, h, name, [paint](Texture& tex) {
+        Painter p(tex.width(), tex.height());
+        paint(p);
+        tex.assignPixels(std::move(p.px));
+    });
+    // Every picture is drawn whole on a widget: a wrapping sampler would blend the opposite
+    // edge into each border (an avatar's shoulders showed as a line over its hard hat).
+    t->repeat = false;
+    return e.module<Assets>().add<Texture>(name, t)->name;
+}
 
 struct Face {
     Color background, hat, skin, vest;
@@ -980,63 +1040,63 @@ std::string avatarSprite(Engine& e, int index) {
     const std::string name = "avatar_" + std::to_string(i);
     if (have(e, name)) return name;
     const Face& f = kFaces[i];
-    Painter p(128, 128, name);
-    const Color ink = Color::bytes(40, 30, 28);
-    const Color hair = i == 3 ? Color::bytes(200, 120, 50) : i == 5 ? Color::bytes(190, 90, 40) : Color::bytes(60, 40, 30);
-    p.circle(64, 64, 63, shade(f.background, 0.8f));
-    p.circle(64, 64, 58, f.background);
-    // The sheen on the upper half stays inside the disc: beyond its rim it showed as a pale cap.
-    p.shape(14, 34, 114, 122, [](float x, float y) { return std::max(std::hypot(x - 64, y - 84) - 50, std::hypot(x - 64, y - 64) - 58); },
-            [](float, float) { return Color(1, 1, 1, 0.12f); });
-    if (i == 3) {  // ponytail behind the shoulder
-        p.circle(94, 48, 12, hair);
-        p.circle(98, 36, 9, hair);
-    }
-    // Shoulders in a hi-vis vest with reflective bands.
-    p.circle(64, -10, 52, f.vest);
-    p.rect(20, 20, 108, 27, Color::bytes(225, 228, 232));
-    p.rect(58, 0, 70, 40, Color::bytes(70, 80, 110));
-    p.rect(56, 30, 72, 48, shade(f.skin, 0.88f));  // neck
-    p.circle(34, 62, 7, shade(f.skin, 0.92f));
-    p.circle(94, 62, 7, shade(f.skin, 0.92f));
-    p.circle(64, 62, 30, f.skin);
-    if (f.extra == 1) {  // beard
-        p.shape(30, 30, 98, 64, [](float x, float y) { return std::max(std::hypot(x - 64, y - 60) - 31, y - 58); },
-                [&](float, float) { return hair; });
-        p.circle(64, 50, 9, f.skin);
-    }
-    p.circle(53, 66, 4, ink);
-    p.circle(75, 66, 4, ink);
-    p.circle(54.5f, 67.5f, 1.3f, Color::white());
-    p.circle(76.5f, 67.5f, 1.3f, Color::white());
-    p.line(47, 74, 58, 76, 2.5f, hair);
-    p.line(70, 76, 81, 74, 2.5f, hair);
-    if (f.extra == 2 || f.extra == 5) {
-        p.ring(53, 66, 8, 2.5f, ink);
-        p.ring(75, 66, 8, 2.5f, ink);
-        p.line(61, 67, 67, 67, 2.5f, ink);
-    }
-    if (f.extra == 5)
-        for (int k = 0; k < 6; ++k) p.circle(k < 3 ? 46.0f + 4.0f * static_cast<float>(k) : 70.0f + 4.0f * static_cast<float>(k - 3), 56.0f + static_cast<float>(k % 2) * 2, 1.1f, Color::bytes(190, 110, 70));
-    p.circle(46, 56, 5, Color(0.95f, 0.45f, 0.45f, 0.35f));
-    p.circle(82, 56, 5, Color(0.95f, 0.45f, 0.45f, 0.35f));
-    if (f.extra == 4) {  // moustache
-        p.shape(48, 48, 80, 58, [](float x, float y) { return std::hypot((x - 64) * 0.45f, (y - 53) * 1.2f) - 5.5f; },
-                [&](float, float) { return hair; });
-    }
-    // Smile: an arc below the nose.
-    for (int k = 0; k < 8; ++k) {
-        const float a0 = kPi * (1.15f + 0.7f * static_cast<float>(k) / 8.0f), a1 = kPi * (1.15f + 0.7f * static_cast<float>(k + 1) / 8.0f);
-        p.line(64 + 12 * std::cos(a0), 56 + 10 * std::sin(a0), 64 + 12 * std::cos(a1), 56 + 10 * std::sin(a1), 3.0f, ink);
-    }
-    p.circle(64, 60, 3, shade(f.skin, 0.85f));  // nose
-    // Hard hat: dome, ridge and brim.
-    p.shape(30, 74, 98, 112, [](float x, float y) { return std::max(std::hypot(x - 64, y - 76) - 33, 76 - y); },
-            [&](float, float y) { return lerp(shade(f.hat, 0.85f), f.hat, std::clamp((y - 76) / 30.0f, 0.0f, 1.0f)); });
-    p.rect(59, 76, 69, 109, shade(f.hat, 1.12f), 4);
-    p.rect(24, 72, 104, 81, shade(f.hat, 0.78f), 4);
-    p.circle(50, 98, 5, Color(1, 1, 1, 0.35f));
-    return p.keep(e);
+    return picture(e, name, 128, 128, [=](Painter& p) {
+        const Color ink = Color::bytes(40, 30, 28);
+        const Color hair = i == 3 ? Color::bytes(200, 120, 50) : i == 5 ? Color::bytes(190, 90, 40) : Color::bytes(60, 40, 30);
+        p.circle(64, 64, 63, shade(f.background, 0.8f));
+        p.circle(64, 64, 58, f.background);
+        // The sheen on the upper half stays inside the disc: beyond its rim it showed as a pale cap.
+        p.shape(14, 34, 114, 122, [](float x, float y) { return std::max(std::hypot(x - 64, y - 84) - 50, std::hypot(x - 64, y - 64) - 58); },
+                [](float, float) { return Color(1, 1, 1, 0.12f); });
+        if (i == 3) {  // ponytail behind the shoulder
+            p.circle(94, 48, 12, hair);
+            p.circle(98, 36, 9, hair);
+        }
+        // Shoulders in a hi-vis vest with reflective bands.
+        p.circle(64, -10, 52, f.vest);
+        p.rect(20, 20, 108, 27, Color::bytes(225, 228, 232));
+        p.rect(58, 0, 70, 40, Color::bytes(70, 80, 110));
+        p.rect(56, 30, 72, 48, shade(f.skin, 0.88f));  // neck
+        p.circle(34, 62, 7, shade(f.skin, 0.92f));
+        p.circle(94, 62, 7, shade(f.skin, 0.92f));
+        p.circle(64, 62, 30, f.skin);
+        if (f.extra == 1) {  // beard
+            p.shape(30, 30, 98, 64, [](float x, float y) { return std::max(std::hypot(x - 64, y - 60) - 31, y - 58); },
+                    [&](float, float) { return hair; });
+            p.circle(64, 50, 9, f.skin);
+        }
+        p.circle(53, 66, 4, ink);
+        p.circle(75, 66, 4, ink);
+        p.circle(54.5f, 67.5f, 1.3f, Color::white());
+        p.circle(76.5f, 67.5f, 1.3f, Color::white());
+        p.line(47, 74, 58, 76, 2.5f, hair);
+        p.line(70, 76, 81, 74, 2.5f, hair);
+        if (f.extra == 2 || f.extra == 5) {
+            p.ring(53, 66, 8, 2.5f, ink);
+            p.ring(75, 66, 8, 2.5f, ink);
+            p.line(61, 67, 67, 67, 2.5f, ink);
+        }
+        if (f.extra == 5)
+            for (int k = 0; k < 6; ++k) p.circle(k < 3 ? 46.0f + 4.0f * static_cast<float>(k) : 70.0f + 4.0f * static_cast<float>(k - 3), 56.0f + static_cast<float>(k % 2) * 2, 1.1f, Color::bytes(190, 110, 70));
+        p.circle(46, 56, 5, Color(0.95f, 0.45f, 0.45f, 0.35f));
+        p.circle(82, 56, 5, Color(0.95f, 0.45f, 0.45f, 0.35f));
+        if (f.extra == 4) {  // moustache
+            p.shape(48, 48, 80, 58, [](float x, float y) { return std::hypot((x - 64) * 0.45f, (y - 53) * 1.2f) - 5.5f; },
+                    [&](float, float) { return hair; });
+        }
+        // Smile: an arc below the nose.
+        for (int k = 0; k < 8; ++k) {
+            const float a0 = kPi * (1.15f + 0.7f * static_cast<float>(k) / 8.0f), a1 = kPi * (1.15f + 0.7f * static_cast<float>(k + 1) / 8.0f);
+            p.line(64 + 12 * std::cos(a0), 56 + 10 * std::sin(a0), 64 + 12 * std::cos(a1), 56 + 10 * std::sin(a1), 3.0f, ink);
+        }
+        p.circle(64, 60, 3, shade(f.skin, 0.85f));  // nose
+        // Hard hat: dome, ridge and brim.
+        p.shape(30, 74, 98, 112, [](float x, float y) { return std::max(std::hypot(x - 64, y - 76) - 33, 76 - y); },
+                [&](float, float y) { return lerp(shade(f.hat, 0.85f), f.hat, std::clamp((y - 76) / 30.0f, 0.0f, 1.0f)); });
+        p.rect(59, 76, 69, 109, shade(f.hat, 1.12f), 4);
+        p.rect(24, 72, 104, 81, shade(f.hat, 0.78f), 4);
+        p.circle(50, 98, 5, Color(1, 1, 1, 0.35f));
+    });
 }
 
 namespace {
@@ -1053,113 +1113,114 @@ std::string modeSprite(Engine& e, int index) {
     const std::string name = i == 3 ? "mode_select" : "mode_" + std::to_string(i);
     if (have(e, name)) return name;
     const int W = 240, H = 260;
-    Painter p(W, H, name);
-    const Color sky = Color::bytes(80, 150, 230), haze = Color::bytes(200, 225, 245);
-    const float band = 52;  // the label band across the bottom
-    switch (i) {
-    case 0: {  // road
-        skyAndGround(p, 150, sky, haze, Color::bytes(110, 170, 80));
-        p.circle(190, 215, 18, Color::bytes(255, 236, 160));
-        p.hills(140, 150, 10, 0.03f, 1.0f, Color::bytes(120, 160, 110));
-        p.poly({{100, 150}, {140, 150}, {230, 0}, {10, 0}}, Color::bytes(70, 72, 78));
-        for (int k = 0; k < 5; ++k) {
-            const float t0 = static_cast<float>(k) / 5.0f, t1 = t0 + 0.1f;
-            const float y0 = 150 * (1 - t0), y1 = 150 * (1 - t1), w0 = 2 + 5 * t0, w1 = 2 + 5 * t1;
-            p.poly({{120 - w0 * 0.5f, y0}, {120 + w0 * 0.5f, y0}, {120 + w1 * 0.5f, y1}, {120 - w1 * 0.5f, y1}}, Color::bytes(250, 220, 60));
+    return picture(e, name, W, H, [=](Painter& p) {
+        const Color sky = Color::bytes(80, 150, 230), haze = Color::bytes(200, 225, 245);
+        const float band = 52;  // the label band across the bottom
+        switch (i) {
+        case 0: {  // road
+            skyAndGround(p, 150, sky, haze, Color::bytes(110, 170, 80));
+            p.circle(190, 215, 18, Color::bytes(255, 236, 160));
+            p.hills(140, 150, 10, 0.03f, 1.0f, Color::bytes(120, 160, 110));
+            p.poly({{100, 150}, {140, 150}, {230, 0}, {10, 0}}, Color::bytes(70, 72, 78));
+            for (int k = 0; k < 5; ++k) {
+                const float t0 = static_cast<float>(k) / 5.0f, t1 = t0 + 0.1f;
+                const float y0 = 150 * (1 - t0), y1 = 150 * (1 - t1), w0 = 2 + 5 * t0, w1 = 2 + 5 * t1;
+                p.poly({{120 - w0 * 0.5f, y0}, {120 + w0 * 0.5f, y0}, {120 + w1 * 0.5f, y1}, {120 - w1 * 0.5f, y1}}, Color::bytes(250, 220, 60));
+            }
+            for (float x : {40.0f, 200.0f}) {
+                p.poly({{x - 9, band + 8}, {x + 9, band + 8}, {x, band + 40}}, kOrange);
+                p.rect(x - 5, band + 22, x + 5, band + 27, Color::white());
+                p.rect(x - 12, band + 4, x + 12, band + 9, shade(kOrange, 0.7f));
+            }
+            break;
         }
-        for (float x : {40.0f, 200.0f}) {
-            p.poly({{x - 9, band + 8}, {x + 9, band + 8}, {x, band + 40}}, kOrange);
-            p.rect(x - 5, band + 22, x + 5, band + 27, Color::white());
-            p.rect(x - 12, band + 4, x + 12, band + 9, shade(kOrange, 0.7f));
+        case 1: {  // tunnel
+            skyAndGround(p, 120, sky, haze, Color::bytes(120, 110, 95));
+            p.poly({{-20, 120}, {80, 235}, {160, 215}, {260, 120}}, Color::bytes(125, 115, 105));
+            p.poly({{60, 120}, {80, 235}, {110, 200}, {140, 120}}, Color::bytes(145, 135, 122));
+            p.poly({{70, 225}, {80, 235}, {95, 222}}, Color::white());
+            p.circle(120, 120, 52, kConcrete);
+            p.rect(68, 70, 172, 120, kConcrete);
+            p.circle(120, 120, 42, Color::bytes(30, 28, 30));
+            p.rect(78, 70, 162, 121, Color::bytes(30, 28, 30));
+            for (int k = 0; k < 4; ++k) p.circle(95.0f + 17 * static_cast<float>(k), 150, 2.5f, Color::bytes(255, 220, 120));
+            p.poly({{78, 70}, {162, 70}, {240, 0}, {0, 0}}, Color::bytes(70, 72, 78));
+            p.rect(115, 0, 125, 68, Color::bytes(250, 220, 60));
+            break;
         }
-        break;
-    }
-    case 1: {  // tunnel
-        skyAndGround(p, 120, sky, haze, Color::bytes(120, 110, 95));
-        p.poly({{-20, 120}, {80, 235}, {160, 215}, {260, 120}}, Color::bytes(125, 115, 105));
-        p.poly({{60, 120}, {80, 235}, {110, 200}, {140, 120}}, Color::bytes(145, 135, 122));
-        p.poly({{70, 225}, {80, 235}, {95, 222}}, Color::white());
-        p.circle(120, 120, 52, kConcrete);
-        p.rect(68, 70, 172, 120, kConcrete);
-        p.circle(120, 120, 42, Color::bytes(30, 28, 30));
-        p.rect(78, 70, 162, 121, Color::bytes(30, 28, 30));
-        for (int k = 0; k < 4; ++k) p.circle(95.0f + 17 * static_cast<float>(k), 150, 2.5f, Color::bytes(255, 220, 120));
-        p.poly({{78, 70}, {162, 70}, {240, 0}, {0, 0}}, Color::bytes(70, 72, 78));
-        p.rect(115, 0, 125, 68, Color::bytes(250, 220, 60));
-        break;
-    }
-    case 2: {  // house
-        skyAndGround(p, 90, sky, haze, kEarth);
-        p.speckle(0, 0, static_cast<float>(W), 90, 0.25f, 3);
-        p.rect(40, 90, 160, 170, kBrick);
-        for (int r = 0; r < 8; ++r) p.rect(40, 90.0f + 10 * static_cast<float>(r), 160, 91.0f + 10 * static_cast<float>(r), shade(kBrick, 0.75f));
-        p.rect(60, 110, 85, 140, Color::bytes(150, 200, 235));
-        p.rect(115, 90, 140, 135, Color::bytes(120, 80, 50));
-        p.poly({{30, 170}, {100, 215}, {170, 170}}, kRed);
-        for (float x : {34.0f, 166.0f}) p.line(x, 90, x, 185, 2, Color::bytes(180, 180, 185));
-        for (float y : {120.0f, 150.0f, 180.0f}) p.line(32, y, 168, y, 2, Color::bytes(180, 180, 185));
-        p.towerCrane(200, 90, 130, 120, 1.0f, kYellow);
-        p.circle(40, 80, 14, kSand);
-        break;
-    }
-    default: {  // the site at dusk
-        skyAndGround(p, 100, Color::bytes(40, 50, 110), Color::bytes(240, 150, 90), Color::bytes(90, 70, 60));
-        p.circle(120, 112, 30, Color::bytes(255, 200, 120));
-        p.hills(95, 110, 8, 0.04f, 0.3f, Color::bytes(70, 60, 80));
-        p.towerCrane(60, 100, 120, 130, 1.0f, Color::bytes(40, 35, 45));
-        p.towerCrane(190, 100, 90, 60, 0.8f, Color::bytes(40, 35, 45));
-        break;
-    }
-    }
-    // The band the label sits on.
-    p.vgradient(0, 0, static_cast<float>(W), band, Color(0.06f, 0.07f, 0.09f, 0.92f), Color(0.1f, 0.11f, 0.14f, 0.92f));
-    p.rect(0, band - 3, static_cast<float>(W), band, kYellow);
-    return p.keep(e);
+        case 2: {  // house
+            skyAndGround(p, 90, sky, haze, kEarth);
+            p.speckle(0, 0, static_cast<float>(W), 90, 0.25f, 3);
+            p.rect(40, 90, 160, 170, kBrick);
+            for (int r = 0; r < 8; ++r) p.rect(40, 90.0f + 10 * static_cast<float>(r), 160, 91.0f + 10 * static_cast<float>(r), shade(kBrick, 0.75f));
+            p.rect(60, 110, 85, 140, Color::bytes(150, 200, 235));
+            p.rect(115, 90, 140, 135, Color::bytes(120, 80, 50));
+            p.poly({{30, 170}, {100, 215}, {170, 170}}, kRed);
+            for (float x : {34.0f, 166.0f}) p.line(x, 90, x, 185, 2, Color::bytes(180, 180, 185));
+            for (float y : {120.0f, 150.0f, 180.0f}) p.line(32, y, 168, y, 2, Color::bytes(180, 180, 185));
+            p.towerCrane(200, 90, 130, 120, 1.0f, kYellow);
+            p.circle(40, 80, 14, kSand);
+            break;
+        }
+        default: {  // the site at dusk
+            skyAndGround(p, 100, Color::bytes(40, 50, 110), Color::bytes(240, 150, 90), Color::bytes(90, 70, 60));
+            p.circle(120, 112, 30, Color::bytes(255, 200, 120));
+            p.hills(95, 110, 8, 0.04f, 0.3f, Color::bytes(70, 60, 80));
+            p.towerCrane(60, 100, 120, 130, 1.0f, Color::bytes(40, 35, 45));
+            p.towerCrane(190, 100, 90, 60, 0.8f, Color::bytes(40, 35, 45));
+            break;
+        }
+        }
+        // The band the label sits on.
+        p.vgradient(0, 0, static_cast<float>(W), band, Color(0.06f, 0.07f, 0.09f, 0.92f), Color(0.1f, 0.11f, 0.14f, 0.92f));
+        p.rect(0, band - 3, static_cast<float>(W), band, kYellow);
+        p.roundCorners(12);  // the corners of the highlight frame laid over the card
+    });
 }
 
 std::string backdropSprite(Engine& e) {
     const std::string name = "art/backdrop";
     if (have(e, name)) return name;
     const int W = 480, H = 270;
-    Painter p(W, H, name);
-    p.vgradient(0, 90, static_cast<float>(W), static_cast<float>(H), Color::bytes(250, 176, 110), Color::bytes(38, 58, 120));
-    p.circle(330, 120, 70, Color(1.0f, 0.85f, 0.55f, 0.25f));
-    p.circle(330, 120, 30, Color::bytes(255, 222, 150));
-    p.hills(80, 110, 10, 0.015f, 0.4f, Color::bytes(120, 90, 110));
-    // A skyline of buildings, some still frames.
-    for (int k = 0; k < 14; ++k) {
-        const float x = 10.0f + 34.0f * static_cast<float>(k), bw = 18 + 12 * jitter(k, 1), bh = 25 + 55 * jitter(k, 2);
-        const Color c = Color::bytes(70, 58, 86);
-        if (k % 4 == 2) {
-            for (float yy = 95; yy < 95 + bh; yy += 10) p.line(x, yy, x + bw, yy, 1.2f, c);
-            p.line(x, 95, x, 95 + bh, 1.5f, c);
-            p.line(x + bw, 95, x + bw, 95 + bh, 1.5f, c);
-        } else {
-            p.rect(x, 95, x + bw, 95 + bh, c);
-            for (float yy = 100; yy < 90 + bh; yy += 9)
-                for (float xx = x + 3; xx < x + bw - 3; xx += 6)
-                    if (jitter(static_cast<int>(xx * 3 + yy), k) > 0.55f) p.rect(xx, yy, xx + 2.5f, yy + 3.5f, Color::bytes(255, 210, 130));
+    return picture(e, name, W, H, [=](Painter& p) {
+        p.vgradient(0, 90, static_cast<float>(W), static_cast<float>(H), Color::bytes(250, 176, 110), Color::bytes(38, 58, 120));
+        p.circle(330, 120, 70, Color(1.0f, 0.85f, 0.55f, 0.25f));
+        p.circle(330, 120, 30, Color::bytes(255, 222, 150));
+        p.hills(80, 110, 10, 0.015f, 0.4f, Color::bytes(120, 90, 110));
+        // A skyline of buildings, some still frames.
+        for (int k = 0; k < 14; ++k) {
+            const float x = 10.0f + 34.0f * static_cast<float>(k), bw = 18 + 12 * jitter(k, 1), bh = 25 + 55 * jitter(k, 2);
+            const Color c = Color::bytes(70, 58, 86);
+            if (k % 4 == 2) {
+                for (float yy = 95; yy < 95 + bh; yy += 10) p.line(x, yy, x + bw, yy, 1.2f, c);
+                p.line(x, 95, x, 95 + bh, 1.5f, c);
+                p.line(x + bw, 95, x + bw, 95 + bh, 1.5f, c);
+            } else {
+                p.rect(x, 95, x + bw, 95 + bh, c);
+                for (float yy = 100; yy < 90 + bh; yy += 9)
+                    for (float xx = x + 3; xx < x + bw - 3; xx += 6)
+                        if (jitter(static_cast<int>(xx * 3 + yy), k) > 0.55f) p.rect(xx, yy, xx + 2.5f, yy + 3.5f, Color::bytes(255, 210, 130));
+            }
         }
-    }
-    p.towerCrane(120, 95, 140, 150, 1.3f, Color::bytes(55, 45, 65));
-    p.towerCrane(400, 95, 110, 90, 1.1f, Color::bytes(55, 45, 65));
-    // The site in front: earth, a road with its lines, heaps.
-    p.vgradient(0, 0, static_cast<float>(W), 100, Color::bytes(92, 64, 44), Color::bytes(150, 108, 70));
-    p.speckle(0, 0, static_cast<float>(W), 100, 0.3f, 7);
-    // Heaps of earth and gravel sitting on the ground.
-    auto heap = [&](float x, float r, const Color& c) {
-        p.shape(x - r, 50, x + r, 50 + r, [=](float px, float py) { return std::max(std::hypot((px - x) * 0.8f, py - 50) - r * 0.8f, 50 - py); },
-                [=](float, float py) { return lerp(shade(c, 0.8f), c, std::clamp((py - 50) / r, 0.0f, 1.0f)); });
-    };
-    heap(70, 56, Color::bytes(176, 130, 84));
-    heap(415, 44, Color::bytes(160, 150, 140));
-    p.speckle(0, 40, static_cast<float>(W), 126, 0.15f, 9);
-    p.rect(0, 14, static_cast<float>(W), 48, Color::bytes(62, 64, 70));
-    p.speckle(0, 14, static_cast<float>(W), 48, 0.12f, 11);
-    for (float x = 6; x < static_cast<float>(W); x += 40) p.rect(x, 29, x + 22, 33, Color::bytes(245, 230, 200));
-    p.rect(0, 44, static_cast<float>(W), 46, Color::bytes(250, 200, 40));
-    p.rect(0, 16, static_cast<float>(W), 18, Color::bytes(250, 200, 40));
-    return p.keep(e);
+        p.towerCrane(120, 95, 140, 150, 1.3f, Color::bytes(55, 45, 65));
+        p.towerCrane(400, 95, 110, 90, 1.1f, Color::bytes(55, 45, 65));
+        // The site in front: earth, a road with its lines, heaps.
+        p.vgradient(0, 0, static_cast<float>(W), 100, Color::bytes(92, 64, 44), Color::bytes(150, 108, 70));
+        p.speckle(0, 0, static_cast<float>(W), 100, 0.3f, 7);
+        // Heaps of earth and gravel sitting on the ground.
+        auto heap = [&](float x, float r, const Color& c) {
+            p.shape(x - r, 50, x + r, 50 + r, [=](float px, float py) { return std::max(std::hypot((px - x) * 0.8f, py - 50) - r * 0.8f, 50 - py); },
+                    [=](float, float py) { return lerp(shade(c, 0.8f), c, std::clamp((py - 50) / r, 0.0f, 1.0f)); });
+        };
+        heap(70, 56, Color::bytes(176, 130, 84));
+        heap(415, 44, Color::bytes(160, 150, 140));
+        p.speckle(0, 40, static_cast<float>(W), 126, 0.15f, 9);
+        p.rect(0, 14, static_cast<float>(W), 48, Color::bytes(62, 64, 70));
+        p.speckle(0, 14, static_cast<float>(W), 48, 0.12f, 11);
+        for (float x = 6; x < static_cast<float>(W); x += 40) p.rect(x, 29, x + 22, 33, Color::bytes(245, 230, 200));
+        p.rect(0, 44, static_cast<float>(W), 46, Color::bytes(250, 200, 40));
+        p.rect(0, 16, static_cast<float>(W), 18, Color::bytes(250, 200, 40));
+    });
 }
 
 namespace {
@@ -1169,20 +1230,19 @@ std::string faceSprite(Engine& e, Vec2 size, bool raised) {
     const int h = std::clamp(static_cast<int>(std::lround(size.y / 4)), 8, 1024);
     const std::string name = std::string(raised ? "art/button/" : "art/panel/") + std::to_string(w) + "x" + std::to_string(h);
     if (have(e, name)) return name;
-    Painter p(w, h, name);
-    p.t->filtered = true;
-    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    if (raised) {
-        const float r = std::min(fh * 0.3f, 9.0f), lip = std::max(2.0f, fh * 0.1f);
-        p.rect(0, 0, fw, fh, Color::gray(0.42f), r);                           // outline and lip
-        p.vgradient(1, lip, fw - 1, fh - 1, Color::gray(0.82f), Color::white(), r - 1);
-        p.rect(r, fh - 1 - std::max(1.0f, fh * 0.06f), fw - r, fh - 1.5f, Color(1, 1, 1, 0.6f));
-    } else {
-        const float r = std::min({fh * 0.2f, fw * 0.2f, 8.0f});
-        p.rect(0, 0, fw, fh, Color::white(), r);
-        p.vgradient(1.5f, 1.5f, fw - 1.5f, fh - 1.5f, Color::gray(0.72f), Color::gray(0.86f), r - 1);
-    }
-    return p.keep(e);
+    return picture(e, name, w, h, [=](Painter& p) {
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        if (raised) {
+            const float r = std::min(fh * 0.3f, 9.0f), lip = std::max(2.0f, fh * 0.1f);
+            p.rect(0, 0, fw, fh, Color::gray(0.42f), r);                           // outline and lip
+            p.vgradient(1, lip, fw - 1, fh - 1, Color::gray(0.82f), Color::white(), r - 1);
+            p.rect(r, fh - 1 - std::max(1.0f, fh * 0.06f), fw - r, fh - 1.5f, Color(1, 1, 1, 0.6f));
+        } else {
+            const float r = std::min({fh * 0.2f, fw * 0.2f, 8.0f});
+            p.rect(0, 0, fw, fh, Color::white(), r);
+            p.vgradient(1.5f, 1.5f, fw - 1.5f, fh - 1.5f, Color::gray(0.72f), Color::gray(0.86f), r - 1);
+        }
+    });
 }
 
 }  // namespace
@@ -1194,100 +1254,101 @@ std::string frameSprite(Engine& e, Vec2 size) {
     const int W = std::clamp(static_cast<int>(size.x * 0.5f), 16, 512), H = std::clamp(static_cast<int>(size.y * 0.5f), 16, 512);
     const std::string name = "art/frame_" + std::to_string(W) + "x" + std::to_string(H);
     if (have(e, name)) return name;
-    Painter p(W, H, name);
-    const float w = static_cast<float>(W), h = static_cast<float>(H), r = std::min(w, h) * 0.05f, t = 5;
-    // Glow first, then the rim over it; the middle stays clear.
-    p.shape(0, 0, w, h,
-            [=](float x, float y) {
-                const float d = -Painter::roundRectSd(x, y, 0, 0, w, h, r);  // depth inside the outline
-                return d > 0 && d <= 16 ? -1.0f : 1.0f;
-            },
-            [=](float x, float y) {
-                const float d = -Painter::roundRectSd(x, y, 0, 0, w, h, r);
-                return Color(1, 1, 1, 0.45f * std::clamp(1 - (d - t) / 11.0f, 0.0f, 1.0f));
-            });
-    p.shape(0, 0, w, h,
-            [=](float x, float y) { return std::fabs(Painter::roundRectSd(x, y, 0, 0, w, h, r) + t * 0.5f) - t * 0.5f; },
-            [](float, float) { return Color::white(); });
-    return p.keep(e);
+    return picture(e, name, W, H, [=](Painter& p) {
+        const float w = static_cast<float>(W), h = static_cast<float>(H), r = std::min(w, h) * 0.05f, t = 5;
+        // Glow first, then the rim over it; the middle stays clear.
+        p.shape(0, 0, w, h,
+                [=](float x, float y) {
+                    const float d = -Painter::roundRectSd(x, y, 0, 0, w, h, r);  // depth inside the outline
+                    return d > 0 && d <= 16 ? -1.0f : 1.0f;
+                },
+                [=](float x, float y) {
+                    const float d = -Painter::roundRectSd(x, y, 0, 0, w, h, r);
+                    return Color(1, 1, 1, 0.45f * std::clamp(1 - (d - t) / 11.0f, 0.0f, 1.0f));
+                },
+                kNoSlope);  // inside the band or not: no distance to skip by
+        p.shape(0, 0, w, h,
+                [=](float x, float y) { return std::fabs(Painter::roundRectSd(x, y, 0, 0, w, h, r) + t * 0.5f) - t * 0.5f; },
+                [](float, float) { return Color::white(); });
+    });
 }
 
 std::string softEdgeSprite(Engine& e) {
     const std::string name = "art/soft_edge";
     if (have(e, name)) return name;
-    Painter p(64, 8, name);
-    for (int x = 0; x < 64; ++x) {
-        const float k = static_cast<float>(x) / 63.0f;
-        const float a = (1 - k) * (1 - k) * (3 - 2 * (1 - k));  // a smooth fall to clear
-        for (int y = 0; y < 8; ++y) p.t->setPixel(x, y, Color(1, 1, 1, a));
-    }
-    return p.keep(e);
+    return picture(e, name, 64, 8, [](Painter& p) {
+        for (int x = 0; x < 64; ++x) {
+            const float k = static_cast<float>(x) / 63.0f;
+            const float a = (1 - k) * (1 - k) * (3 - 2 * (1 - k));  // a smooth fall to clear
+            for (int y = 0; y < 8; ++y) p.set(x, y, Color(1, 1, 1, a));
+        }
+    });
 }
 
 std::string shineSprite(Engine& e) {
     const std::string name = "art/shine";
     if (have(e, name)) return name;
-    Painter p(32, 8, name);
-    for (int x = 0; x < 32; ++x) {
-        const float u = std::fabs((static_cast<float>(x) + 0.5f) / 16.0f - 1.0f);  // 0 in the middle, 1 at the sides
-        const float a = (1 - u) * (1 - u);
-        for (int y = 0; y < 8; ++y) p.t->setPixel(x, y, Color(1, 1, 1, a));
-    }
-    return p.keep(e);
+    return picture(e, name, 32, 8, [](Painter& p) {
+        for (int x = 0; x < 32; ++x) {
+            const float u = std::fabs((static_cast<float>(x) + 0.5f) / 16.0f - 1.0f);  // 0 in the middle, 1 at the sides
+            const float a = (1 - u) * (1 - u);
+            for (int y = 0; y < 8; ++y) p.set(x, y, Color(1, 1, 1, a));
+        }
+    });
 }
 
 std::string starSprite(Engine& e) {
     const std::string name = "art/star";
     if (have(e, name)) return name;
-    Painter p(64, 64, name);
-    std::vector<Vec2> pts;
-    for (int k = 0; k < 10; ++k) {
-        const float a = kPi * 0.5f + kPi * static_cast<float>(k) / 5.0f, r = k % 2 ? 13.0f : 31.0f;
-        pts.push_back({32 + r * std::cos(a), 31 + r * std::sin(a)});
-    }
-    for (int k = 0; k < 5; ++k) p.poly({{32, 31}, pts[(2 * k + 9) % 10], pts[2 * k], pts[2 * k + 1]}, Color::white());
-    return p.keep(e);
+    return picture(e, name, 64, 64, [=](Painter& p) {
+        std::vector<Vec2> pts;
+        for (int k = 0; k < 10; ++k) {
+            const float a = kPi * 0.5f + kPi * static_cast<float>(k) / 5.0f, r = k % 2 ? 13.0f : 31.0f;
+            pts.push_back({32 + r * std::cos(a), 31 + r * std::sin(a)});
+        }
+        for (int k = 0; k < 5; ++k) p.poly({{32, 31}, pts[(2 * k + 9) % 10], pts[2 * k], pts[2 * k + 1]}, Color::white());
+    });
 }
 
 std::string discSprite(Engine& e) {
     const std::string name = "art/disc";
     if (have(e, name)) return name;
-    Painter p(64, 64, name);
-    p.circle(32, 32, 31.5f, Color::gray(0.42f));
-    p.shape(0, 0, 64, 64, [](float x, float y) { return std::hypot(x - 32, y - 34) - 29; },
-            [](float, float y) { return lerp(Color::gray(0.8f), Color::white(), std::clamp(y / 64.0f, 0.0f, 1.0f)); });
-    p.circle(24, 46, 8, Color(1, 1, 1, 0.35f));
-    return p.keep(e);
+    return picture(e, name, 64, 64, [=](Painter& p) {
+        p.circle(32, 32, 31.5f, Color::gray(0.42f));
+        p.shape(0, 0, 64, 64, [](float x, float y) { return std::hypot(x - 32, y - 34) - 29; },
+                [](float, float y) { return lerp(Color::gray(0.8f), Color::white(), std::clamp(y / 64.0f, 0.0f, 1.0f)); });
+        p.circle(24, 46, 8, Color(1, 1, 1, 0.35f));
+    });
 }
 
 std::string coinSprite(Engine& e) {
     const std::string name = "art/coin";
     if (have(e, name)) return name;
-    Painter p(64, 64, name);
-    p.circle(32, 32, 31, Color::bytes(190, 120, 10));
-    p.circle(32, 33, 28, Color::bytes(250, 200, 40));
-    p.ring(32, 33, 21, 2.5f, Color::bytes(205, 140, 20));
-    std::vector<Vec2> star;
-    for (int k = 0; k < 10; ++k) {
-        const float a = kPi * 0.5f + kPi * static_cast<float>(k) / 5.0f, r = k % 2 ? 6.5f : 15.0f;
-        star.push_back({32 + r * std::cos(a), 33 + r * std::sin(a)});
-    }
-    for (int k = 0; k < 5; ++k) p.poly({{32, 33}, star[(2 * k + 9) % 10], star[2 * k], star[2 * k + 1]}, Color::bytes(255, 236, 150));
-    p.circle(22, 44, 5, Color(1, 1, 1, 0.5f));
-    return p.keep(e);
+    return picture(e, name, 64, 64, [=](Painter& p) {
+        p.circle(32, 32, 31, Color::bytes(190, 120, 10));
+        p.circle(32, 33, 28, Color::bytes(250, 200, 40));
+        p.ring(32, 33, 21, 2.5f, Color::bytes(205, 140, 20));
+        std::vector<Vec2> star;
+        for (int k = 0; k < 10; ++k) {
+            const float a = kPi * 0.5f + kPi * static_cast<float>(k) / 5.0f, r = k % 2 ? 6.5f : 15.0f;
+            star.push_back({32 + r * std::cos(a), 33 + r * std::sin(a)});
+        }
+        for (int k = 0; k < 5; ++k) p.poly({{32, 33}, star[(2 * k + 9) % 10], star[2 * k], star[2 * k + 1]}, Color::bytes(255, 236, 150));
+        p.circle(22, 44, 5, Color(1, 1, 1, 0.5f));
+    });
 }
 
 std::string hazardSprite(Engine& e) {
     const std::string name = "art/hazard";
     if (have(e, name)) return name;
     const int W = 640, H = 8;
-    Painter p(W, H, name);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const float u = std::fmod(static_cast<float>(x + y), 16.0f);
-            p.over(x, y, u < 8 ? kYellow : kRubber, 1.0f);
-        }
-    return p.keep(e);
+    return picture(e, name, W, H, [=](Painter& p) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const float u = std::fmod(static_cast<float>(x + y), 16.0f);
+                p.over(x, y, u < 8 ? kYellow : kRubber, 1.0f);
+            }
+    });
 }
 
 std::shared_ptr<Material> groundMaterial(Engine& e, Ground kind) {

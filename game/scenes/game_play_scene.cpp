@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "game/effects/timed_effects.h"
 #include "game/performance/device_adjusters.h"
 #include "game/play/game_play_controller.h"
+#include "game/scenes/coverage.h"
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
 #include "game/scenes/widgets.h"
@@ -108,33 +110,52 @@ struct Sheet {
     Vec2 size() const { return {static_cast<float>(w), static_cast<float>(h)}; }
     Vec2 centre() const { return size() * 0.5f; }
 
-    // Lays `col` over the shape that `sdf` describes, blended by coverage.
+    // Lays `col` over the shape that `sdf` describes, blended by coverage; `slope` as in
+    // art::forCovered (1 for a true distance).
     template <class Sdf, class Col>
-    void paint(Sdf sdf, Col col) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const Vec2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
-                const float cover = clampf(0.5f - sdf(p), 0.0f, 1.0f);
-                if (cover <= 0) continue;
-                Color c = col(p);
-                c.a *= cover;
-                Color& d = px[static_cast<size_t>(y * w + x)];
-                const float a = c.a + d.a * (1 - c.a);
-                if (a <= 0) continue;
-                const float k = d.a * (1 - c.a);
-                d = {(c.r * c.a + d.r * k) / a, (c.g * c.a + d.g * k) / a, (c.b * c.a + d.b * k) / a, a};
-            }
+    void paint(Sdf sdf, Col col, float slope = 1) {
+        // Runs of pixels blend the same colour over the same colour: the last blend is kept.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        Color lastC{nan, nan, nan, nan}, lastD = lastC, lastOut = lastC;
+        art::forCovered(0, 0, w - 1, h - 1, slope, [&](float x, float y) { return sdf(Vec2{x, y}); },
+                        [&](int x, int y, float fx, float fy, float cover) {
+                            Color c = col(Vec2{fx, fy});
+                            c.a *= cover;
+                            Color& d = px[static_cast<size_t>(y * w + x)];
+                            if (c.a == 1) {  // opaque and fully covered: the blend below gives c itself
+                                d = c;
+                                return;
+                            }
+                            if (c == lastC && d == lastD) {
+                                d = lastOut;
+                                return;
+                            }
+                            lastC = c, lastD = d;
+                            const float a = c.a + d.a * (1 - c.a);
+                            if (a > 0) {
+                                const float k = d.a * (1 - c.a);
+                                d = {(c.r * c.a + d.r * k) / a, (c.g * c.a + d.g * k) / a, (c.b * c.a + d.b * k) / a, a};
+                            }
+                            lastOut = d;
+                        });
     }
     template <class Sdf>
-    void paint(Sdf sdf, const Color& c) {
-        paint(sdf, [c](Vec2) { return c; });
+    void paint(Sdf sdf, const Color& c, float slope = 1) {
+        paint(sdf, [c](Vec2) { return c; }, slope);
     }
-    std::shared_ptr<Texture> texture(const std::string& name) const {
-        auto t = std::make_shared<Texture>(w, h, name);
-        t->repeat = false;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) t->setPixel(x, y, px[static_cast<size_t>(y * w + x)]);
-        return t;
+    // Into a texture of the same size.
+    void into(Texture& t) const {
+        std::vector<uint8_t> rgba(px.size() * 4);
+        for (size_t i = 0; i < px.size(); ++i) {
+            const Color& c = px[i];
+            uint8_t* out = &rgba[i * 4];
+            if (i > 0 && c == px[i - 1]) {  // runs of one colour: the bytes of the last pixel
+                std::copy(out - 4, out, out);
+                continue;
+            }
+            out[0] = toByte(c.r), out[1] = toByte(c.g), out[2] = toByte(c.b), out[3] = toByte(c.a);
+        }
+        t.assignPixels(std::move(rgba));
     }
 };
 
@@ -158,14 +179,19 @@ struct Art {
 
     static int px(float ref) { return std::max(8, static_cast<int>(std::lround(ref * kTexScale))); }
 
-    // The named picture, painted once per run.
+    // The named picture, painted once per run when something first reads it (a headless run
+    // never does). `fn` is kept until then, so it holds copies of what it paints with.
     template <class PaintFn>
     std::string picture(const std::string& name, int w, int h, const Color& bleed, PaintFn fn) {
         Assets& assets = e.module<Assets>();
         auto tex = assets.getOrMake<Texture>(name, [&] {
-            Sheet s(w, h, bleed);
-            fn(s);
-            return s.texture(name);
+            auto t = std::make_shared<Texture>(w, h, name, [w, h, bleed, fn](Texture& out) {
+                Sheet s(w, h, bleed);
+                fn(s);
+                s.into(out);
+            });
+            t->repeat = false;
+            return t;
         });
         keep->held.push_back(tex);
         return name;
@@ -176,7 +202,7 @@ struct Art {
         const int w = px(size.x), h = px(size.y);
         const std::string name = "hud_face_" + std::to_string(w) + "x" + std::to_string(h) + "_" + hex(c) + "_" +
                                  std::to_string(static_cast<int>(radius));
-        return picture(name, w, h, c, [&](Sheet& s) {
+        return picture(name, w, h, c, [=](Sheet& s) {
             const float r = radius * kTexScale, b = std::max(2.0f, 3.0f * kTexScale);
             const float lip = std::max(3.0f, s.size().y * 0.075f);
             const Vec2 half = s.centre();
@@ -199,7 +225,7 @@ struct Art {
         const int w = px(size.x), h = px(size.y);
         const std::string name = "hud_card_" + std::to_string(w) + "x" + std::to_string(h) + "_" + hex(fillColor) +
                                  hex(rim) + "_" + std::to_string(static_cast<int>(radius));
-        return picture(name, w, h, rim, [&](Sheet& s) {
+        return picture(name, w, h, rim, [=](Sheet& s) {
             const float r = radius * kTexScale, b = std::max(2.0f, 4.0f * kTexScale);
             const Vec2 half = s.centre();
             s.paint([&](Vec2 p) { return sdRoundBox(p, half, half, r); }, rim);
@@ -212,7 +238,7 @@ struct Art {
     std::string frame(Vec2 size) {
         const int w = px(size.x), h = px(size.y);
         const std::string name = "hud_frame_" + std::to_string(w) + "x" + std::to_string(h);
-        return picture(name, w, h, kInk, [&](Sheet& s) {
+        return picture(name, w, h, kInk, [=](Sheet& s) {
             const Vec2 half = s.centre();
             const float band = 12 * kTexScale, line = 4 * kTexScale;
             auto ring = [&](float outer, float inner, float r) {
@@ -233,7 +259,7 @@ struct Art {
         const Color rim = lit ? Color::bytes(170, 82, 10) : Color::bytes(16, 20, 30);
         const Color top = lit ? Color::bytes(255, 232, 110) : Color::bytes(78, 88, 110);
         const Color bottom = lit ? Color::bytes(246, 160, 18) : Color::bytes(58, 66, 86);
-        return picture(name, n, n, rim, [&](Sheet& s) {
+        return picture(name, n, n, rim, [=](Sheet& s) {
             const Vec2 c{s.centre().x, s.centre().y - s.size().y * 0.03f};
             const float R = s.size().x * 0.46f;
             const auto outer = starPoints(c, R, R * 0.48f);
@@ -251,7 +277,7 @@ struct Art {
     // A gold coin with a raised rim and a star stamped in the middle.
     std::string coin() {
         const int n = px(120);
-        return picture("hud_coin", n, n, Color::bytes(150, 92, 10), [&](Sheet& s) {
+        return picture("hud_coin", n, n, Color::bytes(150, 92, 10), [=](Sheet& s) {
             const Vec2 c = s.centre();
             const float R = s.size().x * 0.48f;
             s.paint([&](Vec2 p) { return sdCircle(p, c, R); }, Color::bytes(150, 92, 10));
@@ -266,7 +292,7 @@ struct Art {
     // The player's arrow on the map, pointing up.
     std::string marker() {
         const int n = px(64);
-        return picture("hud_marker", n, n, Color::white(), [&](Sheet& s) {
+        return picture("hud_marker", n, n, Color::white(), [=](Sheet& s) {
             const float W = s.size().x;
             const std::vector<Vec2> arrow = {{W * 0.5f, W * 0.92f}, {W * 0.84f, W * 0.12f}, {W * 0.5f, W * 0.32f},
                                              {W * 0.16f, W * 0.12f}};
@@ -278,7 +304,7 @@ struct Art {
     // The outer badge: a gold rosette of rays.
     std::string rosette() {
         const int n = px(320);
-        return picture("hud_rosette", n, n, Color::bytes(190, 110, 10), [&](Sheet& s) {
+        return picture("hud_rosette", n, n, Color::bytes(190, 110, 10), [=](Sheet& s) {
             const Vec2 c = s.centre();
             const float R = s.size().x * 0.48f;
             auto rays = [&](float scale) {
@@ -288,17 +314,18 @@ struct Art {
                     return (len(p.x - c.x, p.y - c.y) - edge) * 0.8f;
                 };
             };
-            s.paint(rays(1.0f), Color::bytes(190, 110, 10));
+            // The rays' edge swings faster than a distance does: every pixel is measured.
+            s.paint(rays(1.0f), Color::bytes(190, 110, 10), art::kNoSlope);
             s.paint(rays(0.94f), [&](Vec2 p) {
                 return lerp(Color::bytes(238, 150, 20), Color::bytes(255, 218, 80), p.y / s.size().y);
-            });
+            }, art::kNoSlope);
         });
     }
 
     // The inner badge: a green seal with a white tick.
     std::string seal() {
         const int n = px(220);
-        return picture("hud_seal", n, n, kGo, [&](Sheet& s) {
+        return picture("hud_seal", n, n, kGo, [=](Sheet& s) {
             const Vec2 c = s.centre();
             const float R = s.size().x * 0.48f, W = s.size().x;
             s.paint([&](Vec2 p) { return sdCircle(p, c, R); }, Color::white());

@@ -99,7 +99,7 @@ struct DesktopSession::Impl {
             w = h = 0;
             return;
         }
-        SDL_GL_GetDrawableSize(window, &w, &h);
+        sw::drawableSize(window, w, h);
     }
     Vec2 toRef(float windowX, float windowY) const;
     void updateScreenSize();
@@ -159,7 +159,7 @@ void DesktopSession::Impl::detachFromEngine() {
 Vec2 DesktopSession::Impl::toRef(float windowX, float windowY) const {
     int ww = 0, wh = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(window, &ww, &wh);
-    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    sw::drawableSize(window, dw, dh);
     float kx = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
     float ky = wh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.0f;
     Ui* u = engine ? engine->moduleIfPresent<Ui>() : nullptr;
@@ -169,7 +169,7 @@ Vec2 DesktopSession::Impl::toRef(float windowX, float windowY) const {
 
 void DesktopSession::Impl::updateScreenSize() {
     int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    sw::drawableSize(window, dw, dh);
     if (dw > 0 && dh > 0 && engine) engine->module<Ui>().setScreenSize({static_cast<float>(dw), static_cast<float>(dh)});
 }
 
@@ -414,7 +414,9 @@ void DesktopSession::Impl::syncDevice() {
     if (d.fullScreen() != fullscreen) d.setFullScreen(fullscreen);
     if (liveBackend()) {
         float res = d.displayHeight() > 0 ? static_cast<float>(d.screenHeight()) / static_cast<float>(d.displayHeight()) : 1.0f;
-        backend->setCosts(renderCostsFor(d.qualityLevel()), res);
+        RenderCosts costs = renderCostsFor(d.qualityLevel());
+        if (fitRenderScale(costs, res)) updateScreenSize();  // the browser's canvas took the scale
+        backend->setCosts(costs, res);
     }
 }
 

@@ -2,12 +2,15 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/render.h"
 
 #ifdef __EMSCRIPTEN__
 #include "platform/engine/file_sync.h"
@@ -53,6 +56,32 @@ void adoptHostFacts([[maybe_unused]] Engine& engine) {
 }
 
 bool hostRemembersGeometry() { return !kBrowser; }
+
+void drawableSize(SDL_Window* window, int& w, int& h) {
+#ifdef __EMSCRIPTEN__
+    if (web::canvasPixels(w, h)) return;
+#endif
+    SDL_GL_GetDrawableSize(window, &w, &h);
+}
+
+bool fitRenderScale([[maybe_unused]] RenderCosts& costs, [[maybe_unused]] float& resolutionFraction) {
+#ifdef __EMSCRIPTEN__
+    int cssW = 0, cssH = 0;
+    web::canvasCssSize(cssW, cssH);
+    if (cssW <= 0 || cssH <= 0) return false;
+    const double ratio = web::softwareWebGl() ? 1.0 : web::pixelRatio();
+    const double fullW = cssW * ratio, fullH = cssH * ratio;
+    const float s = renderScaleFor(costs, static_cast<int>(std::lround(fullH)), resolutionFraction);
+    const bool changed = web::setCanvasPixels(std::max(1, static_cast<int>(std::lround(fullW * s))),
+                                              std::max(1, static_cast<int>(std::lround(fullH * s))));
+    costs.renderScale = 1;
+    costs.maxRenderHeight = 0;
+    resolutionFraction = 1;
+    return changed;
+#else
+    return false;
+#endif
+}
 
 bool webFrameLoop() { return kBrowser; }
 

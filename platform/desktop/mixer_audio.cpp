@@ -77,6 +77,7 @@ public:
             return;
         }
         if (loop && carrier_ && format_ == AUDIO_S16SYS && clip->sampleCount() > 0) {
+            clip->samples();  // a clip rendered at first use renders here, not in the mixer's callback
             SDL_LockAudio();
             Voice& v = voices_[static_cast<size_t>(channel)];
             v.clip = clip;

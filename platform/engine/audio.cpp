@@ -23,26 +23,39 @@ float Envelope::at(float t, float length) const {
 }
 
 AudioClip::AudioClip(std::string clipName, int sampleRate, std::vector<float> samples)
-    : name(std::move(clipName)), rate_(std::clamp(sampleRate, 8000, 96000)), samples_(std::move(samples)) {}
+    : name(std::move(clipName)), rate_(std::clamp(sampleRate, 8000, 96000)), count_(samples.size()),
+      samples_(std::move(samples)) {}
+
+AudioClip::AudioClip(std::string clipName, int sampleRate, size_t count, std::function<std::vector<float>()> render)
+    : name(std::move(clipName)), rate_(std::clamp(sampleRate, 8000, 96000)), count_(count), render_(std::move(render)),
+      rendered_(render_ ? std::make_unique<std::once_flag>() : nullptr) {}
+
+void AudioClip::renderNow() const {
+    std::vector<float> s = render_();
+    s.resize(count_, 0.0f);
+    samples_ = std::move(s);
+}
 
 std::vector<int16_t> AudioClip::toInt16() const {
-    std::vector<int16_t> out(samples_.size());
-    for (size_t i = 0; i < samples_.size(); ++i)
-        out[i] = static_cast<int16_t>(std::lround(clampf(samples_[i], -1.0f, 1.0f) * 32767.0f));
+    const std::vector<float>& src = samples();
+    std::vector<int16_t> out(src.size());
+    for (size_t i = 0; i < src.size(); ++i)
+        out[i] = static_cast<int16_t>(std::lround(clampf(src[i], -1.0f, 1.0f) * 32767.0f));
     return out;
 }
 
 float AudioClip::peak() const {
     float p = 0;
-    for (float s : samples_) p = std::max(p, std::fabs(s));
+    for (float s : samples()) p = std::max(p, std::fabs(s));
     return p;
 }
 
 float AudioClip::rms() const {
-    if (samples_.empty()) return 0;
+    const std::vector<float>& src = samples();
+    if (src.empty()) return 0;
     double sum = 0;
-    for (float s : samples_) sum += static_cast<double>(s) * s;
-    return static_cast<float>(std::sqrt(sum / static_cast<double>(samples_.size())));
+    for (float s : src) sum += static_cast<double>(s) * s;
+    return static_cast<float>(std::sqrt(sum / static_cast<double>(src.size())));
 }
 
 std::shared_ptr<AudioClip> AudioClip::fromInt16(std::string clipName, int sampleRate, const std::vector<int16_t>& pcm) {

@@ -18,7 +18,9 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,9 +42,16 @@ struct Envelope {
 };
 
 // Mono samples in -1..1.
+//
+// A clip may be given a renderer instead of samples, with the number of samples it makes: the
+// samples are rendered at their first use, so a song that is never heard as samples (a headless
+// run, a backend that plays the clip's MIDI) is never rendered. The length is known at once. The
+// first use may come from any thread (a backend's mixer): it renders once.
 class AudioClip {
 public:
     AudioClip(std::string clipName, int sampleRate, std::vector<float> samples);
+    // `render` must make `count` samples; more are cut and fewer padded with silence.
+    AudioClip(std::string clipName, int sampleRate, size_t count, std::function<std::vector<float>()> render);
     std::string name;
     // The same sound as a Standard MIDI File, for a backend with a General MIDI synthesiser; the
     // samples stand in for it everywhere else and give the clip its length.
@@ -50,9 +59,12 @@ public:
 
     int sampleRate() const { return rate_; }
     int channels() const { return 1; }
-    const std::vector<float>& samples() const { return samples_; }
-    int sampleCount() const { return static_cast<int>(samples_.size()); }
-    float length() const { return rate_ > 0 ? static_cast<float>(samples_.size()) / static_cast<float>(rate_) : 0.0f; }
+    const std::vector<float>& samples() const {
+        if (render_) std::call_once(*rendered_, [this] { renderNow(); });
+        return samples_;
+    }
+    int sampleCount() const { return static_cast<int>(count_); }
+    float length() const { return rate_ > 0 ? static_cast<float>(count_) / static_cast<float>(rate_) : 0.0f; }
     std::vector<int16_t> toInt16() const;
     float peak() const;  // largest absolute sample
     float rms() const;
@@ -82,8 +94,12 @@ public:
                                                 float amplitude = 0.35f, int rate = kDefaultRate);
 
 private:
+    void renderNow() const;
     int rate_;
-    std::vector<float> samples_;
+    size_t count_;
+    mutable std::vector<float> samples_;
+    std::function<std::vector<float>()> render_;
+    std::unique_ptr<std::once_flag> rendered_;
 };
 
 // ---- backend -----------------------------------------------------------------------------------

@@ -184,6 +184,9 @@ public:
     // Moves on whenever any object's world pose may have changed: a mirror that has caught up
     // with this value has nothing to look at until it moves again.
     uint64_t poseEpoch() const { return poseEpoch_; }
+    // Moves on whenever an object changes parent: what depends on who is under whom (which body a
+    // collider belongs to) has nothing to redo while it stands still.
+    uint64_t hierarchyEpoch() const { return hierarchyEpoch_; }
 
     template <class T> std::vector<T*> componentsOfType() {
         TypeRegistry& reg = registry(std::type_index(typeid(T)),
@@ -255,6 +258,7 @@ private:
     std::vector<std::unique_ptr<RoutineRec>> routines_;
     uint64_t nextRoutineId_ = 1;
     uint64_t poseEpoch_ = 1;
+    uint64_t hierarchyEpoch_ = 1;
     std::vector<std::unique_ptr<InvokeRec>> invokes_;
     std::unordered_map<std::string, SceneBuilder> scenes_;
     std::string firstScene_;

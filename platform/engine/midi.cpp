@@ -150,11 +150,25 @@ float drumSample(int key, float t, uint64_t& noise) {
 
 }  // namespace
 
+namespace {
+
+double secondsPerBeat(const MidiSong& song) { return 60.0 / std::clamp(song.bpm, 20.0, 400.0); }
+// Where the song ends, in samples (the mix holds at least one).
+size_t songEnd(const MidiSong& song, int rate) {
+    return static_cast<size_t>(std::lround(song.lengthBeats() * secondsPerBeat(song) * rate));
+}
+
+}  // namespace
+
+size_t renderedSampleCount(const MidiSong& song, int rate) {
+    return std::max<size_t>(1, songEnd(song, std::clamp(rate, 8000, 96000)));
+}
+
 std::vector<float> renderSong(const MidiSong& song, int rate, float peak) {
     rate = std::clamp(rate, 8000, 96000);
-    const double secPerBeat = 60.0 / std::clamp(song.bpm, 20.0, 400.0);
-    const auto total = static_cast<size_t>(std::lround(song.lengthBeats() * secPerBeat * rate));
-    std::vector<float> mix(std::max<size_t>(1, total), 0.0f);
+    const double secPerBeat = secondsPerBeat(song);
+    const size_t total = songEnd(song, rate);
+    std::vector<float> mix(renderedSampleCount(song, rate), 0.0f);
     uint64_t noise = 0x2545F4914F6CDD1Dull;
     for (const MidiPart& p : song.parts) {
         const bool drums = p.channel == kMidiDrumChannel;

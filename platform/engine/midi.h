@@ -48,5 +48,7 @@ inline constexpr int kMidiDrumChannel = 9;
 std::vector<uint8_t> toSmf(const MidiSong& song);
 // Mono samples in -1..1 at `rate`, exactly lengthSeconds() long, peaking at `peak`.
 std::vector<float> renderSong(const MidiSong& song, int rate, float peak = 0.6f);
+// How many samples renderSong makes at `rate`, without rendering.
+size_t renderedSampleCount(const MidiSong& song, int rate);
 
 }  // namespace sw

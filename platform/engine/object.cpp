@@ -1,6 +1,7 @@
 #include "platform/engine/object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdio>
 
@@ -60,6 +61,11 @@ Entity::~Entity() {
 
 // ---- Component ------------------------------------------------------------------------------
 Component::Component(const Component& o) : Entity(o), enabled_(o.enabled_) {}
+
+int Component::newTypeSlot() {
+    static std::atomic<int> next{0};
+    return next++;
+}
 
 Engine& Component::engine() const { return owner_->engine(); }
 
@@ -211,6 +217,7 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
         self = engine_->detachRoot(this);
     }
     parent_ = newParent;
+    ++engine_->hierarchyEpoch_;
     if (newParent) newParent->children_.push_back(std::move(self));
     else engine_->addRoot(std::move(self));
     markActiveStale();

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/engine/math.h"
@@ -99,6 +100,10 @@ public:
     bool removalPending() const { return removalPending_; }
 
     virtual const char* typeName() const = 0;
+    // A small number per component class (SW_COMPONENT), so that look-ups by type remember what
+    // each class is instead of casting every component they pass (see componentAs).
+    virtual int typeSlot() const { return -1; }
+    static int newTypeSlot();
     virtual std::unique_ptr<Component> clone() const = 0;
     // Which of the walked steps this component has (SW_COMPONENT fills it in from the overrides),
     // so each frame walks only the components with work in that step; and whether it hears a
@@ -161,6 +166,10 @@ private:
 #define SW_COMPONENT(T)                                                              \
 public:                                                                              \
     const char* typeName() const override { return #T; }                             \
+    int typeSlot() const override {                                                  \
+        static const int slot = ::sw::Component::newTypeSlot();                      \
+        return slot;                                                                 \
+    }                                                                                \
     std::unique_ptr<::sw::Component> clone() const override {                        \
         return std::make_unique<T>(*this);                                           \
     }                                                                                \
@@ -175,6 +184,33 @@ public:                                                                         
                     ? 0u                                                               \
                     : kTriggerStay);                                                   \
     }
+
+// `c` as a T, or nullptr: dynamic_cast's answer, remembered per component class (a look-up walks
+// many components of a few classes; the cast compares type names). A class that derives from a
+// component class without its own SW_COMPONENT shares its base's slot: the recorded type tells
+// them apart, and such a class is simply cast every time.
+template <class T>
+T* componentAs(Component* c) {
+    if constexpr (!std::is_base_of_v<Component, T>) {
+        return dynamic_cast<T*>(c);
+    } else {
+        struct Known {
+            const std::type_info* type = nullptr;
+            bool is = false;
+        };
+        static std::vector<Known> known;  // by slot; main thread only, as components are
+        const int slot = c->typeSlot();
+        const std::type_info* type = &typeid(*c);
+        if (slot >= 0 && static_cast<size_t>(slot) < known.size() && known[static_cast<size_t>(slot)].type == type)
+            return known[static_cast<size_t>(slot)].is ? static_cast<T*>(c) : nullptr;
+        T* t = dynamic_cast<T*>(c);
+        if (slot >= 0) {
+            if (known.size() <= static_cast<size_t>(slot)) known.resize(static_cast<size_t>(slot) + 1);
+            known[static_cast<size_t>(slot)] = {type, t != nullptr};
+        }
+        return t;
+    }
+}
 
 class GameObject : public Entity {
 public:
@@ -217,13 +253,13 @@ public:
     }
     template <class T> T* getComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removalPending_) return t;
+            if (auto* t = componentAs<T>(c.get()); t && !c->removalPending_) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removalPending_) out.push_back(t);
+            if (auto* t = componentAs<T>(c.get()); t && !c->removalPending_) out.push_back(t);
         return out;
     }
     template <class T> T* getComponentInParent() const {
@@ -299,7 +335,7 @@ private:
     template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !active_) return;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removalPending_) out.push_back(t);
+            if (auto* t = componentAs<T>(c.get()); t && !c->removalPending_) out.push_back(t);
         for (auto& ch : children_) ch->collectInChildren<T>(out, includeInactive);
     }
 

@@ -2,12 +2,12 @@
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <unordered_map>
 
 #include "platform/engine/log.h"
@@ -73,6 +73,9 @@ struct BodyRec {
     std::vector<ColliderRec*> colliders;  // solid children and triggers, in attach order
     bool inWorld = false;
     int settling = 0;       // steps left in which a body put down at rest may still count as resting
+    // The velocity kept per step, linear and angular (see damp()), for the step length `dampedFor`.
+    float linearKeep = 1, angularKeep = 1, dampedFor = -1;
+    float linearDamping = 0, angularDamping = 0;
     uint64_t seenPose = 0;  // the object's pose version the kinematic body was last put at
     bool kinematic() const { return comp->kinematic_; }
 };
@@ -172,6 +175,12 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDisp
 struct Physics::Impl {
     explicit Impl(Engine& e) : engine(e) {
         dispatcher.setNearCallback(nearCallback);
+        // A box moved by code is re-inserted into the broadphase tree, and checked against both
+        // of its trees, whenever it leaves the bounds the tree holds for it; with no room ahead
+        // (Bullet's default) a car driving its lane does that on every frame, at a cost that grows
+        // with the depth of the tree. Half its size of room in the direction it moves lets it go
+        // some frames between re-insertions.
+        broadphase.setVelocityPrediction(0.5f);
         world.setGravity(btVector3(0, -9.81f, 0));
         world.getPairCache()->setInternalGhostPairCallback(&ghostCallback);
     }
@@ -202,7 +211,11 @@ struct Physics::Impl {
     uint64_t nextSerial = 1;
     std::map<PairKey, Pair> triggerPairs;
     std::map<PairKey, Pair> solidPairs;
+    // Each step's solid contacts, kept between steps so the lists keep their room.
+    std::vector<std::pair<PairKey, Pair>> touchingNow;             // sorted by key, one each
+    std::vector<std::pair<const void*, const void*>> manifoldsAlive;  // sorted, one each
     uint64_t syncedEpoch = 0;    // the engine's pose epoch at the last full sync
+    uint64_t boundHierarchy = 0; // the engine's hierarchy epoch when colliders were last bound
     bool recordsChanged = true;  // a record came or went since then
 
     // ---- placement ---------------------------------------------------------------------
@@ -281,6 +294,19 @@ struct Physics::Impl {
             b.body->setDeactivationTime(gDeactivationTime);
         else
             b.settling = 0;
+    }
+    // Bullet's damping, as it does it at the start of a step (the velocity times the kept
+    // fraction to the power of the step), for the awake only; a sleeping body has no velocity.
+    static void damp(BodyRec& b, float dt) {
+        if (b.kinematic() || !b.inWorld || !b.body->isActive()) return;
+        if (b.dampedFor != dt) {
+            b.linearKeep = std::pow(1.0f - b.linearDamping, dt);
+            b.angularKeep = std::pow(1.0f - b.angularDamping, dt);
+            b.dampedFor = dt;
+        }
+        btRigidBody& rb = *b.body;
+        rb.setLinearVelocity(rb.getLinearVelocity() * b.linearKeep);
+        rb.setAngularVelocity(rb.getAngularVelocity() * b.angularKeep);
     }
     // Puts one collider where its object is now.
     void place(ColliderRec& c) {
@@ -480,8 +506,13 @@ struct Physics::Impl {
             rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
             rb->setGravity(btVector3(0, 0, 0));
         }
-        // Our drag is a per-second rate; Bullet's damping is the fraction lost per second.
-        rb->setDamping(1.0f - std::exp(-std::max(0.0f, comp.drag_)), 1.0f - std::exp(-std::max(0.0f, comp.angularDrag_)));
+        // Our drag is a per-second rate; Bullet's damping is the fraction lost per second. Bullet
+        // damps every dynamic body on every step, asleep or not, with a power of that fraction
+        // each time: the body gets none from Bullet and damp() does the same sum for the awake.
+        b.linearDamping = 1.0f - std::exp(-std::max(0.0f, comp.drag_));
+        b.angularDamping = 1.0f - std::exp(-std::max(0.0f, comp.angularDrag_));
+        b.dampedFor = -1;
+        rb->setDamping(0, 0);
         // A kinematic body sleeps too once code has left it standing for two seconds: awake, it
         // would keep waking whatever lies within its bounds. Every move wakes it (teleport,
         // syncFromObjects), since Bullet derives its speed from its moves only while it is awake.
@@ -554,12 +585,34 @@ struct Physics::Impl {
     // Points every collider at its nearest enabled body (after bodies come, go or objects move
     // under other parents).
     void rebindAll() {
-        for (auto& c : colliders) {
-            BodyRec* want = nearestBody(c->obj);
-            if (want == c->body && c->object()) continue;
-            detach(*c);
-            attach(*c, want);
+        for (auto& c : colliders) rebind(*c);
+    }
+    void rebind(ColliderRec& c) {
+        BodyRec* want = nearestBody(c.obj);
+        if (want == c.body && c.object()) return;
+        detach(c);
+        attach(c, want);
+    }
+    // The same for the colliders given, in the order rebindAll would meet them (entry order: a
+    // body's child shapes, and so the simulation, come out the same).
+    void rebind(std::vector<ColliderRec*> some) {
+        std::sort(some.begin(), some.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
+        for (ColliderRec* c : some) rebind(*c);
+    }
+    // A body that comes or goes at `root` can only change the colliders under it: building a
+    // scene body by body stays linear instead of walking every collider for each body.
+    void rebindUnder(GameObject& root) {
+        std::vector<ColliderRec*> under;
+        std::vector<GameObject*> todo{&root};
+        while (!todo.empty()) {
+            GameObject* x = todo.back();
+            todo.pop_back();
+            if (owners.count(x))
+                for (auto& comp : x->components())
+                    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->rec_) under.push_back(c->rec_);
+            for (int i = 0; i < x->childCount(); ++i) todo.push_back(x->child(i));
         }
+        rebind(std::move(under));
     }
     void dropPairsOf(const ColliderRec* c) {
         for (auto* m : {&triggerPairs, &solidPairs})
@@ -646,7 +699,9 @@ struct Physics::Impl {
         }
         return now;
     }
-    void findSolidPairs(std::map<PairKey, Pair>& touchingNow, std::set<std::pair<const void*, const void*>>& alive) {
+    void findSolidPairs() {
+        touchingNow.clear();
+        manifoldsAlive.clear();
         int n = dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
             btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -657,16 +712,26 @@ struct Physics::Impl {
             bool dynA = ka == kKindBody && !static_cast<BodyRec*>(a->getUserPointer())->kinematic();
             bool dynB = kb == kKindBody && !static_cast<BodyRec*>(b->getUserPointer())->kinematic();
             if (!dynA && !dynB) continue;
-            if (m->getNumContacts() > 0) alive.insert(ordered(a, b));
+            if (m->getNumContacts() > 0) manifoldsAlive.push_back(ordered(a, b));
             for (int p = 0; p < m->getNumContacts(); ++p) {
                 const btManifoldPoint& pt = m->getContactPoint(p);
                 if (pt.getDistance() > 0) continue;
                 ColliderRec* ca = resolve(a, pt.m_partId0, pt.m_index0);
                 ColliderRec* cb = resolve(b, pt.m_partId1, pt.m_index1);
                 if (!ca || !cb || ca == cb || (ca->body && ca->body == cb->body)) continue;
-                touchingNow[keyOf(ca, cb)] = {ca, cb};
+                touchingNow.push_back({keyOf(ca, cb), {ca, cb}});
             }
         }
+        // One entry a pair, the last one met (as assigning into a map would keep).
+        std::stable_sort(touchingNow.begin(), touchingNow.end(), [](auto& x, auto& y) { return x.first < y.first; });
+        size_t kept = 0;
+        for (size_t i = 0; i < touchingNow.size(); ++i) {
+            if (i + 1 < touchingNow.size() && !(touchingNow[i].first < touchingNow[i + 1].first)) continue;
+            touchingNow[kept++] = touchingNow[i];
+        }
+        touchingNow.resize(kept);
+        std::sort(manifoldsAlive.begin(), manifoldsAlive.end());
+        manifoldsAlive.erase(std::unique(manifoldsAlive.begin(), manifoldsAlive.end()), manifoldsAlive.end());
     }
     std::vector<Event> detect() {
         std::vector<Event> events;
@@ -682,15 +747,18 @@ struct Physics::Impl {
         }
         triggerPairs = std::move(now);
 
-        std::map<PairKey, Pair> touchingNow;
-        std::set<std::pair<const void*, const void*>> alive;
-        findSolidPairs(touchingNow, alive);
+        findSolidPairs();
         for (auto& [k, p] : touchingNow)
             if (!solidPairs.count(k)) events.push_back(mk(EventType::CollisionEnter, p));
+        auto touching = [&](const PairKey& k) {
+            auto it = std::lower_bound(touchingNow.begin(), touchingNow.end(), k,
+                                       [](const auto& e, const PairKey& key) { return e.first < key; });
+            return it != touchingNow.end() && !(k < it->first);
+        };
         for (auto it = solidPairs.begin(); it != solidPairs.end();) {
             const void* oa = it->second.a->object();
             const void* ob = it->second.b->object();
-            bool keep = touchingNow.count(it->first) || alive.count(ordered(oa, ob));
+            bool keep = touching(it->first) || std::binary_search(manifoldsAlive.begin(), manifoldsAlive.end(), ordered(oa, ob));
             it = keep ? std::next(it) : solidPairs.erase(it);
         }
         for (auto& [k, p] : touchingNow) solidPairs[k] = p;
@@ -826,8 +894,14 @@ void Physics::run(Phase p, const Time& t) {
     if (p != Phase::Physics) return;
     Impl& I = *impl_;
     float dt = t.fixedDeltaTime;
-    I.rebindAll();
+    // Which body a collider belongs to changes only with the hierarchy; adding or removing a
+    // body or collider binds at once.
+    if (I.boundHierarchy != engine_.hierarchyEpoch()) {
+        I.rebindAll();
+        I.boundHierarchy = engine_.hierarchyEpoch();
+    }
     I.syncFromObjects();
+    for (auto& b : I.bodies) Impl::damp(*b, dt);
     if (gTrace) traceBodies("in", steps_, I.bodies);
     I.world.stepSimulation(dt, 1, dt);
     if (gTrace) traceBodies("out", steps_, I.bodies);
@@ -920,7 +994,7 @@ void Physics::addBody(Rigidbody& rb) {
         raw->body->setAngularVelocity(bt(rb.heldAngularVelocity_));
         Impl::settle(*raw);
     }
-    I.rebindAll();
+    I.rebindUnder(*raw->obj);
 }
 
 void Physics::removeBody(Rigidbody& rb) {
@@ -936,14 +1010,15 @@ void Physics::removeBody(Rigidbody& rb) {
     r->inWorld = false;
     I.bodyByObject.erase(r->obj);
     I.dropOwner(r->obj);
-    for (ColliderRec* c : std::vector<ColliderRec*>(r->colliders)) {
+    std::vector<ColliderRec*> carried = r->colliders;
+    for (ColliderRec* c : carried) {
         I.removeFromWorld(*c);
-        c->body = nullptr;  // the compound goes with the record; rebindAll attaches it anew
+        c->body = nullptr;  // the compound goes with the record; they are attached anew below
     }
     r->colliders.clear();
     rb.rec_ = nullptr;
     I.bodies.erase(std::remove_if(I.bodies.begin(), I.bodies.end(), [r](auto& b) { return b.get() == r; }), I.bodies.end());
-    I.rebindAll();
+    I.rebind(std::move(carried));  // only what the body carried has lost its body
 }
 
 void Physics::addCollider(Collider& c) {
@@ -1035,7 +1110,99 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return o != ignore && o->getUserIndex() != kKindGhost;
+        return o != ignore && o->getUserIndex() != kKindGhost && !isTriangleMesh(*o);
+    }
+    static bool isTriangleMesh(const btCollisionObject& o) {
+        return o.getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE;
+    }
+};
+
+// Where a sphere of radius r whose centre moves from a to a + d first touches a triangle, as a
+// share of the move, with the touching point and the normal pointing back at the sphere; false
+// when it does not touch within the move or already touches at its start. Exact: the centre's
+// path against the triangle grown by r (two faces, three edge cylinders, three corner spheres).
+// Bullet sweeps a sphere against a mesh with a general convex cast per triangle, which costs
+// tens of microseconds for a camera probe along a wall.
+struct SphereHit {
+    float t = 2;
+    btVector3 point{0, 0, 0}, normal{0, 0, 0};
+};
+bool rayHitsSphere(const btVector3& a, const btVector3& d, const btVector3& c, float r, float& t) {
+    const btVector3 m = a - c;
+    const float b = m.dot(d), cc = m.length2() - r * r, dd = d.length2();
+    if (cc <= 0 || b >= 0 || dd <= 0) return false;
+    const float disc = b * b - dd * cc;
+    if (disc < 0) return false;
+    t = (-b - std::sqrt(disc)) / dd;
+    return true;
+}
+bool rayHitsCylinder(const btVector3& a, const btVector3& d, const btVector3& e0, const btVector3& e1, float r,
+                     float& t, float& along) {
+    const btVector3 ab = e1 - e0;
+    const float ab2 = ab.length2();
+    if (ab2 <= 1e-12f) return false;
+    const btVector3 ao = a - e0;
+    const btVector3 dp = d - ab * (d.dot(ab) / ab2);
+    const btVector3 op = ao - ab * (ao.dot(ab) / ab2);
+    const float A = dp.length2(), B = 2 * dp.dot(op), C = op.length2() - r * r;
+    if (A <= 1e-12f || C <= 0) return false;  // moving along it (the corners decide) or touching already
+    const float disc = B * B - 4 * A * C;
+    if (disc < 0) return false;
+    t = (-B - std::sqrt(disc)) / (2 * A);
+    if (t < 0) return false;
+    along = (ao + d * t).dot(ab) / ab2;
+    return along >= 0 && along <= 1;
+}
+void sweepSphereTriangle(const btVector3& a, const btVector3& d, float r, const btVector3* v, SphereHit& best) {
+    auto consider = [&](float t, const btVector3& point, const btVector3& normal) {
+        if (t >= 0 && t <= 1 && t < best.t) {
+            best.t = t;
+            best.point = point;
+            best.normal = normal;
+        }
+    };
+    btVector3 n = (v[1] - v[0]).cross(v[2] - v[0]);
+    const float area2 = n.length();
+    if (area2 > 1e-12f) {
+        n /= area2;
+        float dist = (a - v[0]).dot(n);
+        if (dist < 0) {
+            n = -n;
+            dist = -dist;
+        }
+        const float closing = d.dot(n);
+        if (dist > r && closing < 0) {
+            const float t = (r - dist) / closing;
+            const btVector3 q = a + d * t - n * r;  // where the sphere meets the plane
+            // Inside the triangle: the same side of each edge as the normal.
+            bool inside = true;
+            for (int i = 0; i < 3 && inside; ++i) inside = (v[(i + 1) % 3] - v[i]).cross(q - v[i]).dot(n) >= 0;
+            if (inside) consider(t, q, n);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        float t, along;
+        const btVector3& e0 = v[i];
+        const btVector3& e1 = v[(i + 1) % 3];
+        if (rayHitsCylinder(a, d, e0, e1, r, t, along)) {
+            const btVector3 q = e0 + (e1 - e0) * along;
+            consider(t, q, (a + d * t - q) / r);
+        }
+        if (rayHitsSphere(a, d, e0, r, t)) consider(t, e0, (a + d * t - e0) / r);
+    }
+}
+struct MeshSweep : btTriangleCallback {
+    btVector3 from, move;
+    float radius = 0;
+    SphereHit hit;
+    void processTriangle(btVector3* triangle, int, int) override { sweepSphereTriangle(from, move, radius, triangle, hit); }
+};
+struct Gather : btBroadphaseAabbCallback {
+    std::vector<const btCollisionObject*> meshes;
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o->getUserIndex() == kKindStatic && SweepCallback::isTriangleMesh(*o)) meshes.push_back(o);
+        return true;
     }
 };
 }  // namespace
@@ -1076,6 +1243,41 @@ RaycastHit Physics::sphereCast(const Vec3& origin, float radius, const Vec3& dir
     cb.m_collisionFilterGroup = kQuery;
     I.world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
                             btTransform(btQuaternion::getIdentity(), to), cb);
+    // Static triangle meshes, which the sweep above leaves out.
+    Gather near;
+    const btVector3 pad(radius, radius, radius);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    I.broadphase.aabbTest(lo - pad, hi + pad, near);
+    const btCollisionObject* meshHit = nullptr;
+    SphereHit best;
+    for (const btCollisionObject* o : near.meshes) {
+        const btTransform toLocal = o->getWorldTransform().inverse();
+        MeshSweep m;
+        m.from = toLocal(from);
+        m.move = toLocal(to) - m.from;
+        m.radius = radius;
+        m.hit.t = std::min(best.t, cb.hasHit() ? cb.m_closestHitFraction : 2.0f);
+        const float before = m.hit.t;
+        auto* rec = static_cast<ColliderRec*>(o->getUserPointer());
+        static_cast<btBvhTriangleMeshShape*>(rec->shape.get())->performConvexcast(&m, m.from, toLocal(to), -pad, pad);
+        if (m.hit.t < before) {
+            best.t = m.hit.t;
+            best.point = o->getWorldTransform()(m.hit.point);
+            best.normal = o->getWorldTransform().getBasis() * m.hit.normal;
+            meshHit = o;
+        }
+    }
+    if (meshHit) {
+        ColliderRec* c = I.resolve(meshHit, 0, -1);
+        if (!c) return out;
+        out.collider = c->comp;
+        out.point = sv(best.point);
+        out.normal = sv(best.normal.normalized());
+        out.distance = best.t * maxDist;
+        return out;
+    }
     if (!cb.hasHit()) return out;
     ColliderRec* c = I.resolve(cb.m_hitCollisionObject, cb.part, cb.index);
     if (!c) return out;

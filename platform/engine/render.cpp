@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include "platform/engine/log.h"
 #include "platform/engine/uniform.h"
@@ -152,14 +153,34 @@ Texture::Texture(int width, int height, std::string n)
     : name(std::move(n)), w_(std::clamp(width, 1, 4096)), h_(std::clamp(height, 1, 4096)),
       px_(static_cast<size_t>(w_) * static_cast<size_t>(h_) * 4, 255) {}
 
+Texture::Texture(int width, int height, std::string n, std::function<void(Texture&)> paint)
+    : name(std::move(n)), w_(std::clamp(width, 1, 4096)), h_(std::clamp(height, 1, 4096)), paint_(std::move(paint)) {
+    if (!paint_) px_.assign(static_cast<size_t>(w_) * static_cast<size_t>(h_) * 4, 255);
+}
+
+void Texture::ready() const {
+    if (paint_) {
+        // Taken out first: the painter's own reads and writes find no painter waiting. The white
+        // start is only made when the painter asks for pixels rather than handing over its own.
+        auto paint = std::exchange(paint_, nullptr);
+        const uint64_t rev = rev_;
+        // Textures are only ever made as mutable objects; the const is the reader's view.
+        paint(const_cast<Texture&>(*this));
+        rev_ = rev;
+    }
+    if (px_.empty()) px_.assign(static_cast<size_t>(w_) * static_cast<size_t>(h_) * 4, 255);
+}
+
 Color Texture::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return Color::clear();
+    if (px_.empty()) ready();
     const uint8_t* p = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
     return Color::bytes(p[0], p[1], p[2], p[3]);
 }
 
 void Texture::setPixel(int x, int y, const Color& c) {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
+    if (px_.empty()) ready();
     uint8_t* p = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
     p[0] = toByte(c.r);
     p[1] = toByte(c.g);
@@ -169,8 +190,17 @@ void Texture::setPixel(int x, int y, const Color& c) {
 }
 
 void Texture::fill(const Color& c) {
+    paint_ = nullptr;  // every pixel is replaced: a waiting painting would be wasted
+    px_.resize(static_cast<size_t>(w_) * static_cast<size_t>(h_) * 4);
     uint8_t b[4] = {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
     for (size_t i = 0; i < px_.size(); i += 4) std::copy(b, b + 4, &px_[i]);
+    ++rev_;
+}
+
+void Texture::assignPixels(std::vector<uint8_t> rgba) {
+    if (rgba.size() != static_cast<size_t>(w_) * static_cast<size_t>(h_) * 4) return;
+    paint_ = nullptr;
+    px_ = std::move(rgba);
     ++rev_;
 }
 

@@ -14,6 +14,7 @@
 //  - Main thread only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,21 +54,35 @@ Mat4 worldMatrix(const GameObject& obj);
 // ---- assets ------------------------------------------------------------------------------------
 
 // An RGBA8 image made in code, rows from the bottom (v = 0) up.
+//
+// A texture may be given a painter instead of pixels: it runs once, on the first read or write
+// of the pixels, so a picture that nothing draws (a headless run, a panel never opened) costs
+// neither the painting nor the memory. What the painter writes counts as the texture's first
+// revision: a backend that read revision() before the pixels sees no change afterwards.
 class Texture {
 public:
-    // Sizes are clamped into 1..4096.
+    // Sizes are clamped into 1..4096. Pixels start opaque white.
     Texture(int width, int height, std::string name = "");
+    // Pixels start opaque white and then `paint` runs on them, at the first use of the pixels.
+    Texture(int width, int height, std::string name, std::function<void(Texture&)> paint);
     std::string name;
     bool repeat = true;    // wrap mode: repeat (tiling tracks) or clamp
     bool filtered = true;  // bilinear, or nearest
 
     int width() const { return w_; }
     int height() const { return h_; }
-    const std::vector<uint8_t>& pixels() const { return px_; }  // width * height * 4 bytes
-    Color pixel(int x, int y) const;                             // clear when out of range
-    void setPixel(int x, int y, const Color& c);                 // ignored when out of range
+    const std::vector<uint8_t>& pixels() const {  // width * height * 4 bytes
+        if (px_.empty()) ready();
+        return px_;
+    }
+    Color pixel(int x, int y) const;              // clear when out of range
+    void setPixel(int x, int y, const Color& c);  // ignored when out of range
     void fill(const Color& c);
+    // Every pixel at once, width * height * 4 bytes as pixels() lays them out; ignored when the
+    // size differs.
+    void assignPixels(std::vector<uint8_t> rgba);
     uint64_t revision() const { return rev_; }
+    bool painted() const { return !paint_; }  // false while a painter waits for the first use
 
     static std::shared_ptr<Texture> solid(const Color& c, int size = 4, std::string name = "");
     // Bands of `band` pixels, alternating a and b (across x, or across y when !vertical).
@@ -78,9 +93,11 @@ public:
                                            int grain = 2, std::string name = "");
 
 private:
+    void ready() const;  // runs a waiting painter; makes the white start when no pixels are held
     int w_, h_;
-    std::vector<uint8_t> px_;
-    uint64_t rev_ = 1;
+    mutable std::vector<uint8_t> px_;
+    mutable std::function<void(Texture&)> paint_;
+    mutable uint64_t rev_ = 1;
 };
 
 struct Bounds {

@@ -26,10 +26,12 @@ void SplinePath::build(const std::vector<Vec3>& points, bool closed, SplineKind 
     alpha_ = kind == SplineKind::Centripetal ? 0.5f : 0.0f;
     segStart_.clear();
     table_.clear();
+    knots_.clear();
     length_ = 0;
 
     const int n = waypointCount();
     const int segs = n < 2 ? 0 : (closed_ ? n : n - 1);
+    for (int s = 0; s < segs; ++s) knots_.push_back(knotsOf(s));
     table_.push_back({0, 0, 0});
     for (int s = 0; s < segs; ++s) {
         segStart_.push_back(length_);
@@ -61,21 +63,32 @@ float SplinePath::distanceAtWaypoint(int i) const {
     return segStart_[i];
 }
 
-Vec3 SplinePath::evaluate(int seg, float u) const {
+Vec3 SplinePath::control(int i) const {
     const int n = waypointCount();
-    auto control = [&](int i) -> Vec3 {
-        if (closed_) return pts_[((i % n) + n) % n];
-        // Open ends get a mirrored phantom point, so the curve leaves the end waypoint heading
-        // at its neighbour instead of bending away.
-        if (i < 0) return pts_[0] * 2.0f - pts_[1];
-        if (i >= n) return pts_[n - 1] * 2.0f - pts_[n - 2];
-        return pts_[i];
-    };
+    if (closed_) return pts_[((i % n) + n) % n];
+    // Open ends get a mirrored phantom point, so the curve leaves the end waypoint heading
+    // at its neighbour instead of bending away.
+    if (i < 0) return pts_[0] * 2.0f - pts_[1];
+    if (i >= n) return pts_[n - 1] * 2.0f - pts_[n - 2];
+    return pts_[i];
+}
+
+SplinePath::Knots SplinePath::knotsOf(int seg) const {
     const Vec3 p0 = control(seg - 1), p1 = control(seg), p2 = control(seg + 1), p3 = control(seg + 2);
     auto knot = [&](const Vec3& a, const Vec3& b) {
         return std::max(std::pow(distance(a, b), alpha_), kMinKnot);
     };
-    const float t0 = 0, t1 = t0 + knot(p0, p1), t2 = t1 + knot(p1, p2), t3 = t2 + knot(p2, p3);
+    Knots k;
+    k.t1 = knot(p0, p1);
+    k.t2 = k.t1 + knot(p1, p2);
+    k.t3 = k.t2 + knot(p2, p3);
+    return k;
+}
+
+Vec3 SplinePath::evaluate(int seg, float u) const {
+    const Vec3 p0 = control(seg - 1), p1 = control(seg), p2 = control(seg + 1), p3 = control(seg + 2);
+    const Knots k = static_cast<size_t>(seg) < knots_.size() ? knots_[static_cast<size_t>(seg)] : knotsOf(seg);
+    const float t0 = 0, t1 = k.t1, t2 = k.t2, t3 = k.t3;
     const float t = t1 + (t2 - t1) * u;
     // Barry and Goldman's pyramid: works for any knot spacing.
     Vec3 a1 = p0 * ((t1 - t) / (t1 - t0)) + p1 * ((t - t0) / (t1 - t0));

@@ -40,6 +40,13 @@ private:
         int seg;
         float t;
     };
+    // Knots of the segment's four control points (t0 = 0), kept from build(): a position is
+    // looked up every frame by every car, and the knots cost three powers each time.
+    struct Knots {
+        float t1, t2, t3;
+    };
+    Vec3 control(int i) const;
+    Knots knotsOf(int seg) const;
     Vec3 evaluate(int seg, float t) const;
     void locate(float distance, int& seg, float& t) const;
     float wrapDistance(float d) const;
@@ -47,6 +54,7 @@ private:
     std::vector<Vec3> pts_;
     std::vector<float> segStart_;  // distance where each segment starts, plus the total at the end
     std::vector<Sample> table_;
+    std::vector<Knots> knots_;  // per segment
     bool closed_ = false;
     float alpha_ = 0.5f;
     float length_ = 0;

@@ -19,6 +19,36 @@ EM_JS(char*, sw_web_time_zone, (), {
     try { z = Intl.DateTimeFormat().resolvedOptions().timeZone || ""; } catch (e) {}
     return stringToNewUTF8(z);
 });
+EM_JS(void, sw_web_canvas_css, (int* w, int* h), {
+    var c = Module.canvas;
+    var r = c && c.getBoundingClientRect ? c.getBoundingClientRect() : { width: 0, height: 0 };
+    HEAP32[w >> 2] = Math.round(r.width);
+    HEAP32[h >> 2] = Math.round(r.height);
+});
+EM_JS(void, sw_web_canvas_pixels, (int* w, int* h), {
+    var c = Module.canvas;
+    HEAP32[w >> 2] = c ? c.width : 0;
+    HEAP32[h >> 2] = c ? c.height : 0;
+});
+EM_JS(int, sw_web_set_canvas_pixels, (int w, int h), {
+    var c = Module.canvas;
+    if (!c || (c.width === w && c.height === h)) return 0;
+    c.width = w;
+    c.height = h;
+    return 1;
+});
+// The unmasked renderer's name of the game's own context, as WebGL reports it.
+EM_JS(int, sw_web_software_gl, (), {
+    try {
+        var ctx = typeof GL !== 'undefined' && GL.currentContext ? GL.currentContext.GLctx : null;
+        if (!ctx) return 0;
+        var info = ctx.getExtension('WEBGL_debug_renderer_info');
+        var name = String(ctx.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : ctx.RENDERER) || "");
+        return /swiftshader|llvmpipe|softpipe|software|basic render/i.test(name) ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
 EM_JS(void, sw_web_sync_saves, (), {
     if (Module.swSyncSaves) Module.swSyncSaves();
 });
@@ -49,6 +79,49 @@ BrowserFacts browserFacts() {
 void syncSaves() {
 #ifdef __EMSCRIPTEN__
     sw_web_sync_saves();
+#endif
+}
+
+double pixelRatio() {
+#ifdef __EMSCRIPTEN__
+    return sw_web_in_browser() ? sw_web_pixel_ratio() : 1.0;
+#else
+    return 1.0;
+#endif
+}
+
+void canvasCssSize(int& w, int& h) {
+    w = h = 0;
+#ifdef __EMSCRIPTEN__
+    if (sw_web_in_browser()) sw_web_canvas_css(&w, &h);
+#endif
+}
+
+bool canvasPixels([[maybe_unused]] int& w, [[maybe_unused]] int& h) {
+#ifdef __EMSCRIPTEN__
+    if (!sw_web_in_browser()) return false;
+    sw_web_canvas_pixels(&w, &h);
+    return w > 0 && h > 0;
+#else
+    return false;
+#endif
+}
+
+bool setCanvasPixels([[maybe_unused]] int w, [[maybe_unused]] int h) {
+#ifdef __EMSCRIPTEN__
+    return sw_web_in_browser() && w > 0 && h > 0 && sw_web_set_canvas_pixels(w, h);
+#else
+    return false;
+#endif
+}
+
+bool softwareWebGl() {
+#ifdef __EMSCRIPTEN__
+    // Asked once: the context and its renderer stay for the page's life.
+    static const bool software = sw_web_in_browser() && sw_web_software_gl();
+    return software;
+#else
+    return false;
 #endif
 }
 

@@ -29,6 +29,19 @@ struct BrowserFacts {
 
 BrowserFacts browserFacts();
 void syncSaves();
+
+// window.devicePixelRatio now (it changes with the page's zoom and between screens); 1 outside a page.
+double pixelRatio();
+// The canvas in CSS pixels (0 x 0 outside a page).
+void canvasCssSize(int& w, int& h);
+// The canvas's drawing buffer in pixels; false outside a page.
+bool canvasPixels(int& w, int& h);
+// Gives the canvas a drawing buffer of w x h pixels, if it has not that size already; true when
+// it changed.
+bool setCanvasPixels(int w, int h);
+// True when the browser draws WebGL with a software rasteriser (no GPU, or one it refuses):
+// every pixel then costs the processor, and the game draws fewer of them.
+bool softwareWebGl();
 void runFrames(std::function<bool()> step);
 
 }  // namespace sw::web

@@ -50,9 +50,18 @@ try {
   {
     const canvas = await page.evaluate(() => {
       const c = document.getElementById('canvas');
-      return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight, dpr: devicePixelRatio };
+      const gl = document.createElement('canvas').getContext('webgl2');
+      const info = gl && gl.getExtension('WEBGL_debug_renderer_info');
+      const renderer = gl ? String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER)) : '';
+      return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight, dpr: devicePixelRatio, renderer };
     });
-    check(canvas.w === 2532 && canvas.h === 1170, `canvas at CSS size x pixel ratio: ${JSON.stringify(canvas)}`);
+    // The drawing buffer is the CSS size times the pixel ratio times the quality level's render
+    // scale; a browser drawing WebGL in software (as here without a GPU) gets the CSS size.
+    const software = /swiftshader|llvmpipe|softpipe|software|basic render/i.test(canvas.renderer);
+    const aspect = Math.abs(canvas.w / canvas.h - canvas.cssW / canvas.cssH) < 0.01;
+    check(software ? canvas.w === canvas.cssW && canvas.h === canvas.cssH
+                   : aspect && canvas.w <= canvas.cssW * canvas.dpr && canvas.h <= 720,
+      `canvas ${software ? 'at its CSS size (software WebGL)' : 'at CSS size x pixel ratio x render scale'}: ${JSON.stringify(canvas)}`);
     const dev = await g.ask('device');
     check(JSON.stringify(dev).includes('2532') && JSON.stringify(dev).includes('1170'), `device facts from the browser: ${JSON.stringify(dev)}`);
     const hidden = await page.evaluate(() => getComputedStyle(document.getElementById('rotate')).display);
@@ -99,15 +108,17 @@ try {
     check(label.text === 'PLAY', `PLAY label: ${label.text}`);
     const lx = label.x + label.w / 2, ly = label.y + label.h / 2;
     check(lx > play.x && lx < play.x + play.w && ly > play.y && ly < play.y + play.h, 'label centred within its button');
-    // The dark letters on the yellow button: plenty across its middle, none along its left end.
+    // The dark letters on the yellow button: plenty across its middle, none along its ends. The
+    // button's shine sweeps over one end at a time, so the plain face shows on at least one.
     const menuShot = await screenshot(page, 'menu');
     const dark = (r, gg, b) => 0.3 * r + 0.59 * gg + 0.11 * b < 110;
+    const yellow = (r, gg, b) => r > 180 && gg > 120 && b < 90;
     const middle = share(menuShot, { x: play.x + play.w * 0.25, y: play.y + play.h * 0.3, w: play.w * 0.5, h: play.h * 0.4 }, dark);
-    const end = share(menuShot, { x: play.x + play.w * 0.03, y: play.y + play.h * 0.3, w: play.w * 0.12, h: play.h * 0.4 }, dark);
-    const face = share(menuShot, { x: play.x + play.w * 0.03, y: play.y + play.h * 0.3, w: play.w * 0.12, h: play.h * 0.4 },
-      (r, gg, b) => r > 180 && gg > 120 && b < 90);
+    const ends = [0.03, 0.85].map((at) => ({ x: play.x + play.w * at, y: play.y + play.h * 0.3, w: play.w * 0.12, h: play.h * 0.4 }));
+    const end = Math.max(...ends.map((b) => share(menuShot, b, dark)));
+    const face = Math.max(...ends.map((b) => share(menuShot, b, yellow)));
     check(middle > 0.05 && end < 0.01 && face > 0.8,
-      `PLAY drawn on its button: letters ${(middle * 100).toFixed(1)}% of its middle, ${(end * 100).toFixed(1)}% of its end, button face ${(face * 100).toFixed(0)}%`);
+      `PLAY drawn on its button: letters ${(middle * 100).toFixed(1)}% of its middle, ${(end * 100).toFixed(1)}% of its ends, button face ${(face * 100).toFixed(0)}%`);
 
     // Mode, level and vehicle by taps.
     await g.tap('PlayButton');

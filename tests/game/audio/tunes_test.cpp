@@ -129,4 +129,8 @@ TEST(Tunes, MusicChannelsCarryTheMidiFileAndASongLongStandIn) {
         EXPECT_TRUE(sm->channel(ch)->loop);
     }
     EXPECT_EQ(renderSong(menuTune(), 22050), renderSong(menuTune(), 22050));
+    // The clips are made before they are rendered: the count told up front is what renders.
+    for (const MidiSong& song : {menuTune(), gameplayTune()})
+        for (int rate : {22050, 44100, 1000})
+            EXPECT_EQ(renderedSampleCount(song, rate), renderSong(song, rate).size()) << rate;
 }

@@ -223,6 +223,10 @@ TEST(LevelPage, VideoUnlockOpensTheLevelAtOnceAndTheDialogCloses) {
     EXPECT_TRUE(stateOf(f, 1, 6).open);
     EXPECT_TRUE(f.active("Confetti_particle"));
     EXPECT_TRUE(f.active("levelcongratulation_dialogue"));
+    // Once the card has faded in, the page still shows through the dimmed screen around it.
+    f.run(0.5);
+    EXPECT_LT(f.obj("levelcongratulation_dialogue")->getComponent<Image>()->color.a, 0.9f);
+    EXPECT_FLOAT_EQ(f.obj("levelcongratulation_dialogue/Card")->getComponent<Image>()->color.a, 1.0f);
     f.m->OK_Congraltuation_Reward();
     EXPECT_FALSE(f.active("Confetti_particle"));
     EXPECT_FALSE(f.active("levelcongratulation_dialogue"));

@@ -2,8 +2,10 @@
 // what the null backend is asked, and the clip generators.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "platform/engine/audio.h"
 #include "platform/engine/log.h"
@@ -221,6 +223,32 @@ TEST(AudioClipTest, GeneratorsAreAudibleAndOfTheRightLength) {
     EXPECT_GT(AudioClip::tone("zero", 440, 0.0f)->sampleCount(), 0) << "no empty clips";
     auto back = AudioClip::fromInt16("pcm", 8000, {0, 16384, -16384});
     EXPECT_NEAR(back->samples()[1], 0.5f, 1e-4f);
+}
+
+// A rendered clip knows its length at once and renders once, at the first use of its samples,
+// even when two threads (the game and a mixer) reach for them together; it holds exactly the
+// count it was made with.
+TEST(AudioClipTest, RendererRunsOnceAtFirstUse) {
+    std::atomic<int> runs{0};
+    const std::pair<size_t, size_t> cases[] = {{4, 4}, {4, 2}, {4, 7}};  // count, what the renderer makes
+    for (const auto& [count, made] : cases) {
+        AudioClip clip("song", 8000, count, [&runs, made = made] {
+            ++runs;
+            return std::vector<float>(made, 0.25f);
+        });
+        runs = 0;
+        EXPECT_EQ(clip.sampleCount(), static_cast<int>(count));
+        EXPECT_FLOAT_EQ(clip.length(), static_cast<float>(count) / 8000.0f);
+        EXPECT_EQ(runs, 0);
+        std::thread mixer([&] { EXPECT_EQ(clip.samples().size(), count); });
+        EXPECT_EQ(clip.samples().size(), count);
+        mixer.join();
+        EXPECT_EQ(runs, 1);
+        EXPECT_FLOAT_EQ(clip.samples().front(), 0.25f);
+        EXPECT_FLOAT_EQ(clip.samples().back(), made < count ? 0.0f : 0.25f) << "padded with silence";
+        EXPECT_EQ(clip.toInt16().size(), count);
+        EXPECT_EQ(runs, 1);
+    }
 }
 
 TEST(AudioClipTest, WavFilesRoundTripAndBadFilesSayWhy) {

@@ -443,6 +443,49 @@ TEST_F(PhysicsTest, SphereCastStopsInFrontOfTheFirstSolidSkippingTriggersAndTheI
     EXPECT_FALSE(physics().sphereCast({0, 0, 0}, 0.5f, {0, 0, 0}, 20));
 }
 
+TEST_F(PhysicsTest, SphereCastMeetsAStaticTriangleMeshOnItsFaceEdgeOrCornerWhereverItIsPut) {
+    // A square of two triangles, 2 x 2 about its object's origin in its local z = 0 plane.
+    auto square = [&](const char* name, Vec3 pos, Vec3 euler, float scale) {
+        GameObject* o = engine.createObject(name);
+        o->setPositionAndRotation(pos, Quat::euler(euler));
+        o->setLocalScale({scale, scale, scale});
+        o->addComponent<MeshCollider>(std::vector<Vec3>{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}},
+                                      std::vector<int>{0, 1, 2, 0, 2, 3});
+        return o;
+    };
+    square("ahead", {0, 0, 6}, {0, 0, 0}, 2);     // world z = 6, x and y within 2
+    square("right", {10, 0, 20}, {0, 90, 0}, 1);  // turned: world x = 10, z within 19..21
+    box("block", {0, 0, 30}, {8, 8, 1}, false);   // a box beyond, for the nearest of both kinds
+    const float r = 0.5f;
+    struct C {
+        const char* what;
+        Vec3 from, dir;
+        const char* hit;
+        float distance;
+    } cases[] = {
+        {"face", {0, 0, 0}, {0, 0, 1}, "ahead", 5.5f},
+        {"edge, passing 0.3 m beside it", {2.3f, 0, 0}, {0, 0, 1}, "ahead", 6 - std::sqrt(r * r - 0.09f)},
+        {"corner", {2.3f, 2.3f, 0}, {0, 0, 1}, "ahead", 6 - std::sqrt(r * r - 0.18f)},
+        {"from behind", {0, 0, 12}, {0, 0, -1}, "ahead", 5.5f},
+        {"clear of it, on to the box", {2.6f, 0, 0}, {0, 0, 1}, "block", 29.5f - r},
+        {"the turned one", {0, 0, 20}, {1, 0, 0}, "right", 9.5f},
+        {"beside the turned one", {0, 0, 21.6f}, {1, 0, 0}, nullptr, 0},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaycastHit hit = physics().sphereCast(c.from, r, c.dir, 40);
+        if (!c.hit) {
+            EXPECT_FALSE(hit);
+            continue;
+        }
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit.collider->gameObject().name, c.hit);
+        EXPECT_NEAR(hit.distance, c.distance, 0.02f);
+        // The point touched lies one radius from where the sphere stops.
+        EXPECT_NEAR((hit.point - (c.from + c.dir * hit.distance)).length(), r, 0.02f);
+    }
+}
+
 TEST_F(PhysicsTest, BodyAddedAfterItsCollidersAndRemovedAgain) {
     box("ground", {0, -0.5f, 0}, {20, 1, 20}, false);
     GameObject* crate = box("crate", {0, 3, 0}, {1, 1, 1}, false);
@@ -461,6 +504,34 @@ TEST_F(PhysicsTest, BodyAddedAfterItsCollidersAndRemovedAgain) {
     y = crate->position().y;
     steps(10);
     EXPECT_FLOAT_EQ(crate->position().y, y);
+}
+
+// A body that comes or goes inside another's subtree takes over, or hands back, exactly the
+// colliders between it and any deeper body, at once (not at the next step).
+TEST_F(PhysicsTest, NestedBodyTakesAndHandsBackTheCollidersUnderIt) {
+    GameObject* truck = box("truck", {0, 2, 0}, {2, 1, 4}, false);
+    GameObject* bed = box("bed", {0, 3, 0}, {2, 0.2f, 2}, false, truck);
+    GameObject* load = box("load", {0, 3.5f, 0}, {1, 1, 1}, true, bed);
+    GameObject* crate = box("crate", {0, 4.5f, 0}, {1, 1, 1}, false, bed);
+    auto* outer = truck->addComponent<Rigidbody>(500.0f, true);
+    auto* own = crate->addComponent<Rigidbody>(1.0f, true);
+    auto bodyOf = [](GameObject* o) { return o->getComponent<BoxCollider>()->attachedRigidbody(); };
+    for (GameObject* o : {truck, bed, load}) EXPECT_EQ(bodyOf(o), outer) << o->name;
+    EXPECT_EQ(bodyOf(crate), own);
+
+    auto* inner = bed->addComponent<Rigidbody>(50.0f, true);
+    EXPECT_EQ(bodyOf(truck), outer);
+    EXPECT_EQ(bodyOf(bed), inner);
+    EXPECT_EQ(bodyOf(load), inner) << "a trigger under the new body moves with it";
+    EXPECT_EQ(bodyOf(crate), own) << "a deeper body keeps its own";
+
+    inner->setEnabled(false);
+    for (GameObject* o : {truck, bed, load}) EXPECT_EQ(bodyOf(o), outer) << o->name;
+    EXPECT_EQ(bodyOf(crate), own);
+    own->setEnabled(false);
+    EXPECT_EQ(bodyOf(crate), outer);
+    steps(2);  // and the step after agrees
+    for (GameObject* o : {truck, bed, load, crate}) EXPECT_EQ(bodyOf(o), outer) << o->name;
 }
 
 TEST_F(PhysicsTest, ABodyPutDownAtRestSleepsWithinAFewStepsOneInTheAirFallsFirst) {

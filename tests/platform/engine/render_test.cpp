@@ -197,6 +197,43 @@ TEST(TextureTest, GeneratorsAndBounds) {
     EXPECT_EQ(huge.height(), 1);
 }
 
+// A painted texture paints once, at the first use of its pixels, from the white start, and the
+// painting is its first revision; a write before any read lands on top of the painting.
+TEST(TextureTest, PainterRunsOnceAtFirstUse) {
+    int runs = 0;
+    auto paint = [&runs](Texture& t) {
+        ++runs;
+        EXPECT_EQ(t.pixel(1, 0), Color::white()) << "the painter starts from white";
+        t.setPixel(0, 0, Color::black());
+    };
+    Texture read(2, 1, "read", paint);
+    const uint64_t rev = read.revision();
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(read.painted());
+    EXPECT_EQ(read.width(), 2) << "the size is known without painting";
+    EXPECT_EQ(read.pixels().size(), 8u);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(read.painted());
+    EXPECT_EQ(read.pixel(0, 0), Color::black());
+    EXPECT_EQ(read.revision(), rev) << "a backend that read the revision first sees no change";
+    read.pixel(1, 0);
+    EXPECT_EQ(runs, 1);
+
+    Texture written(2, 1, "written", paint);
+    written.setPixel(1, 0, Color::clear());
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(written.pixel(0, 0), Color::black());
+    EXPECT_EQ(written.pixel(1, 0), Color::clear());
+    EXPECT_GT(written.revision(), rev);
+
+    Texture filled(2, 1, "filled", paint);
+    filled.fill(Color::clear());
+    EXPECT_EQ(runs, 2) << "a fill replaces every pixel: nothing to paint";
+    EXPECT_EQ(filled.pixel(0, 0), Color::clear());
+    filled.assignPixels({1, 2, 3, 4});  // the wrong size: ignored
+    EXPECT_EQ(filled.pixel(0, 0), Color::clear());
+}
+
 TEST(Mat4Test, ProjectionWorldAndView) {
     Mat4 p = Mat4::perspective(60, 16.0f / 9.0f, 0.5f, 400);
     EXPECT_NEAR(p.transformPoint({0, 0, 0.5f}).z, -1.0f, 1e-4f);
