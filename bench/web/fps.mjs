@@ -59,8 +59,21 @@ try {
     await g.untilActive('ok_dialogue_btn', 60);
     await g.tap('ok_dialogue_btn');
     const gpc = (await g.ask('get GamePlayController')).components.GamePlayController;
-    const gas = await g.point(gpc.driving_controls + '/gas');
-    const finger = await page.touchscreen.touchStart(gas.x, gas.y);
+    // A machine that works standing (an excavator loading from where it is) has no pedals: its
+    // arm's arrow is held instead.
+    let held = 'gas';
+    let control = gpc.driving_controls + '/gas';
+    try {
+      await g.untilActive(control, 5);
+    } catch {
+      const arrows = (await g.ask('find VerticalPressed_1')).paths || [];
+      control = null;
+      for (const a of arrows) if ((await g.locate(a)).active) control = a;
+      if (!control) throw new Error('neither the gas nor an arm arrow shows');
+      held = 'arm arrow';
+    }
+    const at = await g.point(control);
+    const finger = await page.touchscreen.touchStart(at.x, at.y);
     const before = await metrics();
     const framesBefore = await g.frames();
     const fps = await page.evaluate(() => window.swFps(5));
@@ -74,7 +87,7 @@ try {
     const wall = after.Timestamp - before.Timestamp;
     const busy = (k) => ((after[k] - before[k]) / wall * 100).toFixed(0);
     results.push({ m, l, fps });
-    console.log(`mode ${m} level ${l}: ${fps.toFixed(1)} fps (844x390 at pixel ratio ${dpr}, gas held); ` +
+    console.log(`mode ${m} level ${l}: ${fps.toFixed(1)} fps (844x390 at pixel ratio ${dpr}, ${held} held); ` +
       `game ${((framesAfter - framesBefore) / wall).toFixed(1)} frames/s, canvas ${canvas}, ` +
       `main thread busy ${busy('TaskDuration')}% (script ${busy('ScriptDuration')}%)`);
     // Back to the menu the quick way: the page again, with the progress it keeps.
@@ -85,8 +98,9 @@ try {
     await sleep(1000);
   }
 } catch (e) {
-  console.error(`fps: ${e.message}` + (page ? ' (screen in fps-failure.png)' : ''));
-  if (page) await page.screenshot({ path: 'fps-failure.png' }).catch(() => {});
+  const shot = path.join(dir, 'fps-failure.png');
+  console.error(`fps: ${e.message}` + (page ? ` (screen in ${shot})` : ''));
+  if (page) await page.screenshot({ path: shot }).catch(() => {});
   process.exitCode = 1;
 } finally {
   await close();
