@@ -1,5 +1,6 @@
 #include "game/scenes/main_menu_scene.h"
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -133,12 +134,10 @@ const Palette kPalettes[kGarageVehicles] = {
 // in play, and the sheets read the tuning of that name.
 const char* kVehicleNames[kGarageVehicles] = {"Excavator", "ForkLifter", "Dumper",      "Roller",      "Crane",
                                               "Driller",   "Paver",      "WaterTruck", "PaintMachine", "TruckTrailer"};
-// What a player reads on each machine's tab and sheet, and what it works with; the driving
-// figures come from the machine's tuning, so the sheet says what the machine does in play.
+// What a player reads on each machine's tab (its sheet has it in capitals) and what it works
+// with; the driving figures come from the machine's tuning, so the sheet says what it does in play.
 const char* kTabCaptions[kGarageVehicles] = {"Excavator", "Fork Lifter", "Dumper",        "Roller",       "Crane",
                                              "Driller",   "Paver",       "Water Truck",   "Paint Machine", "Trailer Truck"};
-const char* kSheetTitles[kGarageVehicles] = {"EXCAVATOR", "FORK LIFTER", "DUMPER",        "ROLLER",       "CRANE",
-                                             "DRILLER",   "PAVER",       "WATER TRUCK",   "PAINT MACHINE", "TRAILER TRUCK"};
 const char* kWorksWith[kGarageVehicles] = {"Stones, sand",  "Brick pallets", "Rubble, blocks", "Road bumps", "Wall stones",
                                            "Rock, old road", "Asphalt",      "Dusty roads",    "Road marks", "Brick loads"};
 // Which vehicles have a second paintable material, and which paint through the matcap shader.
@@ -303,7 +302,9 @@ GameObject* specSheet(Kit& k, GameObject* parent, int v) {
     GameObject* sheet = k.rect(parent, "vehiclespecs_" + std::to_string(v), {0, 0.5f}, {40, -30}, kSize);
     k.card(sheet, Color(0.1f, 0.12f, 0.18f, 0.86f), kSize);
     GameObject* title = k.rect(sheet, "Title", {0.5f, 1}, {0, -18}, {kSize.x - 40, 64});
-    k.text(title, "Text", kSheetTitles[v], 42, Color::bytes(250, 200, 40));
+    std::string caps = kTabCaptions[v];
+    for (char& ch : caps) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    k.text(title, "Text", caps, 42, Color::bytes(250, 200, 40));
     const VehicleTuning* t = vehicleTuning(kVehicleNames[v]);
     auto figure = [](float value, int decimals) {
         char buf[32];

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <unordered_map>
 
 #include "platform/engine/log.h"
@@ -212,6 +211,9 @@ struct Physics::Impl {
     uint64_t nextSerial = 1;
     std::map<PairKey, Pair> triggerPairs;
     std::map<PairKey, Pair> solidPairs;
+    // Each step's solid contacts, kept between steps so the lists keep their room.
+    std::vector<std::pair<PairKey, Pair>> touchingNow;             // sorted by key, one each
+    std::vector<std::pair<const void*, const void*>> manifoldsAlive;  // sorted, one each
     uint64_t syncedEpoch = 0;    // the engine's pose epoch at the last full sync
     uint64_t boundHierarchy = 0; // the engine's hierarchy epoch when colliders were last bound
     bool recordsChanged = true;  // a record came or went since then
@@ -697,7 +699,9 @@ struct Physics::Impl {
         }
         return now;
     }
-    void findSolidPairs(std::map<PairKey, Pair>& touchingNow, std::set<std::pair<const void*, const void*>>& alive) {
+    void findSolidPairs() {
+        touchingNow.clear();
+        manifoldsAlive.clear();
         int n = dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
             btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -708,16 +712,26 @@ struct Physics::Impl {
             bool dynA = ka == kKindBody && !static_cast<BodyRec*>(a->getUserPointer())->kinematic();
             bool dynB = kb == kKindBody && !static_cast<BodyRec*>(b->getUserPointer())->kinematic();
             if (!dynA && !dynB) continue;
-            if (m->getNumContacts() > 0) alive.insert(ordered(a, b));
+            if (m->getNumContacts() > 0) manifoldsAlive.push_back(ordered(a, b));
             for (int p = 0; p < m->getNumContacts(); ++p) {
                 const btManifoldPoint& pt = m->getContactPoint(p);
                 if (pt.getDistance() > 0) continue;
                 ColliderRec* ca = resolve(a, pt.m_partId0, pt.m_index0);
                 ColliderRec* cb = resolve(b, pt.m_partId1, pt.m_index1);
                 if (!ca || !cb || ca == cb || (ca->body && ca->body == cb->body)) continue;
-                touchingNow[keyOf(ca, cb)] = {ca, cb};
+                touchingNow.push_back({keyOf(ca, cb), {ca, cb}});
             }
         }
+        // One entry a pair, the last one met (as assigning into a map would keep).
+        std::stable_sort(touchingNow.begin(), touchingNow.end(), [](auto& x, auto& y) { return x.first < y.first; });
+        size_t kept = 0;
+        for (size_t i = 0; i < touchingNow.size(); ++i) {
+            if (i + 1 < touchingNow.size() && !(touchingNow[i].first < touchingNow[i + 1].first)) continue;
+            touchingNow[kept++] = touchingNow[i];
+        }
+        touchingNow.resize(kept);
+        std::sort(manifoldsAlive.begin(), manifoldsAlive.end());
+        manifoldsAlive.erase(std::unique(manifoldsAlive.begin(), manifoldsAlive.end()), manifoldsAlive.end());
     }
     std::vector<Event> detect() {
         std::vector<Event> events;
@@ -733,15 +747,18 @@ struct Physics::Impl {
         }
         triggerPairs = std::move(now);
 
-        std::map<PairKey, Pair> touchingNow;
-        std::set<std::pair<const void*, const void*>> alive;
-        findSolidPairs(touchingNow, alive);
+        findSolidPairs();
         for (auto& [k, p] : touchingNow)
             if (!solidPairs.count(k)) events.push_back(mk(EventType::CollisionEnter, p));
+        auto touching = [&](const PairKey& k) {
+            auto it = std::lower_bound(touchingNow.begin(), touchingNow.end(), k,
+                                       [](const auto& e, const PairKey& key) { return e.first < key; });
+            return it != touchingNow.end() && !(k < it->first);
+        };
         for (auto it = solidPairs.begin(); it != solidPairs.end();) {
             const void* oa = it->second.a->object();
             const void* ob = it->second.b->object();
-            bool keep = touchingNow.count(it->first) || alive.count(ordered(oa, ob));
+            bool keep = touching(it->first) || std::binary_search(manifoldsAlive.begin(), manifoldsAlive.end(), ordered(oa, ob));
             it = keep ? std::next(it) : solidPairs.erase(it);
         }
         for (auto& [k, p] : touchingNow) solidPairs[k] = p;
