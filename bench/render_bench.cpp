@@ -11,15 +11,20 @@
 //
 //   sw_render_bench [--window WxH]... [--quality Q]... [--frames N] [--warmup N]
 //                   [--only menu|MODE:LEVEL]... [--csv] [--shots DIR] [--frame-log FILE]
+//                   [--we-scale]
 //
 // --shots saves the last frame of each case as DIR/WxH_qQ_CASE.png, to look at what was measured;
 // keeping frames readable costs a copy per frame, so figures taken with it run a little slower.
+// Frames are drawn at the render size and the scaling up to the window is left to the display, as
+// on a phone (DesktopOptions::displayScales); --we-scale copies and scales them into the window
+// ourselves, as a desktop window needs.
 // --frame-log appends every timed frame (window, quality, case, frame number, ms, main-thread CPU
 // ms) to FILE, to see
 // which frames make the 99th percentile.
 // Defaults: 1280x720 and 1920x1080, qualities 0, 1 and 2, 300 timed frames after 60 warm-up ones.
 // The device's memory is set to a phone that gets the quality level (1.5, 3 and 4 GB), so the
-// scenes set themselves up as they would there.
+// scenes set themselves up as they would there; the level used is the one the menu's own rule
+// gives that memory (a case stops the run if the two ever disagree).
 #ifdef SW_HAVE_DESKTOP
 #include <sys/resource.h>
 #include <time.h>
@@ -33,6 +38,7 @@
 #include <vector>
 
 #include "game/core/game_constants.h"
+#include "game/menu/main_menu_handler.h"
 #include "game/play/game_play_controller.h"
 #include "game/scenes/scenes.h"
 #include "platform/desktop/desktop.h"
@@ -87,7 +93,7 @@ struct Options {
     std::vector<std::string> only;
     std::string shots, frameLog;
     int frames = 300, warmup = 60;
-    bool csv = false;
+    bool csv = false, weScale = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -116,6 +122,8 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (a == "--frame-log") {
             o.frameLog = value();
             if (o.frameLog.empty()) return false;
+        } else if (a == "--we-scale") {
+            o.weScale = true;
         } else if (a == "--csv") {
             o.csv = true;
         } else {
@@ -248,7 +256,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: sw_render_bench [--window WxH]... [--quality 0|1|2]... [--frames N] [--warmup N] "
-                     "[--only menu|MODE:LEVEL]... [--csv] [--shots DIR] [--frame-log FILE]\n");
+                     "[--only menu|MODE:LEVEL]... [--csv] [--shots DIR] [--frame-log FILE] [--we-scale]\n");
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -266,6 +274,10 @@ int main(int argc, char** argv) {
             // start, and the level sets itself up for the memory when it opens.
             Bench b;
             b.engine.device().setSystemMemoryMB(kMemoryForQuality[q]);
+            if (sw::game::MainMenuHandler::qualityForMemory(kMemoryForQuality[q]) != q) {
+                std::fprintf(stderr, "sw_render_bench: a %d MB phone no longer gets quality %d\n", kMemoryForQuality[q], q);
+                return 1;
+            }
             sw::DesktopOptions d;
             d.width = size.w;
             d.height = size.h;
@@ -273,7 +285,7 @@ int main(int argc, char** argv) {
             d.audio = false;
             d.pace = false;
             d.readBack = !o.shots.empty();  // as a player's game runs, unless frames are to be saved
-            d.displayScales = true;         // a phone's display scales the game's surface
+            d.displayScales = !o.weScale;   // a phone's display scales the game's surface
             d.spreadRasteriser = true;      // run under taskset: the cores are the benchmark's own
             std::string why;
             b.session = sw::DesktopSession::open(b.engine, d, &why);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <unordered_map>
 
 #include "platform/engine/log.h"
@@ -78,6 +77,7 @@ struct BodyRec {
     float linearKeep = 1, angularKeep = 1, dampedFor = -1;
     float linearDamping = 0, angularDamping = 0;
     uint64_t seenPose = 0;  // the object's pose version the kinematic body was last put at
+    uint64_t teleportedIn = 0;  // the transform write that last put it (see transformWritten)
     bool kinematic() const { return comp->kinematic_; }
 };
 
@@ -212,8 +212,12 @@ struct Physics::Impl {
     uint64_t nextSerial = 1;
     std::map<PairKey, Pair> triggerPairs;
     std::map<PairKey, Pair> solidPairs;
+    // Each step's solid contacts, kept between steps so the lists keep their room.
+    std::vector<std::pair<PairKey, Pair>> touchingNow;             // sorted by key, one each
+    std::vector<std::pair<const void*, const void*>> manifoldsAlive;  // sorted, one each
     uint64_t syncedEpoch = 0;    // the engine's pose epoch at the last full sync
     uint64_t boundHierarchy = 0; // the engine's hierarchy epoch when colliders were last bound
+    uint64_t writes = 0;         // transform writes handled
     bool recordsChanged = true;  // a record came or went since then
 
     // ---- placement ---------------------------------------------------------------------
@@ -697,7 +701,9 @@ struct Physics::Impl {
         }
         return now;
     }
-    void findSolidPairs(std::map<PairKey, Pair>& touchingNow, std::set<std::pair<const void*, const void*>>& alive) {
+    void findSolidPairs() {
+        touchingNow.clear();
+        manifoldsAlive.clear();
         int n = dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
             btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -708,16 +714,26 @@ struct Physics::Impl {
             bool dynA = ka == kKindBody && !static_cast<BodyRec*>(a->getUserPointer())->kinematic();
             bool dynB = kb == kKindBody && !static_cast<BodyRec*>(b->getUserPointer())->kinematic();
             if (!dynA && !dynB) continue;
-            if (m->getNumContacts() > 0) alive.insert(ordered(a, b));
+            if (m->getNumContacts() > 0) manifoldsAlive.push_back(ordered(a, b));
             for (int p = 0; p < m->getNumContacts(); ++p) {
                 const btManifoldPoint& pt = m->getContactPoint(p);
                 if (pt.getDistance() > 0) continue;
                 ColliderRec* ca = resolve(a, pt.m_partId0, pt.m_index0);
                 ColliderRec* cb = resolve(b, pt.m_partId1, pt.m_index1);
                 if (!ca || !cb || ca == cb || (ca->body && ca->body == cb->body)) continue;
-                touchingNow[keyOf(ca, cb)] = {ca, cb};
+                touchingNow.push_back({keyOf(ca, cb), {ca, cb}});
             }
         }
+        // One entry a pair, the last one met (as assigning into a map would keep).
+        std::stable_sort(touchingNow.begin(), touchingNow.end(), [](auto& x, auto& y) { return x.first < y.first; });
+        size_t kept = 0;
+        for (size_t i = 0; i < touchingNow.size(); ++i) {
+            if (i + 1 < touchingNow.size() && !(touchingNow[i].first < touchingNow[i + 1].first)) continue;
+            touchingNow[kept++] = touchingNow[i];
+        }
+        touchingNow.resize(kept);
+        std::sort(manifoldsAlive.begin(), manifoldsAlive.end());
+        manifoldsAlive.erase(std::unique(manifoldsAlive.begin(), manifoldsAlive.end()), manifoldsAlive.end());
     }
     std::vector<Event> detect() {
         std::vector<Event> events;
@@ -733,15 +749,18 @@ struct Physics::Impl {
         }
         triggerPairs = std::move(now);
 
-        std::map<PairKey, Pair> touchingNow;
-        std::set<std::pair<const void*, const void*>> alive;
-        findSolidPairs(touchingNow, alive);
+        findSolidPairs();
         for (auto& [k, p] : touchingNow)
             if (!solidPairs.count(k)) events.push_back(mk(EventType::CollisionEnter, p));
+        auto touching = [&](const PairKey& k) {
+            auto it = std::lower_bound(touchingNow.begin(), touchingNow.end(), k,
+                                       [](const auto& e, const PairKey& key) { return e.first < key; });
+            return it != touchingNow.end() && !(k < it->first);
+        };
         for (auto it = solidPairs.begin(); it != solidPairs.end();) {
             const void* oa = it->second.a->object();
             const void* ob = it->second.b->object();
-            bool keep = touchingNow.count(it->first) || alive.count(ordered(oa, ob));
+            bool keep = touching(it->first) || std::binary_search(manifoldsAlive.begin(), manifoldsAlive.end(), ordered(oa, ob));
             it = keep ? std::next(it) : solidPairs.erase(it);
         }
         for (auto& [k, p] : touchingNow) solidPairs[k] = p;
@@ -934,21 +953,29 @@ void Physics::transformWritten(GameObject& o) {
     Impl& I = *impl_;
     if (o.childCount() == 0 && !I.owners.count(&o)) return;
     // Only the written object's own subtree can have moved: walk it, not every record, so a
-    // thousand cars each moving themselves stay a thousand small updates.
+    // thousand cars each moving themselves stay a thousand small updates. An object that holds a
+    // record is mirrored by this module; the others are passed over without a look-up.
+    const uint64_t write = ++I.writes;
     std::vector<GameObject*> owning;
     std::vector<GameObject*> todo{&o};
     while (!todo.empty()) {
         GameObject* x = todo.back();
         todo.pop_back();
-        if (I.owners.count(x)) owning.push_back(x);
+        if (x->poseMirrored() && I.owners.count(x)) owning.push_back(x);
         for (int i = x->childCount() - 1; i >= 0; --i) todo.push_back(x->child(i));
     }
-    // Bodies first, then the colliders, which are placed relative to their bodies.
-    for (GameObject* x : owning)
-        if (auto it = I.bodyByObject.find(x); it != I.bodyByObject.end()) I.teleport(*it->second);
+    // Bodies first, then the colliders, which are placed relative to their bodies; a teleported
+    // body has placed its own.
     for (GameObject* x : owning)
         for (auto& comp : x->components())
-            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->rec_) I.place(*c->rec_);
+            if (auto* rb = componentAs<Rigidbody>(comp.get()); rb && rb->rec_ && rb->rec_->obj == x) {
+                I.teleport(*rb->rec_);
+                rb->rec_->teleportedIn = write;
+            }
+    for (GameObject* x : owning)
+        for (auto& comp : x->components())
+            if (auto* c = componentAs<Collider>(comp.get()); c && c->rec_ && !(c->rec_->body && c->rec_->body->teleportedIn == write))
+                I.place(*c->rec_);
 }
 
 void Physics::addBody(Rigidbody& rb) {
