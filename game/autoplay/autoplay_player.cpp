@@ -89,11 +89,6 @@ Volume volumeOf(const BoxCollider& b) {
     return {o.position() + o.rotation().rotate(b.center()), o.rotation(), b.size() * 0.5f};
 }
 
-BoxCollider* liveBox(const GameObject& o) {
-    auto* b = o.getComponent<BoxCollider>();
-    return b && b->isActiveAndEnabled() && !b->removalPending() ? b : nullptr;
-}
-
 // The point of a tool object: the centre of its box collider, else its position.
 Vec3 toolPoint(const GameObject& o) {
     if (auto* b = o.getComponent<BoxCollider>()) return volumeOf(*b).centre;
@@ -191,13 +186,69 @@ struct LiveBox {
         return handTrigger == 1;
     }
 };
-std::vector<LiveBox> liveBoxes(GameObject* level) {
-    std::vector<LiveBox> out;
-    forEachActive(level, [&](GameObject& o) {
-        if (BoxCollider* box = liveBox(o)) out.push_back({&o, box, componentNamed(o, "CollisionDetector")});
-    });
-    return out;
-}
+
+// The level's objects that have a box collider, in walk order, with their boxes and zone
+// components: walked again only when the scene's make-up changed (the engine's structure epoch),
+// since a level holds thousands of objects and few boxes. Which are live is judged each time.
+class BoxIndex {
+public:
+    std::vector<LiveBox> live(Engine& engine, GameObject* level) {
+        if (level != level_.get() || engine.structureEpoch() != epoch_) rebuild(engine, level);
+        std::vector<LiveBox> out;
+        for (const Entry& e : entries_) {
+            GameObject* o = e.object.get();
+            if (!o || !o->activeInHierarchy()) continue;
+            // As getComponent and componentNamed would answer: the first one not being removed
+            // (and for the zone, enabled).
+            BoxCollider* box = nullptr;
+            for (const Ref<BoxCollider>& r : e.boxes)
+                if (BoxCollider* b = r.get(); b && !b->removalPending()) {
+                    box = b;
+                    break;
+                }
+            if (!box || !box->isActiveAndEnabled()) continue;
+            Component* zone = nullptr;
+            for (const Ref<Component>& r : e.zones)
+                if (Component* z = r.get(); z && !z->removalPending() && z->enabled()) {
+                    zone = z;
+                    break;
+                }
+            out.push_back({o, box, zone});
+        }
+        return out;
+    }
+
+private:
+    struct Entry {
+        Ref<GameObject> object;
+        std::vector<Ref<BoxCollider>> boxes;
+        std::vector<Ref<Component>> zones;
+    };
+    void rebuild(Engine& engine, GameObject* level) {
+        entries_.clear();
+        level_ = Ref<GameObject>(level);
+        epoch_ = engine.structureEpoch();
+        std::vector<GameObject*> todo;
+        if (level) todo.push_back(level);
+        while (!todo.empty()) {
+            GameObject* o = todo.back();
+            todo.pop_back();
+            Entry e;
+            for (auto& c : o->components()) {
+                if (auto* b = componentAs<BoxCollider>(c.get())) e.boxes.emplace_back(b);
+                if (std::string_view(c->typeName()) == "CollisionDetector") e.zones.emplace_back(c.get());
+            }
+            if (!e.boxes.empty()) {
+                e.object = Ref<GameObject>(o);
+                entries_.push_back(std::move(e));
+            }
+            for (int i = o->childCount() - 1; i >= 0; --i) todo.push_back(o->child(i));
+        }
+    }
+    Ref<GameObject> level_;
+    uint64_t epoch_ = 0;
+    std::vector<Entry> entries_;
+};
 
 class Player {
 public:
@@ -236,6 +287,7 @@ private:
     Ref<GameObject> working_;
     Ref<GameObject> approaching_;  // the last target driven to, for a bar that rises on the way in
     float lastBar_ = 0;
+    BoxIndex boxes_;
     std::vector<LiveBox> live_;  // of this decision (act)
 };
 
@@ -434,7 +486,7 @@ void Player::act(GamePlayController& gpc) {
         hands_.hold({});
         return;
     }
-    live_ = liveBoxes(&lh->gameObject());
+    live_ = boxes_.live(engine_, &lh->gameObject());
     LevelPlan plan = planNow(*vehicle);
     if (!dc->activeInHierarchy()) {
         // Standing at the pile with the arm's panel up: the excavator loads from where it is.

@@ -712,6 +712,10 @@ GameObject* showMachine(Engine& e, GameObject* parent, int v, const std::string&
         lookBoom(e, fore, 2.2f, 0.36f, 0.26f, p);
         GameObject* hand = part(e, fore, "Bucket", {0, 0, 2.2f}, {-20, 0, 0});
         lookBucket(e, hand, {1.0f, 0.7f, 0.8f}, {0, -0.25f, 0.35f}, p);
+        // The hook the hook excavator's levels fit in the bucket's place, hanging straight down.
+        GameObject* hook = part(e, fore, "Hook", {0, 0, 2.2f}, {-40, 0, 0});
+        lookHook(e, hook, 1.2f, p);
+        hook->setActive(false);
         break;
     }
     case 1: {  // fork lifter

@@ -195,8 +195,9 @@ void garageModel(Engine& e, GameObject* stage, int v, const Vehicle_Customizatio
     const art::Paint p{r.vehicleMat1, r.vehicleMat2 ? r.vehicleMat2 : r.vehicleMat1};
     GameObject* model = art::showMachine(e, stage, v, kVehicleNames[v], p);
     art::garageFloor(e, e.createObject("Floor", model));
-    // Turned so the camera's first look is a three-quarter view of the front.
-    model->setLocalEulerAngles({0, -35, 0});
+    // Turned so the camera's first look is a three-quarter view of the front; the excavator's
+    // long arm reaches to the right, clear of the sheet on the left.
+    model->setLocalEulerAngles({0, v == 0 ? -145.0f : -35.0f, 0});
 }
 
 // ---- level page --------------------------------------------------------------------------------
@@ -382,7 +383,6 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
     GameObject* machine = k.rect(sel, "levelMachineText", {0.5f, 1}, {100, -236 - kTopBannerStrip}, {1100, 70});
     k.card(machine, Color(0.1f, 0.12f, 0.18f, 0.82f), {1100, 70});
     m.levelMachineText = Ref<Text>(k.text(machine, "Text", "", 38));
-    m.machineForLevel = machineForLevel;
     k.button(sel, "VehicleBackButton", "BACK", {40, -40 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::VehicleBackButton),
              kButton, {0, 1});
     GameObject* go = k.button(sel, "VehicleSelectionPlay", "PLAY", {-40, 40}, {300, 130},
@@ -681,6 +681,15 @@ void buildMainMenuScene(Engine& e) {
         garageModel(e, stage, v, m->vC.back());
         stage->child(v)->setActive(v == front);
     }
+    // A hook excavator's level shows the excavator with its hook fitted instead of the bucket.
+    GameObject* stick = stage->child(0)->findChild("Base")->findChild("Arm")->findChild("Stick");
+    const Ref<GameObject> bucket(stick->findChild("Bucket")), hook(stick->findChild("Hook"));
+    m->machineForLevel = [bucket, hook](int mode, int level) {
+        const bool hooked = levelMachine(mode, level) == VehicleIndex::ExcavatorHook;
+        if (GameObject* o = bucket.get()) o->setActive(!hooked);
+        if (GameObject* o = hook.get()) o->setActive(hooked);
+        return machineForLevel(mode, level);
+    };
     GameObject* pivot = e.createObject("GaragePivot");
     pivot->setLocalPosition({0, 1.2f, 0});
     pivot->setEulerAngles({0, 90, 0});

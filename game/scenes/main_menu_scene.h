@@ -12,7 +12,8 @@
 // locked; per vehicle a specification panel and a paint panel of 4 to 6 colour buttons whose child 0 is the
 // video badge (colours 3 and up start locked); six avatars; a 16-code-point name field; seven
 // daily-bonus coin entries. The garage shows the vehicle GameConstants::selectedVehicle names;
-// choosing a level puts that level's machine in front and names it under the tabs. Each sheet
+// choosing a level puts that level's machine in front and names it under the tabs (the excavator
+// wears its hook for the hook excavator's levels, its bucket for the others). Each sheet
 // reads its figures from the machine's driving tuning. Garage models paint with the materials
 // "garage/<template name>/body" and ".../trim", which the machines in play draw with too.
 #pragma once

@@ -135,6 +135,7 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
     assertMainThread();
     auto o = std::make_unique<GameObject>(std::move(name));
     o->engine_ = this;
+    ++structureEpoch_;
     GameObject* raw = o.get();
     if (parent) {
         raw->parent_ = parent;
@@ -239,6 +240,7 @@ Engine::BuildScope::~BuildScope() {
 
 void Engine::componentAttached(Component* c) {
     GameObject* o = c->owner_;
+    ++structureEpoch_;
     if (buildDepth_ > 0) {
         // Created with the rest of the scene when the build scope closes; make sure a component
         // added to an object made before the scope still gets its turn.
@@ -367,6 +369,7 @@ void Engine::destroyTree(GameObject* o) {
 }
 
 void Engine::removeNow(GameObject* o) {
+    ++structureEpoch_;
     Ref<GameObject> self(o);
     destroyTree(o);
     if (!self) return;
@@ -383,6 +386,7 @@ void Engine::removeNow(GameObject* o) {
 
 void Engine::removeComponentNow(Component* c) {
     GameObject* o = c->owner_;
+    ++structureEpoch_;
     disableComponent(c);
     stopRoutinesOf(c);
     for (auto& inv : invokes_)

@@ -187,6 +187,10 @@ public:
     // Moves on whenever an object changes parent: what depends on who is under whom (which body a
     // collider belongs to) has nothing to redo while it stands still.
     uint64_t hierarchyEpoch() const { return hierarchyEpoch_; }
+    // Moves on whenever an object is made or removed, changes parent or place among its siblings,
+    // or a component is attached or removed: a list of what a scene holds, kept by a caller, is
+    // still the list while it stands still (whether each item is active is another matter).
+    uint64_t structureEpoch() const { return structureEpoch_; }
 
     template <class T> std::vector<T*> componentsOfType() {
         TypeRegistry& reg = registry(std::type_index(typeid(T)),
@@ -259,6 +263,7 @@ private:
     uint64_t nextRoutineId_ = 1;
     uint64_t poseEpoch_ = 1;
     uint64_t hierarchyEpoch_ = 1;
+    uint64_t structureEpoch_ = 1;
     std::vector<std::unique_ptr<InvokeRec>> invokes_;
     std::unordered_map<std::string, SceneBuilder> scenes_;
     std::string firstScene_;

@@ -177,6 +177,7 @@ void GameObject::setSiblingIndex(int index) {
     auto mine = std::move(v[static_cast<size_t>(cur)]);
     v.erase(v.begin() + cur);
     v.insert(v.begin() + index, std::move(mine));
+    if (engine_) ++engine_->structureEpoch_;
 }
 
 bool GameObject::isDescendantOf(const GameObject* ancestor) const {
@@ -217,7 +218,10 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
         self = engine_->detachRoot(this);
     }
     parent_ = newParent;
-    ++engine_->hierarchyEpoch_;
+    if (engine_) {
+        ++engine_->hierarchyEpoch_;
+        ++engine_->structureEpoch_;
+    }
     if (newParent) newParent->children_.push_back(std::move(self));
     else engine_->addRoot(std::move(self));
     markActiveStale();

@@ -302,6 +302,7 @@ public:
     // A module that keeps a copy of this object's pose counts itself here, once per copy, and
     // hears every write to it (see EngineModule::transformWritten).
     void addPoseMirror() { ++poseMirrors_; }
+    bool poseMirrored() const { return poseMirrors_ > 0; }
     void removePoseMirror() { --poseMirrors_; }
     void setPosition(const Vec3& p);
     void setRotation(const Quat& q);

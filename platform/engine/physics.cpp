@@ -77,6 +77,7 @@ struct BodyRec {
     float linearKeep = 1, angularKeep = 1, dampedFor = -1;
     float linearDamping = 0, angularDamping = 0;
     uint64_t seenPose = 0;  // the object's pose version the kinematic body was last put at
+    uint64_t teleportedIn = 0;  // the transform write that last put it (see transformWritten)
     bool kinematic() const { return comp->kinematic_; }
 };
 
@@ -216,6 +217,7 @@ struct Physics::Impl {
     std::vector<std::pair<const void*, const void*>> manifoldsAlive;  // sorted, one each
     uint64_t syncedEpoch = 0;    // the engine's pose epoch at the last full sync
     uint64_t boundHierarchy = 0; // the engine's hierarchy epoch when colliders were last bound
+    uint64_t writes = 0;         // transform writes handled
     bool recordsChanged = true;  // a record came or went since then
 
     // ---- placement ---------------------------------------------------------------------
@@ -951,21 +953,29 @@ void Physics::transformWritten(GameObject& o) {
     Impl& I = *impl_;
     if (o.childCount() == 0 && !I.owners.count(&o)) return;
     // Only the written object's own subtree can have moved: walk it, not every record, so a
-    // thousand cars each moving themselves stay a thousand small updates.
+    // thousand cars each moving themselves stay a thousand small updates. An object that holds a
+    // record is mirrored by this module; the others are passed over without a look-up.
+    const uint64_t write = ++I.writes;
     std::vector<GameObject*> owning;
     std::vector<GameObject*> todo{&o};
     while (!todo.empty()) {
         GameObject* x = todo.back();
         todo.pop_back();
-        if (I.owners.count(x)) owning.push_back(x);
+        if (x->poseMirrored() && I.owners.count(x)) owning.push_back(x);
         for (int i = x->childCount() - 1; i >= 0; --i) todo.push_back(x->child(i));
     }
-    // Bodies first, then the colliders, which are placed relative to their bodies.
-    for (GameObject* x : owning)
-        if (auto it = I.bodyByObject.find(x); it != I.bodyByObject.end()) I.teleport(*it->second);
+    // Bodies first, then the colliders, which are placed relative to their bodies; a teleported
+    // body has placed its own.
     for (GameObject* x : owning)
         for (auto& comp : x->components())
-            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->rec_) I.place(*c->rec_);
+            if (auto* rb = componentAs<Rigidbody>(comp.get()); rb && rb->rec_ && rb->rec_->obj == x) {
+                I.teleport(*rb->rec_);
+                rb->rec_->teleportedIn = write;
+            }
+    for (GameObject* x : owning)
+        for (auto& comp : x->components())
+            if (auto* c = componentAs<Collider>(comp.get()); c && c->rec_ && !(c->rec_->body && c->rec_->body->teleportedIn == write))
+                I.place(*c->rec_);
 }
 
 void Physics::addBody(Rigidbody& rb) {

@@ -57,6 +57,10 @@ TEST(Garage, OpensOnTheChosenLevelsMachineAndSaysSo) {
         }
         ASSERT_TRUE(f.active("levelMachineText"));
         EXPECT_EQ(f.obj("levelMachineText/Text")->getComponent<Text>()->text, c.line);
+        // The excavator wears the hook on the hook excavator's levels and its bucket on the others.
+        const bool hooked = std::string(c.line).rfind("Hook", 0) == 0;
+        EXPECT_EQ(f.obj("vehiclesObject/Excavator/Base/Arm/Stick/Hook")->activeSelf(), hooked);
+        EXPECT_EQ(f.obj("vehiclesObject/Excavator/Base/Arm/Stick/Bucket")->activeSelf(), !hooked);
     }
 }
 

@@ -107,14 +107,15 @@ TEST(Pictures, EveryPaintedPictureReadsAsRecorded) {
     for (std::string name, h; f >> name >> h;) recorded[name] = h;
     for (const std::string& name : now.direct) {
         ASSERT_TRUE(now.all.count(name)) << name << " was made but is not registered";
-        EXPECT_TRUE(recorded.count(name)) << name << " is not recorded";
+        EXPECT_TRUE(recorded.count(name)) << name << " is not recorded (retake the record: see the top of " << __FILE__ << ")";
     }
     int compared = 0;
     for (const auto& [name, h] : now.all) {
         auto it = recorded.find(name);
         if (it == recorded.end()) continue;
         ++compared;
-        EXPECT_EQ(hex(h), it->second) << name << " reads differently";
+        EXPECT_EQ(hex(h), it->second) << name << " reads differently (changed on purpose? retake the record: see the top of "
+                                      << __FILE__ << ")";
     }
     EXPECT_GE(compared, static_cast<int>(now.direct.size()));
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "platform/engine/engine.h"
@@ -323,6 +324,60 @@ TEST_F(EngineTest, ComponentsOfTypeKeepsAwakeOrderSubtypesAndDropsRemoved) {
     EXPECT_TRUE(e.componentsOfType<Recorder>().empty());
     EXPECT_TRUE(e.componentsOfType<OnlyLate>().empty());
     (void)late;
+}
+
+// A class deriving from a component class without its own SW_COMPONENT shares its base's slot in
+// the look-up memo; the look-ups must still tell the two apart, both ways round.
+class Quieter : public Recorder {};
+
+TEST_F(EngineTest, LookUpsByTypeAnswerAsACastWouldWhateverWasAskedBefore) {
+    GameObject* a = e.createObject("a");
+    GameObject* b = e.createObject("b");
+    a->addComponent<OnlyLate>();
+    Recorder* r = rec(a, "r");
+    auto* q = b->addComponent<Quieter>();
+    for (int round = 0; round < 2; ++round) {  // the second round answers from what was learnt
+        SCOPED_TRACE(round);
+        EXPECT_EQ(a->getComponent<Recorder>(), r);
+        EXPECT_EQ(b->getComponent<Recorder>(), q);  // a subclass is found by its base
+        EXPECT_EQ(a->getComponent<Quieter>(), nullptr);
+        EXPECT_EQ(b->getComponent<Quieter>(), q);
+        EXPECT_EQ(b->getComponent<OnlyLate>(), nullptr);
+        EXPECT_EQ(a->getComponents<Component>().size(), 2u);
+    }
+}
+
+TEST_F(EngineTest, StructureAndHierarchyEpochsMoveOnWithEveryChangeOfMakeUp) {
+    GameObject* root = e.createObject("root");
+    GameObject* a = e.createObject("a", root);
+    GameObject* b = e.createObject("b", root);
+    Recorder* r = rec(a, "r");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool hierarchy;  // whether who is under whom changed
+    };
+    const std::vector<Case> cases = {
+        {"object made", [&] { e.createObject("c", root); }, false},
+        {"component attached", [&] { rec(b, "r2"); }, false},
+        {"component removed", [&] { e.destroy(r); e.frame(); }, false},
+        {"new parent", [&] { a->setParent(b); }, true},
+        {"to the root", [&] { a->setParent(nullptr); }, true},
+        {"new place among siblings", [&] { b->setSiblingIndex(0); }, false},
+        {"object removed", [&] { e.destroy(a); e.frame(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t structure = e.structureEpoch(), hierarchy = e.hierarchyEpoch();
+        c.change();
+        EXPECT_NE(e.structureEpoch(), structure);
+        EXPECT_EQ(e.hierarchyEpoch() != hierarchy, c.hierarchy);
+    }
+    const uint64_t structure = e.structureEpoch();
+    root->setPosition({1, 2, 3});
+    b->setActive(false);
+    e.frame();
+    EXPECT_EQ(e.structureEpoch(), structure) << "moves and activity are not make-up";
 }
 
 namespace {

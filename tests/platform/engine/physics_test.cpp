@@ -486,6 +486,25 @@ TEST_F(PhysicsTest, SphereCastMeetsAStaticTriangleMeshOnItsFaceEdgeOrCornerWhere
     }
 }
 
+TEST_F(PhysicsTest, AColliderMovedUnderAnotherBodyBelongsToItFromTheNextStep) {
+    GameObject* truck = engine.createObject("truck");
+    truck->setPosition({0, 5, 0});
+    auto* truckBody = truck->addComponent<Rigidbody>(1.0f, true);
+    GameObject* crate = box("crate", {10, 5, 0}, {1, 1, 1}, false);
+    auto* c = crate->getComponent<BoxCollider>();
+    steps(1);
+    EXPECT_EQ(c->attachedRigidbody(), nullptr);
+    crate->setParent(truck);
+    steps(1);
+    EXPECT_EQ(c->attachedRigidbody(), truckBody);
+    truck->setPosition({0, 5, 20});  // carried along
+    steps(1);
+    EXPECT_EQ(physics().raycast({10, 20, 20}, {0, -1, 0}, 30).collider, c);
+    crate->setParent(nullptr);
+    steps(1);
+    EXPECT_EQ(c->attachedRigidbody(), nullptr) << "static again";
+}
+
 TEST_F(PhysicsTest, BodyAddedAfterItsCollidersAndRemovedAgain) {
     box("ground", {0, -0.5f, 0}, {20, 1, 20}, false);
     GameObject* crate = box("crate", {0, 3, 0}, {1, 1, 1}, false);
