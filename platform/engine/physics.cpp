@@ -1279,23 +1279,18 @@ RaycastHit Physics::sphereCast(const Vec3& origin, float radius, const Vec3& dir
             meshHit = o;
         }
     }
-    if (meshHit) {
-        ColliderRec* c = I.resolve(meshHit, 0, -1);
+    const auto hit = [&](ColliderRec* c, const btVector3& point, const btVector3& normal, btScalar fraction) {
         if (!c) return out;
         out.collider = c->comp;
-        out.point = sv(best.point);
-        out.normal = sv(best.normal.normalized());
-        out.distance = best.t * maxDist;
+        out.point = sv(point);
+        out.normal = sv(normal.normalized());
+        out.distance = fraction * maxDist;
         return out;
-    }
+    };
+    if (meshHit) return hit(I.resolve(meshHit, 0, -1), best.point, best.normal, best.t);
     if (!cb.hasHit()) return out;
-    ColliderRec* c = I.resolve(cb.m_hitCollisionObject, cb.part, cb.index);
-    if (!c) return out;
-    out.collider = c->comp;
-    out.point = sv(cb.m_hitPointWorld);
-    out.normal = sv(cb.m_hitNormalWorld.normalized());
-    out.distance = cb.m_closestHitFraction * maxDist;
-    return out;
+    return hit(I.resolve(cb.m_hitCollisionObject, cb.part, cb.index), cb.m_hitPointWorld, cb.m_hitNormalWorld,
+               cb.m_closestHitFraction);
 }
 
 Vec3 Physics::gravity() const { return sv(impl_->world.getGravity()); }
