@@ -13,24 +13,10 @@
 #pragma once
 #include <vector>
 
+#include "game/kit/machine_kind.h"
 #include "platform/engine/engine.h"
 
 namespace sw::game {
-
-namespace VehicleIndex {
-inline constexpr int Excavator = 0;
-inline constexpr int ExcavatorHook = 1;
-inline constexpr int ForkLifter = 2;
-inline constexpr int Dumper = 3;
-inline constexpr int Roller = 4;
-inline constexpr int Crane = 5;
-inline constexpr int Driller = 6;
-inline constexpr int Paver = 7;
-inline constexpr int WaterTruck = 8;
-inline constexpr int PaintMachine = 9;
-inline constexpr int TruckTrailer = 10;
-inline constexpr int Count = 11;
-}  // namespace VehicleIndex
 
 // The excavator's arm follows its bucket: the controller turns only the bucket (the hand's local
 // pitch, -30 to 88 degrees as read back, less being higher); every frame after that the boom and

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "game/scenes/vehicles.h"
+#include "game/kit/machine_kind.h"
 #include "game/worksite/driller.h"
 #include "game/worksite/road_tools.h"
 #include "platform/engine/log.h"
