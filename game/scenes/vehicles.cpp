@@ -115,12 +115,15 @@ GameObject* excavator(Engine& e, GameObject* parent, const std::string& name, bo
     pc.handRotationalValue = 1.0f;
     if (withHook) {
         GameObject* hook = node(e, fore, "escavator_hook", {0, 0, 2.2f});
-        hook->tag = "hand";
+        // The hook that works is the one hanging straight down on its rope (the linkage keeps it
+        // plumb): its height follows the arm, low with the arm lowered, high at rest, whatever
+        // the angle the controller gives the hook's pivot.
         GameObject* hanging = node(e, hook, "Hanging", {});
-        art::lookHook(e, hanging, 1.2f, paint);
-        hook->addComponent<BoxCollider>(Vec3{0.5f, 0.4f, 0.4f}, Vec3{0, -1.3f, 0}, true);
+        hanging->tag = "hand";
+        art::lookHook(e, hanging, 0.5f, paint);
+        hanging->addComponent<BoxCollider>(Vec3{0.5f, 0.4f, 0.4f}, Vec3{0, -0.75f, 0}, true);
         // What the hook carries hangs below it.
-        pc.stones = Ref<GameObject>(load(e, hook, "stones", {0, -1.75f, 0}, {0.5f, 0.5f, 1.6f}, art::lookConcreteBlocks));
+        pc.stones = Ref<GameObject>(load(e, hanging, "stones", {0, -1.2f, 0}, {0.5f, 0.5f, 1.6f}, art::lookConcreteBlocks));
         hook->setActive(false);
         pc.escavator_hook = Ref<GameObject>(hook);
         linkage->hook = Ref<GameObject>(hook);
