@@ -299,9 +299,10 @@ void crane(LevelKit& k, const Stage& s, GameObject* g) {
     wall->addComponent<CollisionDetector>();
     // Only the lowered hook reaches down into the zone; no machine's body is that tall.
     // The hook hangs 1.75..2.25 m up at rest and comes down to 0.9: the pick-up band sits on the
-    // stone on the pallet and the drop band on the wall's top, both a quarter metre under the rest pose.
-    GameObject* pick = liftedZone(k, zones, "pickup_zone", s.pick, {1.8f, 1.8f}, 1.0f, 0.45f, kPick);
-    GameObject* drop = liftedZone(k, zones, "drop_zone", s.drop, {5.0f, 0.9f}, kWallTop + 0.05f, 0.35f, kDrop);
+    // stone on the pallet and the drop band on the wall's top, both a quarter metre under the rest
+    // pose and over the crane's body (1.1 m), which drives onto the drawn pallet.
+    GameObject* pick = liftedZone(k, zones, "pickup_zone", s.pick, {1.8f, 1.8f}, 1.2f, 0.3f, kPick);
+    GameObject* drop = liftedZone(k, zones, "drop_zone", s.drop, {5.0f, 0.9f}, 1.2f, 0.3f, kDrop);
     lh.total_garbage_collection = s.loads;
     lh.garbage_collider = Ref<BoxCollider>(pick->getComponent<BoxCollider>());
     lh.dumper_collider = Ref<BoxCollider>(drop->getComponent<BoxCollider>());
@@ -356,6 +357,10 @@ std::shared_ptr<Material> paintMaterial(Engine& e, const char* name, const Color
     });
 }
 
+// The drill's bit spans 1.45..2.0 m at rest and comes down to 0.95 lowered: what it breaks reaches
+// up to kDrillReach, so the bit breaks nothing until it is lowered.
+constexpr float kDrillReach = 1.1f;
+
 // Road pieces: raised ones stand 0.55 m above the finished road, sunken ones 0.55 m below it,
 // both drawn where a player sees them (a lump, a wet patch) and all with a trigger from the
 // ground to 1 m, where the road tools sweep.
@@ -392,7 +397,7 @@ void roadPiece(LevelKit& k, GameObject* g, const std::string& name, const Piece&
 
 void drillPiece(LevelKit& k, GameObject* g, const std::string& name, const Piece& p) {
     if (std::string(p.tag) == "stones") {
-        const Vec3 size{1.6f, 1.6f, 1.4f};
+        const Vec3 size{1.6f, kDrillReach - 0.05f, 1.4f};
         GameObject* rock = k.prop(g, name, {p.pos.x, p.pos.y > 0 ? p.pos.y : size.y * 0.5f, p.pos.z}, size,
                                   Color::bytes(120, 108, 96), "stones");
         scenery::retexture(k.engine, rock, size, {art::Ground::Gravel, 1.0f, Color(0.72f, 0.66f, 0.6f, 1)});
@@ -408,7 +413,7 @@ void drillPiece(LevelKit& k, GameObject* g, const std::string& name, const Piece
     art::addMesh(k.engine, o, std::move(look),
                  scenery::finishMaterial(k.engine, {art::Ground::Asphalt, 0.8f, Color(0.7f, 0.7f, 0.72f, 1)}), false);
     // Up to where the lowered bit works.
-    o->addComponent<BoxCollider>(Vec3{kPiece.x, 1.6f, kPiece.y}, Vec3{0, 0.8f, 0}, true);
+    o->addComponent<BoxCollider>(Vec3{kPiece.x, kDrillReach, kPiece.y}, Vec3{0, kDrillReach * 0.5f, 0}, true);
 }
 
 void pieces(LevelKit& k, const Stage& s, GameObject* g, Finish finish) {
@@ -420,7 +425,8 @@ void pieces(LevelKit& k, const Stage& s, GameObject* g, Finish finish) {
     if (s.work == Work::Tutorial) {
         // The hint marks the rock: the drill meets it where it meets the rock.
         const Piece& p = s.pieces.front();
-        GameObject* hint = k.zone(g, "tutorial", {p.pos.x, 1.5f, p.pos.z}, {2.2f, 3, 2.0f}, {1, 0.85f, 0.1f, 0.5f});
+        GameObject* hint = k.zone(g, "tutorial", {p.pos.x, kDrillReach * 0.5f, p.pos.z}, {2.2f, kDrillReach, 2.0f},
+                                  {1, 0.85f, 0.1f, 0.5f});
         hint->tag = "tutorial";
     }
 }
