@@ -86,7 +86,7 @@ GameObject* liftedZone(LevelKit& k, GameObject* parent, const std::string& name,
 // Where each carrying tool takes and leaves its load: the height bands (above the ground) of the
 // pick-up and drop volumes. Measured on the machines of vehicles.cpp, the tool's trigger spans
 //   bucket: 1.1..2.35 m at rest, 0..1.0 lowered into a heap, 2.15..3.0 raised;
-//   hook:   1.25..1.65 at rest, down to the ground and below lowered, 1.95..2.35 raised;
+//   hook:   1.3..1.7 at rest, down to the ground lowered, 1.8..2.2 raised;
 //   forks:  0.25..0.55 at rest (a pallet's height), 4.6 at the top.
 // A band keeps a quarter metre clear of the rest pose, so a tool jogged about its rest pose never
 // reaches one; where a body could reach a band, something solid stands under it.

@@ -276,12 +276,15 @@ void ExcavatorArm::lateUpdate() {
     constexpr float kBoomDig = -15, kBoomUp = -50;
     constexpr float kStickDig = 85, kStickUp = 78;
     constexpr float kBucketDig = 110, kBucketUp = -25;
+    constexpr float kHookLowest = 0.3f;
     GameObject* h = hand.get();
     GameObject* hk = hook.get();
     GameObject* driver = h && h->activeSelf() ? h : (hk && hk->activeSelf() ? hk : h);
     if (!driver) return;
     const float handPitch = driver->localEulerAngles().x;
-    const float r = raised(handPitch);
+    // The hook hangs a rope's length under the stick: its arm stops short of the bucket's dig pose,
+    // so the lowered hook comes down to the load on the ground, not into the ground.
+    const float r = driver == hk ? kHookLowest + (1 - kHookLowest) * raised(handPitch) : raised(handPitch);
     const float b = kBoomDig + (kBoomUp - kBoomDig) * r;
     const float st = kStickDig + (kStickUp - kStickDig) * r;
     if (GameObject* o = boom.get()) o->setLocalEulerAngles({b, 0, 0});

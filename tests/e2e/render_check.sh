@@ -208,8 +208,8 @@ d.cmd("frames 3")
 gpc = d.gpc()
 bar_path = gpc["progress_bar"]
 value = 0
-for _ in range(15):  # until the first piece counts
-    d.cmd("autoplay 1", want_ok=False)
+for _ in range(20):  # until the first piece counts (the forks lift the stack, carry it and set it down)
+    d.cmd("autoplay 6", want_ok=False)
     value = d.get(bar_path).get("value", 0)
     if value > 0:
         break
