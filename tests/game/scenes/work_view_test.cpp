@@ -62,7 +62,8 @@ TEST(WorkView, ArrowsRaiseAndLowerThePartOnScreenAndTheCameraShowsIt) {
             f.run(0.5);
             f.gpc->levelcompletecheck = true;  // nothing the arm touches ends the level mid-test
             GameObject* part = f.gpc->workingPart();
-            if (!part) continue;  // a driving-only machine
+            const MachinePads& pads = machineInfo(*f.gpc->currentKind()).pads;
+            if (!part || !(pads.arms || pads.bed)) continue;  // a driving-only machine
             ++levelsWithArms;
             // The dumper's bed, unless the level's first machine is another (an excavator
             // loading a dumper takes the excavator's parts).
