@@ -14,7 +14,7 @@ namespace {
 const MachineInfo kMachines[kMachineKinds] = {
     {MachineKind::Excavator, "Excavator", 0, {"ARM", true, false, false}, "Escavator_Hand", {72, 28}, 9},
     {MachineKind::ExcavatorHook, "ExcavatorHook", 0, {"ARM", true, false, false}, "escavator_hook", {72, 26}, 9},
-    {MachineKind::ForkLifter, "ForkLifter", 1, {"FORKS", false, false, false}, "lifter", {55, 20}, 8},
+    {MachineKind::ForkLifter, "ForkLifter", 1, {"FORKS", false, false, false}, "lifter", {80, 30}, 8},
     {MachineKind::Dumper, "Dumper", 2, {nullptr, false, true, false}, "dumper", {40, 34}, 8},
     {MachineKind::Roller, "Roller", 4, {}, "Drum", {80, 28}, 6},
     {MachineKind::Crane, "Crane", 5, {"HOOK", false, false, false}, "CraneLifter", {80, 24}, 11},

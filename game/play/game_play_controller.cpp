@@ -1,6 +1,8 @@
 #include "game/play/game_play_controller.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "game/analytics/analytics_events.h"
