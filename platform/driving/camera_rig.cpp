@@ -182,6 +182,13 @@ void CameraRig::placeCamera(float dt) {
     float reach = reachWanted;
     if (auto* physics = engine().moduleIfPresent<Physics>()) {
         const Rigidbody* own = t->getComponent<Rigidbody>();
+        // The point looked at moves towards the work; it stays on this side of a wall, or the
+        // sweep out from it would start inside the wall and see nothing.
+        const Vec3 base = self.position() + up * lookHeight;
+        const Vec3 shift = focus - base;
+        if (const float len = shift.length(); len > 1e-3f)
+            if (RaycastHit hit = physics->sphereCast(base, probeRadius, shift * (1.0f / len), len, own))
+                focus = base + shift * (std::max(0.0f, hit.distance - probeRadius) / len);
         if (RaycastHit hit = physics->sphereCast(focus, probeRadius, dir, reachWanted, own))
             reach = std::max(std::min(hit.distance, reachWanted), 0.0f);
     }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "game/kit/work_spot.h"
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
 #include "platform/driving/camera_rig.h"
@@ -140,6 +141,8 @@ TEST(WorkView, ZoneArrowsFadeWhileBetweenTheCameraAndTheMachine) {
     auto* fade = arrow->getComponent<scenery::MarkerFade>();
     ASSERT_NE(fade, nullptr);
     auto* renderer = arrow->getComponent<MeshRenderer>();
+    // The chase view is the one that looks through the arrow: the work view near the zone is off.
+    for (WorkSpot* s : f.e.componentsOfType<WorkSpot>()) s->setEnabled(false);
     auto place = [&](const Vec3& at) {
         GameObject* v = f.vehicle();
         v->setPositionAndRotation(at, Quat());
