@@ -456,6 +456,8 @@ struct GlBackend::Impl {
     GLuint white = 0, black = 0;
     GLuint fbo = 0, fboColor = 0, fboDepth = 0;
     GLuint target = 0;  // the framebuffer this frame is drawn into: fbo, or the window's (0)
+    std::unique_ptr<FrameScaler> scaler;  // made with the first frame scaled on the CPU
+    std::vector<uint8_t> readBuf;         // that frame, read back
     bool directToWindow = false;
     bool displayScales = false;
     int fbW = 0, fbH = 0;    // the size this frame is drawn at
@@ -511,6 +513,7 @@ struct GlBackend::Impl {
     // cleared: the target was just cleared to this camera's clear (colour and depth), so the
     // camera need not clear again.
     void drawCamera(const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh, bool cleared = false);
+    bool presentScaledOnCpu(int dw, int dh);
     void drawUi(Engine& e, int firstDrawable);
     void drawImage(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
     void drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
@@ -888,6 +891,25 @@ void GlBackend::Impl::drawScene(const FrameList& list) {
         }
         if (p.own->shown >= 0) drawPicture(p.own->pic[p.own->shown].color, p.x, p.y, p.w, p.h, fbW, fbH, GL_NEAREST);
     }
+}
+
+// The finished frame in fbo read back and scaled into the window's own pixels, then shown;
+// false (nothing done) when the host has no such pixels, so the GL blit does it.
+bool GlBackend::Impl::presentScaledOnCpu(int dw, int dh) {
+    if (!host.windowPixels || !host.presentPixels) return false;
+    PixelView win;
+    bool blueFirst = false;
+    if (!host.windowPixels(win, blueFirst) || win.width != dw || win.height != dh) return false;
+    readBuf.resize(static_cast<size_t>(fbW) * static_cast<size_t>(fbH) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, fbW, fbH, blueFirst ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, readBuf.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!scaler) scaler = std::make_unique<FrameScaler>();
+    scaler->scale({readBuf.data(), fbW, fbH, fbW * 4}, win);
+    haveFrame = true;
+    host.presentPixels();
+    return true;
 }
 
 // A picture copied into the bound framebuffer's rectangle (x, y, w, h; GL's rows from the bottom)
@@ -1495,6 +1517,11 @@ void GlBackend::renderFrame(Engine& engine) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
     m.drawUi(engine, std::max(cover, 0));
+    if (!direct && m.presentScaledOnCpu(dw, dh)) {
+        ++m.frames;
+        if (m.frames % 300 == 0) m.prune();
+        return;
+    }
     if (!direct) {
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
