@@ -510,6 +510,8 @@ Json Driver::cmdDevice(Args& a) {
         j["resolution"] = std::move(res);
         j["quality"] = d.qualityLevel();
         j["targetFrameRate"] = d.targetFrameRate();
+        j["vibrations"] = d.vibrations();
+        j["lastVibrationMs"] = d.lastVibrationMs();
         return j;
     }
     std::string_view op = a[1];
