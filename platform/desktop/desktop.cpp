@@ -118,6 +118,9 @@ struct DesktopSession::Impl::PadLink : GamepadBackend {
     }
     bool attachVirtual(std::string* why) override {
         if (impl.virtualPad) return refuse(why, "a virtual pad is attached already");
+        // A driven window (offscreen above all) never has the focus that SDL otherwise wants
+        // before it passes a pad's input on.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         SDL_VirtualJoystickDesc desc;
         SDL_zero(desc);
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
