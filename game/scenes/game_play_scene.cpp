@@ -18,6 +18,7 @@
 #include "game/play/game_play_controller.h"
 #include "game/scenes/coverage.h"
 #include "game/scenes/levels.h"
+#include "game/scenes/settings_ui.h"
 #include "game/scenes/vehicles.h"
 #include "game/scenes/widgets.h"
 #include "game/worksite/vehicle_tools.h"
@@ -52,6 +53,7 @@ constexpr Color kGold = Color::bytes(255, 214, 90);
 constexpr int kObjectiveLayer = 5;
 constexpr int kPauseLayer = 10;
 constexpr int kResultsLayer = 20;
+constexpr int kSettingsLayer = 25;
 constexpr int kLoadingLayer = 30;
 
 // ---- pictures painted in code --------------------------------------------------------------------
@@ -689,6 +691,8 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
               bindCall(c, &GamePlayController::Game_Restart));
     ui.button(pause, "Home_Button", "HOME", {0.5f, 0.5f}, {0, -200}, {460, 120}, bindCall(c, &GamePlayController::Home_Button),
               kPad);
+    // The gear in the card's top-right corner opens the settings over the pause panel.
+    settingsButton(e, pauseCard, {0.5f, 0.5f}, {240, 240}, buildSettingsPanel(e, canvas, kSettingsLayer));
     pause->setActive(false);
     gpc.pause_panel = Ref<GameObject>(pause);
 
