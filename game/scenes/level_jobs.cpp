@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "game/kit/art.h"
 #include "game/play/game_play_controller.h"
 #include "game/play/player_controls.h"
-#include "game/scenes/art.h"
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
 #include "game/worksite/collision_detector.h"

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "game/core/scene_flow.h"
-#include "game/scenes/art.h"
-#include "game/scenes/widgets.h"
+#include "game/kit/art.h"
+#include "game/kit/widgets.h"
 #include "game/settings/key_map.h"
 #include "game/settings/settings_panel.h"
 #include "platform/engine/ui.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game/audio/machine_sound.h"
+#include "game/kit/art.h"
 #include "game/play/player_controls.h"
-#include "game/scenes/art.h"
 #include "game/scenes/levels.h"
 #include "game/worksite/traffic.h"
 #include "platform/engine/physics.h"
