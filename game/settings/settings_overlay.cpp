@@ -54,7 +54,9 @@ std::vector<Selectable*> FocusRing::candidates(Ui& ui) const {
             out.push_back(s);
             continue;
         }
-        // Scrolled out of sight: reachable while its scroll view is.
+        // Out of sight in a scroll view: a step along the list reaches it (and scrolls to it).
+        GameObject* from = focused_.get();
+        if (!from || nearestAbove<ScrollView>(from) != nearestAbove<ScrollView>(o)) continue;
         ScrollView* sv = nearestAbove<ScrollView>(o);
         if (!sv) continue;
         GameObject* view = sv->viewport ? &sv->viewport->gameObject() : sv->ownerObject();
@@ -70,7 +72,7 @@ std::vector<Selectable*> FocusRing::candidates(Ui& ui) const {
 
 void FocusRing::move(Ui& ui, const std::vector<Selectable*>& all, Vec2 dir) {
     GameObject* from = focused_.get();
-    const Vec2 at = from ? ui.layoutOf(*from).center() : lastCentre_;
+    const Vec2 at = ui.layoutOf(*from).center();
     Selectable* best = nullptr;
     float bestScore = 1e30f;
     for (Selectable* s : all) {
@@ -131,45 +133,51 @@ void FocusRing::update() {
         draw(ui);
         return;
     }
+    // Only the top-most layer counts: a dialog or panel that opens over the page takes the ring.
+    std::vector<Selectable*> all = candidates(ui);
+    int top = -1000000;
+    for (Selectable* s : all) top = std::max(top, layerOf(s->ownerObject()));
+    all.erase(std::remove_if(all.begin(), all.end(), [&](Selectable* s) { return layerOf(s->ownerObject()) != top; }),
+              all.end());
     GameObject* f = focused_.get();
-    if (f) {
-        Selectable* s = nearestAbove<Selectable>(f);
-        const bool inScroll = nearestAbove<ScrollView>(f) != nullptr;
-        if (!f->activeInHierarchy() || !s || !s->canInteract() || (!inScroll && !ui.canTap(f))) {
-            lastCentre_ = ui.layoutOf(*f).center();
-            focused_ = {};
-            f = nullptr;
-        }
+    if (f && std::none_of(all.begin(), all.end(), [&](Selectable* s) { return s->ownerObject() == f; })) {
+        focused_ = {};
+        f = nullptr;
     }
     const bool up = pad.wentDown("pad:dpup"), down = pad.wentDown("pad:dpdown");
     const bool left = pad.wentDown("pad:dpleft"), right = pad.wentDown("pad:dpright");
-    if (!f || up || down || left || right) {
-        std::vector<Selectable*> all = candidates(ui);
-        if (!f) {
-            // The control nearest where the ring was (the screen's centre at first).
-            float best = 1e30f;
-            for (Selectable* s : all) {
-                const Vec2 c = ui.layoutOf(*s->ownerObject()).center();
-                const float d = (c.x - lastCentre_.x) * (c.x - lastCentre_.x) + (c.y - lastCentre_.y) * (c.y - lastCentre_.y);
-                if (d < best) {
-                    best = d;
-                    focused_ = Ref<GameObject>(s->ownerObject());
-                }
-            }
-            lastCentre_ = ui.canvasSize() * 0.5f;
-        } else {
-            auto* slider = f->getComponent<Slider>();
-            if (slider && (left || right)) {
-                const float step = (slider->maxValue() - slider->minValue()) / 20.0f;
-                slider->setValue(slider->value() + (right ? step : -step));
-            } else if (up || down || left || right) {
-                move(ui, all, up ? Vec2{0, 1} : down ? Vec2{0, -1} : left ? Vec2{-1, 0} : Vec2{1, 0});
+    if (!f) {
+        // A new page or dialog: the control nearest the screen's centre, where a page puts its
+        // main action.
+        const Vec2 mid = ui.canvasSize() * 0.5f;
+        float best = 1e30f;
+        for (Selectable* s : all) {
+            const Vec2 c = ui.layoutOf(*s->ownerObject()).center();
+            const float d = (c.x - mid.x) * (c.x - mid.x) + (c.y - mid.y) * (c.y - mid.y);
+            if (d < best) {
+                best = d;
+                focused_ = Ref<GameObject>(s->ownerObject());
             }
         }
-        if (GameObject* now = focused_.get(); now && now != f) scrollIntoView(ui, now);
+    } else if (up || down || left || right) {
+        auto* slider = f->getComponent<Slider>();
+        if (slider && (left || right)) {
+            const float step = (slider->maxValue() - slider->minValue()) / 20.0f;
+            slider->setValue(slider->value() + (right ? step : -step));
+        } else {
+            move(ui, all, up ? Vec2{0, 1} : down ? Vec2{0, -1} : left ? Vec2{-1, 0} : Vec2{1, 0});
+        }
     }
-    if (GameObject* now = focused_.get(); now && pad.wentDown("pad:a") && now->getComponent<Button>()) ui.click(now);
+    if (GameObject* now = focused_.get(); now && now != f) scrollIntoView(ui, now);
+    if (GameObject* now = focused_.get(); now && f == now && pad.wentDown("pad:a") && now->getComponent<Button>())
+        ui.click(now);
     draw(ui);
+}
+
+int FocusRing::layerOf(GameObject* o) {
+    for (; o; o = o->parent())
+        if (auto* c = o->getComponent<Canvas>()) return c->sortOrder;
+    return 0;
 }
 
 void FocusRing::fields(FieldVisitor& fv) {

@@ -11,8 +11,11 @@
 // Rules of use:
 //  - installPlayerSettings() (once per engine, before the first scene) makes the modules, the key
 //    map and the overlay object.
-//  - The ring starts on the control nearest the screen's centre and keeps its control while it
-//    stays reachable; a control that went away hands the ring to the one nearest where it was.
+//  - Only the controls of the top-most canvas layer among those reachable count, so a panel that
+//    opens over the page takes the ring. The ring starts on the control nearest the screen's
+//    centre and keeps its control while it stays reachable; when it goes away (a page or dialog
+//    closed) the ring starts again there. A tap by A needs the ring on the control for a frame
+//    first, so the A that opened a page does not also press what the ring lands on there.
 //  - Main thread only.
 #pragma once
 #include "platform/engine/engine.h"
@@ -36,8 +39,8 @@ private:
     void move(Ui& ui, const std::vector<Selectable*>& all, Vec2 dir);
     void scrollIntoView(Ui& ui, GameObject* o);
     void draw(Ui& ui);
+    static int layerOf(GameObject* o);  // the sort order of the canvas it draws on
     Ref<GameObject> focused_;
-    Vec2 lastCentre_{960, 540};
 };
 
 class FrameRateCounter : public Component {
