@@ -426,8 +426,8 @@ void pieces(LevelKit& k, const Stage& s, GameObject* g, Finish finish) {
     if (s.work == Work::Tutorial) {
         // The hint marks the rock: the drill meets it where it meets the rock.
         const Piece& p = s.pieces.front();
-        GameObject* hint = k.zone(g, "tutorial", {p.pos.x, kDrillReach * 0.5f, p.pos.z}, {2.2f, kDrillReach, 2.0f},
-                                  {1, 0.85f, 0.1f, 0.5f});
+        // The drill test's job is switching the drill on at the rock: the bit meets it as it comes.
+        GameObject* hint = k.zone(g, "tutorial", {p.pos.x, 1.5f, p.pos.z}, {2.2f, 3, 2.0f}, {1, 0.85f, 0.1f, 0.5f});
         hint->tag = "tutorial";
     }
 }

@@ -3,7 +3,8 @@
 // the machine driven off in the eight directions, 120 s) and the part worked only about its rest
 // pose on the same drive count no work and complete nothing; the autoplay, which uses the parts,
 // completes the level. Where the machine's work is its driving (a roller rolling, a truck
-// parking) the table says so and the driving counts.
+// parking) the table says so and the driving counts; on the drill test, switching the drill on at
+// the rock is the job.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ namespace {
 struct LevelCase {
     int mode, level;
     bool drivingIsTheWork;  // the first stage is done by driving: levelling, paving, painting, wetting, parking
+    bool switchingOnIsTheWork = false;  // the drill test: the drill switched on at the rock
 };
 
 std::vector<LevelCase> allLevels() {
@@ -35,7 +37,7 @@ std::vector<LevelCase> allLevels() {
         for (size_t l = 0; l < modes[m]->size(); ++l) {
             const job::Stage& first = (*modes[m])[l].stages.front();
             const bool driving = first.work == job::Work::Plane || first.work == job::Work::Park;
-            out.push_back({m, static_cast<int>(l), driving});
+            out.push_back({m, static_cast<int>(l), driving, first.work == job::Work::Tutorial});
         }
     return out;
 }
@@ -126,6 +128,7 @@ TEST_P(WorkNeedsThePart, DrivingAloneCountsNothing) {
 TEST_P(WorkNeedsThePart, ThePartWorkedAboutItsRestPoseCountsNothing) {
     const LevelCase& c = GetParam();
     if (c.drivingIsTheWork) GTEST_SKIP() << "the machine's work is its driving";
+    if (c.switchingOnIsTheWork) GTEST_SKIP() << "the drill test's work is switching the drill on at the rock";
     LevelRun run(c);
     AutoplayLevelResult r = run.play(PlayStyle::RestPose, 120);
     ASSERT_TRUE(r.ok) << r.error;
