@@ -554,7 +554,45 @@ int MainMenuHandler::storedAvatarIndex() const {
 
 std::string MainMenuHandler::storedName() const {
     const InputField* field = avatarnameField.get();
-    return InputField::clean(store().getString(GameConstants::avatarname, ""), field ? field->characterLimit : 0);
+    std::string name = InputField::clean(store().getString(GameConstants::avatarname, ""), field ? field->characterLimit : 0);
+    if (name.find_first_not_of(" \t") == std::string::npos) return kDefaultName;
+    return name;
+}
+
+float MainMenuHandler::nameWidth(std::string_view name) {
+    float w = 0;
+    for (size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        size_t n = 1;
+        if (c >= 0xF0) n = 4;
+        else if (c >= 0xE0) n = 3;
+        else if (c >= 0xC0) n = 2;
+        if (c >= 0xE0) w += 1.0f;  // ideographs and symbols: a full square
+        else if (std::string_view("MWmw@").find(static_cast<char>(c)) != std::string_view::npos) w += 1.0f;
+        else if (std::string_view("iljI.,:;'!| ").find(static_cast<char>(c)) != std::string_view::npos) w += 0.34f;
+        else if (c >= 'A' && c <= 'Z') w += 0.74f;
+        else w += 0.62f;
+        i += n;
+    }
+    return w;
+}
+
+void MainMenuHandler::showName(const std::string& name) {
+    Text* labels[3] = {userDpName.get(), profileuserDpName.get(), companyname.get()};
+    for (int i = 0; i < 3; ++i) {
+        Text* t = labels[i];
+        if (!t) continue;
+        if (nameSizes_[i] <= 0) nameSizes_[i] = t->fontSize;
+        t->text = name;
+        // A long name is drawn smaller so that it stays inside its box rather than running out
+        // of it; a short one keeps the scene's size.
+        float size = nameSizes_[i];
+        if (auto* rect = t->gameObject().getComponent<RectTransform>()) {
+            const float room = rect->worldRect().w * 0.92f, wide = nameWidth(name) * size;
+            if (wide > room && wide > 0) size = std::max(8.0f, size * room / wide);
+        }
+        t->fontSize = size;
+    }
 }
 
 void MainMenuHandler::showProfile() {
@@ -569,11 +607,9 @@ void MainMenuHandler::showProfile() {
     const std::string name = storedName();
     if (GameObject* o = userDp.get())
         if (auto* img = o->getComponent<Image>()) img->sprite = sprite;
-    if (Text* t = userDpName.get()) t->text = name;
     if (GameObject* o = profileuserDp.get())
         if (auto* img = o->getComponent<Image>()) img->sprite = sprite;
-    if (Text* t = profileuserDpName.get()) t->text = name;
-    if (Text* t = companyname.get()) t->text = name;
+    showName(name);
 }
 
 void MainMenuHandler::ChooseAvatar(int index) {
@@ -614,9 +650,7 @@ void MainMenuHandler::UserDPShow() {
         if (auto* img = o->getComponent<Image>()) img->sprite = sprite;
     if (GameObject* o = profileuserDp.get())
         if (auto* img = o->getComponent<Image>()) img->sprite = sprite;
-    if (Text* t = userDpName.get()) t->text = name;
-    if (Text* t = profileuserDpName.get()) t->text = name;
-    if (Text* t = companyname.get()) t->text = name;
+    showName(name);
     store().setInt(GameConstants::AvatarSet, 1);
 }
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/menu/vehicle_customization.h"
@@ -144,7 +145,13 @@ public:
     void start() override;
     void fields(FieldVisitor& f) override;
 
+    // What the badge calls a player who left the name blank.
+    static constexpr const char* kDefaultName = "Player";
+    // About how wide a name is at a font size of 1, by its letters (wide capitals, narrow strokes).
+    static float nameWidth(std::string_view name);
+
 private:
+    float nameSizes_[3] = {0, 0, 0};  // the scene's font sizes of the three name labels
     int storedMode(int def) const;
     int unlockedCount(int mode) const;
     GameObject* levelList(int mode) const;
@@ -162,7 +169,11 @@ private:
     void resetPaint();
     std::string avatarSprite(int index) const;
     int storedAvatarIndex() const;
+    // The stored name as the badge shows it; a blank one shows as kDefaultName.
     std::string storedName() const;
+    // Shows the name on the badge, the profile and the company labels, each at a size that fits
+    // its box (the scene's size for a short name, smaller for a long one).
+    void showName(const std::string& name);
     void showProfile();
     void hideBanner();
     void showBanner();
