@@ -239,12 +239,25 @@ void MainMenuHandler::refreshLevel() {
             setInteractable(levelPart(m, i, kPlayControl), true);
             if (GameObject* open = levelPart(m, i, kOpenMarker)) open->setActive(false);
             if (GameObject* done = levelPart(m, i, kDoneMarker)) done->setActive(true);
+            showBestTime(m, i);
         } else if (i == u) {
             PageFillerDelay(i);
             if (GameObject* lock = levelPart(m, i, kLockOverlay)) lock->setActive(false);
         }
     }
     if (u >= n) PageFillerDelay(-1);
+}
+
+void MainMenuHandler::showBestTime(int mode, int level) {
+    // An optional slot: a card without it shows no time, with no error line.
+    GameObject* l = at(Content_LevelsSelectionOfMode, mode);
+    GameObject* card = l ? l->child(level) : nullptr;
+    GameObject* slot = card ? card->child(kBestTime) : nullptr;
+    if (!slot) return;
+    const int best = store().getInt(GameConstants::bestTimeKey(mode, level), 0);
+    slot->setActive(best > 0);
+    if (best <= 0) return;
+    if (Text* t = slot->getComponentInChildren<Text>(true)) t->text = "BEST " + GameConstants::levelTimeText(best);
 }
 
 void MainMenuHandler::PageFillerDelay(int index) {

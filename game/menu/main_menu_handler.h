@@ -52,7 +52,7 @@ public:
     static constexpr float kPageFillSeconds = 3.0f;
     static constexpr float kGlideSeconds = 3.0f;
     static constexpr float kEndJumpDelay = 2.0f;
-    static constexpr int kPlayControl = 0, kOpenMarker = 2, kDoneMarker = 3, kLockOverlay = 5;
+    static constexpr int kPlayControl = 0, kOpenMarker = 2, kDoneMarker = 3, kLockOverlay = 5, kBestTime = 6;
     static constexpr int kCoinStep = 50;
 
     Ref<GameObject> mainmenu;
@@ -175,6 +175,8 @@ private:
     // its box (the scene's size for a short name, smaller for a long one).
     void showName(const std::string& name);
     void showProfile();
+    // The best-time line of a finished level's card.
+    void showBestTime(int mode, int level);
     void hideBanner();
     void showBanner();
     void showLargeBanner();
