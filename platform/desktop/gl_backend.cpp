@@ -1486,15 +1486,18 @@ void GlBackend::renderFrame(Engine& engine) {
     int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(dh) * m.renderScale)));
     // The copy out of our framebuffer costs a software renderer about as much as a third of the
     // scene at full size: skip it whenever nothing needs the frame afterwards. A UI picture over
-    // the whole screen hides the scene; then a blended upscale would cost as much as drawing the
-    // UI at the window's own size, so that is what happens (only a pixel-doubling one is cheaper).
+    // the whole screen hides the scene; then a blended GL upscale would cost as much as drawing
+    // the UI at the window's own size, so without the CPU's scaling that is what happens (only a
+    // pixel-doubling one is cheaper). Scaled on the CPU, the menus too are drawn at the render
+    // size: a full-screen layer of UI then costs 720 rows' pixels, not the window's.
     m.fbW = dw;
     m.fbH = dh;
     FrameList list = engine.module<Rendering>().gather({m.costs.blobShadows});
     int cover = m.uiCover(engine);
     bool scaledByDisplay = m.directToWindow && m.displayScales;
+    bool cpuScales = m.host.windowPixels != nullptr;
     bool direct = m.directToWindow && (scaledByDisplay || (w == dw && h == dh) ||
-                                       (cover >= 0 && upscaleFilter(w, h, dw, dh) == GL_LINEAR));
+                                       (cover >= 0 && !cpuScales && upscaleFilter(w, h, dw, dh) == GL_LINEAR));
     if (direct) {
         if (!scaledByDisplay) {
             w = dw;
