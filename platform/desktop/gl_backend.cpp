@@ -405,6 +405,22 @@ float len3(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 uint32_t packColor(const Color& c) {
     return IM_COL32(toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
 }
+// The next mipmap level: each pixel the mean of the 2x2 block under it (of an odd size, the last
+// row or column is left out; of a size 1, the one row or column is read twice).
+void halve(const std::vector<uint8_t>& src, int w, int h, std::vector<uint8_t>& dst, int nw, int nh) {
+    dst.resize(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
+    auto at = [&](int x, int y, int c) {
+        return static_cast<unsigned>(src[(static_cast<size_t>(std::min(y, h - 1)) * static_cast<size_t>(w) +
+                                          static_cast<size_t>(std::min(x, w - 1))) * 4 + static_cast<size_t>(c)]);
+    };
+    for (int y = 0; y < nh; ++y)
+        for (int x = 0; x < nw; ++x)
+            for (int c = 0; c < 4; ++c) {
+                unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
+                dst[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)] =
+                    static_cast<uint8_t>((sum + 2) / 4);
+            }
+}
 ImTextureID texId(GLuint id) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)); }
 
 // Words wrapped into the width; explicit newlines kept.
@@ -706,8 +722,19 @@ GLuint GlBackend::Impl::texture(const std::shared_ptr<Texture>& t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (t->filtered) {
         // Mipmaps keep far ground calm; bilinear within the nearest level reads the same as
-        // blending two levels and costs half the texture reads per pixel.
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // blending two levels and costs half the texture reads per pixel. They are made here:
+        // a software renderer makes them by drawing, compiling a program for each kind of
+        // texture first (40-60 ms each, in the frame that first shows the picture).
+        std::vector<uint8_t> level = t->pixels(), next;
+        int w = t->width(), h = t->height();
+        for (int lv = 1; w > 1 || h > 1; ++lv) {
+            int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+            halve(level, w, h, next, nw, nh);
+            glTexImage2D(GL_TEXTURE_2D, lv, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+            level.swap(next);
+            w = nw;
+            h = nh;
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     } else {
