@@ -502,6 +502,7 @@ struct GlBackend::Impl {
     std::unordered_map<const Camera*, ViewTarget> viewTargets;
     // The part of a picture every pixel of which is opaque (uvs; empty when none), by revision.
     struct OpaqueArea {
+        std::weak_ptr<Texture> owner;
         uint64_t revision = 0;
         bool whole = false;
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
@@ -542,7 +543,7 @@ struct GlBackend::Impl {
     // The framebuffer rectangle the drawable hides (an unturned picture, its opaque part); false
     // when it hides nothing for certain.
     bool opaqueRect(const Ui& ui, const Drawable& d, Engine& e, ImVec2& mn, ImVec2& mx);
-    const OpaqueArea& opaqueArea(const Texture& t);
+    const OpaqueArea& opaqueArea(const std::shared_ptr<Texture>& t);
     // cleared: the target was just cleared to this camera's clear (colour and depth), so the
     // camera need not clear again.
     void drawCamera(const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh, bool cleared = false);
@@ -818,7 +819,7 @@ void GlBackend::Impl::prune() {
             ++it;
         }
     }
-    opaqueTextures.clear();
+    std::erase_if(opaqueTextures, [](const auto& kv) { return kv.second.owner.expired(); });
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second.owner.expired()) {
             freeMesh(it->second);
@@ -1397,7 +1398,7 @@ bool GlBackend::Impl::opaqueRect(const Ui& ui, const Drawable& d, Engine& e, ImV
     Assets* assets = e.moduleIfPresent<Assets>();
     auto t = assets ? assets->get<Texture>(img.sprite) : nullptr;
     if (!t) return true;  // drawn plain
-    const OpaqueArea& a = opaqueArea(*t);
+    const OpaqueArea& a = opaqueArea(t);
     if (a.whole) return true;
     if (a.u1 <= a.u0 || a.v1 <= a.v0) return false;
     const Rect& r = d.layout.rect;
@@ -1411,12 +1412,12 @@ bool GlBackend::Impl::opaqueRect(const Ui& ui, const Drawable& d, Engine& e, ImV
 
 // Found from the middle outwards, then shrunk until its edges are opaque, then checked whole; a
 // texel kept clear of each edge, as filtering there reads the pixels beyond it.
-const GlBackend::Impl::OpaqueArea& GlBackend::Impl::opaqueArea(const Texture& t) {
-    OpaqueArea& a = opaqueTextures[&t];
-    if (a.revision == t.revision()) return a;
-    a = OpaqueArea{t.revision()};
-    const auto& px = t.pixels();
-    const int W = t.width(), H = t.height();
+const GlBackend::Impl::OpaqueArea& GlBackend::Impl::opaqueArea(const std::shared_ptr<Texture>& t) {
+    OpaqueArea& a = opaqueTextures[t.get()];
+    if (a.revision == t->revision() && a.owner.lock() == t) return a;
+    a = OpaqueArea{t, t->revision()};
+    const auto& px = t->pixels();
+    const int W = t->width(), H = t->height();
     auto opaque = [&](int x, int y) { return px[(static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)) * 4 + 3] == 255; };
     bool all = true;
     for (size_t i = 3; i < px.size() && all; i += 4) all = px[i] == 255;
