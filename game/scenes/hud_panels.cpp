@@ -3,7 +3,9 @@
 #include <string>
 
 #include "game/ads/ads_setup.h"
+#include "game/kit/machine_kind.h"
 #include "game/scenes/hud_components.h"
+#include "game/scenes/settings_ui.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
 #include "platform/minimap/minimap.h"
@@ -24,6 +26,9 @@ std::function<void()> bindCall(Ref<GamePlayController> c, void (GamePlayControll
 }
 
 }  // namespace
+
+// The control panels the controller shows, one per index of vehicle_Controls.
+constexpr int kControlPanels = 10;
 
 // The part controls of each vehicle kind, in panel order (see vehicle_Controls in the controller):
 // round pads in a cross on the right, light for the arms and turret, yellow for a bed.
@@ -46,39 +51,25 @@ void buildControlPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
         ui.pad(p, "MouseYPressed_-1", down, right, {x, 60}, bindPress(c, &GamePlayController::MouseYPressed), -1, kYellow);
         ui.hub(p, "BED", {x, 225});
     };
-    for (int i = 0; i < 10; ++i) {
+    // Each panel holds the pads of the machine kind it serves, as the machine table lists them;
+    // a panel no kind names (the hand-over's, 9) holds none.
+    GameObject* drillPanel = nullptr;
+    for (int i = 0; i < kControlPanels; ++i) {
         GameObject* p = ui.fill(canvas, "vehicle_Controls_" + std::to_string(i));
         p->setActive(false);
         gpc.vehicle_Controls.emplace_back(p);
-        switch (i) {
-        case 0:  // excavator, also with hook
-            arms(p, "ARM");
-            turret(p);
-            break;
-        case 6:  // driller
-            arms(p, "ARM");
-            turret(p);
-            break;
-        case 1:  // fork lifter
-            arms(p, "FORKS");
-            break;
-        case 5:  // crane
-            arms(p, "HOOK");
-            break;
-        case 2:  // dumper
-            bed(p, -220);
-            break;
-        case 9:  // a vehicle handed over by a zone: every arm and the bed
-            arms(p, "ARM");
-            turret(p);
-            bed(p, -560);
-            break;
-        default:  // roller, paver, paint machine, water truck, trailer: driving only
-            break;
-        }
+        const MachinePads* pads = nullptr;
+        for (int k = 0; k < kMachineKinds && !pads; ++k)
+            if (const MachineInfo& m = machineInfo(static_cast<MachineKind>(k)); m.panel == i) pads = &m.pads;
+        if (!pads) continue;
+        if (pads->arms) arms(p, pads->arms);
+        if (pads->turret) turret(p);
+        if (pads->bed) bed(p, pads->arms ? -560 : -220);
+        if (pads->drill) drillPanel = p;
     }
     // White face: the controller tints it green while the drill runs.
-    GameObject* drill = ui.button(gpc.vehicle_Controls[6].get(), "drill_button", "DRILL", {1, 0}, {-600, 60}, {220, 150},
+    if (!drillPanel) return;
+    GameObject* drill = ui.button(drillPanel, "drill_button", "DRILL", {1, 0}, {-600, 60}, {220, 150},
                                   bindCall(c, &GamePlayController::DrillOn), Color::white(), kInk, 48);
     gpc.drill_button = Ref<GameObject>(drill);
 }
@@ -184,6 +175,8 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
               bindCall(c, &GamePlayController::Game_Restart));
     ui.button(pause, "Home_Button", "HOME", {0.5f, 0.5f}, {0, -200}, {460, 120}, bindCall(c, &GamePlayController::Home_Button),
               kPad);
+    // The gear in the card's top-right corner opens the settings over the pause panel.
+    settingsButton(e, pauseCard, {0.5f, 0.5f}, {240, 240}, buildSettingsPanel(e, canvas, kSettingsLayer));
     pause->setActive(false);
     gpc.pause_panel = Ref<GameObject>(pause);
 
