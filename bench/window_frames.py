@@ -105,15 +105,15 @@ def main():
         def row(label, r):
             print(f"{label:<18} {r[0]:7.1f} {r[1]:8.2f} {r[2]:8.2f} {r[3]:8.2f}", flush=True)
 
-        cases = [("menu:bonus", "bonus")] + [("menu", "")] + [("menu:" + p, p) for p in PAGES if p != "bonus"]
+        cases = [("menu", "")] + [("menu:" + p, p) for p in PAGES]
         for key, page in cases:
             if not wanted(key):
                 continue
             # The avatar chooser is what a player without an avatar meets at the menu's start.
             g.cmd(f"pref set-int Avatar {0 if page == 'avatar' else 1}")
             g.cmd("load Main_Menu")
-            g.cmd("frames 60")
-            bonus_open = g.active("dailyBonusUIObject")
+            # The daily bonus comes up a moment after the menu opens, on every visit that day.
+            bonus_open = g.until("dailyBonusUIObject", 10)
             if page == "bonus":
                 if not bonus_open:
                     print("menu bonus: the daily bonus is not showing")
@@ -122,6 +122,7 @@ def main():
             else:
                 if bonus_open:
                     g.cmd("click CloseBonus")
+                    g.cmd("frames 30")
                 if page in ("modes", "levels", "garage"):
                     g.cmd("click PlayButton")
                     g.cmd("frames 30")
