@@ -48,6 +48,16 @@ TEST(PlayerSettings, EverySettingIsStoredUnderItsOwnKeyAndReadAfterARestart) {
     PlayerSettings& s = playerSettings(*e);
     for (const SettingSpec& spec : kSettings) EXPECT_EQ(s.get(spec.id), another(spec)) << spec.name;
     EXPECT_EQ(keysOf(*e, "gas"), std::vector<std::string>{"t"});
+    // And they act from the first frame: the sound groups, the camera, the picture.
+    auto* rig = e->createObject("driving_camera_rig")->addComponent<CameraRig>();
+    e->frame();
+    EXPECT_EQ(e->module<Audio>().groupGain(AudioGroup::Music), 0.0f);
+    EXPECT_EQ(e->module<Audio>().groupGain(AudioGroup::Effects), 0.0f);
+    EXPECT_FLOAT_EQ(rig->orbitSensitivity, 2.0f);
+    EXPECT_FLOAT_EQ(rig->orbitReturnAfter, 5.0f);
+    EXPECT_TRUE(rig->invertVertical);
+    EXPECT_EQ(e->device().qualityLevel(), 2);
+    EXPECT_FLOAT_EQ(s.controlScale(), 1.2f);
 }
 
 TEST(PlayerSettings, OutOfRangeValuesAreRefusedOrReadAsTheDefault) {
