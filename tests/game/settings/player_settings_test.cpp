@@ -330,3 +330,41 @@ TEST(SettingsPage, TheGearOpensItAKeyRowTakesTheNextKeyAndEscapeCancelsOrCloses)
 
 }  // namespace
 }  // namespace sw::game
+
+namespace sw::game {
+namespace {
+
+TEST(FocusRing, OutlinesTheControlItIsOnAndGoesWithThePad) {
+    MenuPage m;
+    Gamepad& pad = m.e.module<Gamepad>();
+    std::string why;
+    ASSERT_TRUE(pad.attachVirtual(&why)) << why;
+    m.run(3);
+    GameObject* overlay = m.e.find("SettingsOverlay");
+    ASSERT_NE(overlay, nullptr);
+    FocusRing* ring = overlay->getComponent<FocusRing>();
+    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(ring->focused(), nullptr);
+    EXPECT_EQ(ring->focused()->name, "PlayButton") << "the page's main action, nearest the centre";
+    Ui& ui = m.e.module<Ui>();
+    const Rect target = ui.layoutOf(*ring->focused()).bounds();
+    Rect around = ui.layoutOf(*ring->bars[0]->ownerObject()).bounds();
+    for (int i = 1; i < 4; ++i) {
+        const Rect b = ui.layoutOf(*ring->bars[i]->ownerObject()).bounds();
+        const float x0 = std::min(around.x, b.x), y0 = std::min(around.y, b.y);
+        around = {x0, y0, std::max(around.xMax(), b.xMax()) - x0, std::max(around.yMax(), b.yMax()) - y0};
+    }
+    EXPECT_TRUE(ring->ring->activeSelf());
+    EXPECT_LT(around.x, target.x);
+    EXPECT_LT(around.y, target.y);
+    EXPECT_GT(around.xMax(), target.xMax());
+    EXPECT_GT(around.yMax(), target.yMax());
+    EXPECT_LT(around.w - target.w, 60.0f) << "close round it";
+    ASSERT_TRUE(pad.detachVirtual(&why)) << why;
+    m.run(2);
+    EXPECT_EQ(ring->focused(), nullptr);
+    EXPECT_FALSE(ring->ring->activeSelf()) << "no pad, no ring";
+}
+
+}  // namespace
+}  // namespace sw::game
