@@ -11,6 +11,7 @@
 #include "game/settings/key_map.h"
 #include "game/settings/player_settings.h"
 #include "game/settings/settings_overlay.h"
+#include "game/settings/settings_panel.h"
 #include "platform/driving/camera_rig.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/device.h"
@@ -316,6 +317,17 @@ TEST(SettingsPage, TheGearOpensItAKeyRowTakesTheNextKeyAndEscapeCancelsOrCloses)
     EXPECT_EQ(m.e.find("Key_steer_right", true)->findChild("Label")->getComponent<Text>()->text, "RIGHT / UP");
     ASSERT_TRUE(m.tap("KeysRestore"));
     EXPECT_EQ(keysOf(m.e, "gas"), (std::vector<std::string>{"up", "w"}));
+    // A pad's button while a key is awaited cancels the wait.
+    std::string why;
+    ASSERT_TRUE(m.e.module<Gamepad>().attachVirtual(&why)) << why;
+    ASSERT_TRUE(m.tap("Key_brake"));
+    EXPECT_EQ(m.e.find("SettingsPanel", true)->getComponent<SettingsPanel>()->choosing(), "brake");
+    ASSERT_TRUE(m.e.module<Gamepad>().setVirtualButton("b", true, &why));
+    m.run(2);
+    EXPECT_EQ(m.e.find("SettingsPanel", true)->getComponent<SettingsPanel>()->choosing(), "");
+    ASSERT_TRUE(m.e.module<Gamepad>().setVirtualButton("b", false, &why));
+    ASSERT_TRUE(m.e.module<Gamepad>().detachVirtual(&why));
+    m.run(2);
 
     ASSERT_TRUE(m.tap("SettingsTab_0"));
     ASSERT_TRUE(m.tap("music_minus"));
