@@ -199,6 +199,8 @@ public:
 
 private:
     void Levelinitialization();
+    // The tunnel's shell stands around the later tunnel levels only.
+    bool tunnelShown() const;
     Routine DisableStartCutscene(float time);
     Routine TypeText(std::string obj);
     void InitializeVehicleValues();
