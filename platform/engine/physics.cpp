@@ -184,6 +184,10 @@ struct Physics::Impl {
         broadphase.setVelocityPrediction(0.5f);
         world.setGravity(btVector3(0, -9.81f, 0));
         world.getPairCache()->setInternalGhostPairCallback(&ghostCallback);
+        // Bullet would refresh the bounds of every static collider and trigger on every step;
+        // whatever moves them here refreshes them itself (updateAabb), so only the awake bodies'
+        // bounds are Bullet's to refresh.
+        world.setForceUpdateAllAabbs(false);
     }
     ~Impl() {
         for (auto& c : colliders) {
