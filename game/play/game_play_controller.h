@@ -91,6 +91,11 @@ public:
     bool levelcompletecheck = false;
     bool tutorialtrigger = false;
     Ref<GameObject> workers;
+    // Replays: the SKIP control of the opening cutscene (shown after kSkipAfter s of a level already
+    // completed) and the results' line with this run's time and the best one.
+    Ref<GameObject> skip_button;
+    Ref<Text> besttime_text;
+    static constexpr float kSkipAfter = 1.0f;
     // Where spawned vehicles are placed: a root declared before the templates, so a vehicle's
     // name resolves to the vehicle in play rather than its template. Empty: spawned as roots.
     Ref<GameObject> vehicle_parent;
@@ -107,6 +112,10 @@ public:
 
     // --- level start ---------------------------------------------------------------------------
     void TypeTextDelay(std::string text);
+    // Ends the opening cutscene now, as its time running out does (the SKIP control).
+    void SkipCutscene();
+    // Whether this level was completed before (in order, or with a best time stored).
+    bool completedBefore() const;
     void Ok_Dialogue_Btn();
     void EnableProgressBar();
     void Sand_Stone_OnOff();
@@ -173,6 +182,8 @@ public:
 
 private:
     Routine LevelCompleteIEnum(float time);
+    // Stores this run's time when it beats the level's best, and writes the results' time line.
+    void recordTime(Store& store);
     // Pause, reset, the arm pads and the minimap, hidden when the level starts completing.
     void hidePlayControls();
     // The drill's and the lifter's loops (the sound board outlives the level).
@@ -254,6 +265,8 @@ private:
     uint64_t completionSave_ = 0;  // the store's ticket for the completion's commit
 
     std::vector<RoutineHandle> typing_;  // every running TypeText, stopped by the OK press
+    bool skip_ = false;                  // the SKIP control was pressed during the opening cutscene
+    double playStartedAt_ = -1;          // game time of the first OK press: the run's clock
     Tween drillRunDown_;
 };
 
