@@ -119,6 +119,7 @@ TEST_F(StoreWriterTest, HandedCommitsOutliveTheStore) {
 
 TEST_F(StoreWriterTest, ACommitThatCannotBeWrittenSettlesKeptWithItsReason) {
     std::ofstream(dir.path / "file") << "x";
+    Log::Expected errors{"cannot create the data folder", "lost at exit"};
     auto s = Store::open((dir.path / "file" / "sub").string());  // no folder: the store runs in memory
     Store::Transaction t(*s);
     s->setInt("Coin", 7);
