@@ -6,9 +6,10 @@
 #   then the game in DIR with emscripten: DIR/page/ is the page to serve, DIR/app/siteworks_node.js
 #   the headless runner for node. DIR/cache links to the library cache.
 # - The library cache is SW_WEB_CACHE, else ${XDG_CACHE_HOME:-~/.cache}/siteworks/web-<key>, the
-#   key a hash of the recipe below and of the emscripten and source package versions: every clone
-#   and build directory of this machine shares it, and a change to any of those makes a new one.
-#   It is filled under a lock, so builds running at once wait for one another's libraries.
+#   key a hash of the emscripten and source package versions: every clone and build directory of
+#   this machine shares it, and another version of any of them makes a new one. A library added to
+#   the recipe is built into it by its stamp; one whose recipe changed needs its stamp deleted. It is
+#   filled under a lock, so builds running at once wait for one another's libraries.
 # - sw_web_test_modules DIR   installs the browser test's one npm package (puppeteer-core, pinned
 #   by tests/web/package-lock.json) into DIR/web-test, never into the source tree.
 # - Nothing is downloaded but Debian's source packages (apt-get source, after deb-src lines for
@@ -165,6 +166,11 @@ sw_web_deps() {
       cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/" || return 1
     touch "$cache/stamp/nlohmann-json"
   fi
+  if [ ! -f "$cache/stamp/utfcpp" ]; then
+    # Header only (libutfcpp-dev): the UTF-8 decoder, under the prefix like the JSON headers.
+    mkdir -p "$prefix/include" && cp -r /usr/include/utf8cpp "$prefix/include/" || return 1
+    touch "$cache/stamp/utfcpp"
+  fi
   if [ ! -f "$cache/stamp/glcorearb" ]; then
     # The renderer names its entry points by the Khronos core profile header (libgl-dev); it
     # is only types and constants, the same for WebGL2's subset.
@@ -188,7 +194,7 @@ sw_web_cache_dir() {
     return 0
   fi
   local key
-  key="$({ declare -f sw_web_deps sw_web_source sw_web_pc; printf '%s\n' "${SW_WEB_SOURCES[@]}"
+  key="$({ printf '%s\n' "${SW_WEB_SOURCES[@]}"
            dpkg-query -W -f='${Package} ${Version}\n' emscripten "${SW_WEB_SOURCES[@]}" 2>/dev/null; } |
          sha256sum | cut -c1-16)"
   echo "${XDG_CACHE_HOME:-$HOME/.cache}/siteworks/web-$key"
@@ -196,7 +202,7 @@ sw_web_cache_dir() {
 
 sw_web_have_deps() {
   local part
-  for part in sdl2 sdl2-mixer bullet sqlite3 imgui date nlohmann-json glcorearb stb; do
+  for part in sdl2 sdl2-mixer bullet sqlite3 imgui date nlohmann-json utfcpp glcorearb stb; do
     [ -f "$1/stamp/$part" ] || return 1
   done
 }
