@@ -141,6 +141,9 @@ void GamePlayController::awake() {
             for (auto& o : modecarsobj) setActive(o, false);
     }
     if (Text* t = objectives.get()) t->text.clear();
+    // Start (the first frame of play) enables the level and the tunnel; their triangle meshes'
+    // search trees are built here, in the load, instead.
+    e.module<Physics>().prepareMeshes({lh ? &lh->gameObject() : nullptr, tunnelShown() ? tunnel.get() : nullptr});
 }
 
 void GamePlayController::onEnable() {
@@ -216,8 +219,10 @@ void GamePlayController::readLevelChoice() {
 
 // ---- level start --------------------------------------------------------------------------------
 
+bool GamePlayController::tunnelShown() const { return modeindex == 1 && current_level >= 4; }
+
 void GamePlayController::Levelinitialization() {
-    setActive(tunnel, modeindex == 1 && current_level >= 4);
+    setActive(tunnel, tunnelShown());
     LevelHandler* level = lh.get();
     if (!level) {
         Log::error("GamePlayController: no level record; the level cannot start");

@@ -147,6 +147,9 @@ public:
     // --- completion ----------------------------------------------------------------------------
     // Sets levelcompletecheck; the results sequence plugs in here.
     void LevelComplete(float time);
+    // The unlock and the pay are committed by the store's writer thread, while play goes on; the
+    // results wait for it before they show, and so must anything else that reports the level done.
+    void waitCompletionSaved() const;
 
     // ==== completion, results and level commands (level_complete.cpp, level_commands.cpp) =====
     // LevelComplete: unlock, coins, completion event, then the results on real time (closing
@@ -224,6 +227,8 @@ public:
 
 private:
     void Levelinitialization();
+    // The tunnel's shell stands around the later tunnel levels only.
+    bool tunnelShown() const;
     Routine DisableStartCutscene(float time);
     Routine TypeText(std::string obj);
     void InitializeVehicleValues();
@@ -260,6 +265,7 @@ private:
     int reward = 0;
     std::string rewardString;
     bool once = false;
+    uint64_t completionSave_ = 0;  // the store's ticket for the completion's commit
 
     std::vector<RoutineHandle> typing_;  // every running TypeText, stopped by the OK press
     bool skip_ = false;                  // the SKIP control was pressed during the opening cutscene
