@@ -444,12 +444,13 @@ void roadPiece(LevelKit& k, GameObject* g, const std::string& name, const Piece&
         look = scenery::surfaceMesh(k.engine, {0, 0.02f, 0}, kPiece, scenery::kEarth);
         mat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.6f, Color(1.25f, 1.15f, 1.0f, 1)});
     } else if (raised) {
+        // A lump of pale gravel on the dark road bed: it has to stand out from the road it spoils.
         look = art::taperedBox({kPiece.x, 0.35f, kPiece.y}, 0.5f, 0.5f);
         for (Vec3& v : look.positions) v.y += -kStep + 0.175f;
-        mat = scenery::finishMaterial(k.engine, {art::Ground::Asphalt, 1.0f, Color(1.25f, 1.2f, 1.15f, 1)});
+        mat = scenery::finishMaterial(k.engine, {art::Ground::Gravel, 1.0f, Color(1.2f, 1.0f, 0.75f, 1)});
     } else {
         look = scenery::surfaceMesh(k.engine, {0, kStep + 0.02f, 0}, kPiece, scenery::kEarth);
-        mat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.0f, Color(0.9f, 0.8f, 0.65f, 1)});
+        mat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.0f, Color(1.05f, 0.8f, 0.55f, 1)});
     }
     art::addMesh(k.engine, o, std::move(look), mat, false);
     const float w = finish == Finish::Paint ? 0.8f : kPiece.x;
