@@ -1,3 +1,5 @@
+// Sections: stored state; lifecycle; panel flow; ads; level page; video unlocks; garage; coins;
+//   profile.
 #include "game/menu/main_menu_handler.h"
 
 #include <algorithm>

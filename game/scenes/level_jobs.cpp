@@ -1,3 +1,5 @@
+// Sections: stage gates and reach; one builder per kind of work (carry, crane, tip, park, road and
+//   drill pieces); a level built from its plan.
 // The kit that turns a level plan into its scene: one builder per kind of work, the hand-over
 // between two stages, the cutscene shots and the level record's values.
 //
