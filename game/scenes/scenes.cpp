@@ -1,6 +1,7 @@
 #include "game/scenes/scenes.h"
 
 #include "game/ads/ads_setup.h"
+#include "game/core/game_constants.h"
 #include "game/scenes/first_scene.h"
 #include "game/scenes/game_play_scene.h"
 #include "game/scenes/main_menu_scene.h"
@@ -10,6 +11,7 @@
 namespace sw {
 
 void registerGameScenes(Engine& engine) {
+    game::GameConstants::setStoreMergeRules(engine.store());
     engine.registerScene("First", game::buildFirstScene);
     engine.registerScene("Main_Menu", game::buildMainMenuScene);
     engine.registerScene("Game_Play", game::buildGamePlayScene);

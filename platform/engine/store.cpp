@@ -1,15 +1,19 @@
 #include "platform/engine/store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <vector>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -33,6 +37,7 @@ constexpr auto kOpenRetryFor = std::chrono::seconds(3);
 constexpr double kRetryEverySeconds = 1.0;
 
 using storefiles::kForeignSchema;
+using storefiles::kNotOurs;
 using storefiles::kQuickCheckFailed;
 using storefiles::damaged;
 using storefiles::moveAside;
@@ -43,7 +48,10 @@ using storefiles::transient;
 // "IF NOT EXISTS"), which is what the check at open compares against.
 constexpr const char* kTableSql = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
 
-enum class OpenMode { ReadWrite, ReadOnly, Immutable };
+// Snapshot: a private copy of the file and its log, for a store that cannot be opened where it
+// is (another program holding it exclusively, a read-only folder without a usable -shm). Unlike
+// SQLite's immutable open it sees every commit still in the log.
+enum class OpenMode { ReadWrite, ReadOnly, Snapshot };
 
 struct Opened {
     sqlite3* db = nullptr;
@@ -55,19 +63,39 @@ struct Opened {
     bool empty = false;  // read-only and the table is not there: nothing stored yet
     int code = SQLITE_OK;
     std::string error;
+    std::string snapshotDir;  // the private copy's folder, removed at close
 
     void close() {
         for (sqlite3_stmt* s : {get, put, del, delAll}) sqlite3_finalize(s);
         get = put = del = delAll = nullptr;
         if (db) sqlite3_close_v2(db);
         db = nullptr;
+        if (!snapshotDir.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(snapshotDir, ec);
+            snapshotDir.clear();
+        }
     }
 };
 
+// Copies what of `from` can be read to `to`; false when nothing could.
+bool copyFileBytes(const std::string& from, const std::string& to) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return false;
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buf[65536];
+    for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;) ok = std::fwrite(buf, 1, n, out) == n;
+    std::fclose(in);
+    if (out && std::fclose(out) != 0) ok = false;
+    return ok;
+}
+
 // SQLite reports a full disk met while growing its shared-memory or log files as an I/O error;
 // the system's error number tells the player's real problem.
+// A full inode table fails the creation of a companion the same way, as a file that cannot be opened.
 int withSystemCause(sqlite3* db, int code) {
-    if (!db || (code & 0xff) != SQLITE_IOERR) return code;
+    if (!db || ((code & 0xff) != SQLITE_IOERR && (code & 0xff) != SQLITE_CANTOPEN)) return code;
     const int err = sqlite3_system_errno(db);
     if (err == ENOSPC || err == EDQUOT) return SQLITE_FULL;
     if (err == EROFS) return SQLITE_READONLY;
@@ -137,11 +165,26 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
     std::string name = file;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (mode == OpenMode::ReadOnly) flags = SQLITE_OPEN_READONLY;
-    if (mode == OpenMode::Immutable) {
-        // No locks and no log: for a file on a read-only mount whose companions cannot be made.
-        name = "file:" + file + "?immutable=1";
-        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    if (mode == OpenMode::Snapshot) {
+        // The copy is ours alone, so it opens for writing (its log is replayed into its own
+        // companions); the store treats it as read-only.
+        std::error_code ec;
+        std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+        if (ec || tmp.empty()) tmp = "/tmp";
+        std::string tmpl = (tmp / "siteworks-snapshot-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) {
+            failWith(o, SQLITE_CANTOPEN, "no room for a private copy");
+            return o;
+        }
+        o.snapshotDir = tmpl;
+        name = tmpl + "/prefs.db";
+        if (!copyFileBytes(file, name)) {
+            failWith(o, SQLITE_CANTOPEN, "the file cannot be read");
+            return o;
+        }
+        copyFileBytes(file + "-wal", name + "-wal");  // what of the log can be read
     }
+    if (!memory) flags |= SQLITE_OPEN_NOFOLLOW;  // a link in the file's place is set aside, never written through
     int rc = sqlite3_open_v2(name.c_str(), &o.db, flags, nullptr);
     if (rc != SQLITE_OK) {
         fail(o, rc);
@@ -150,6 +193,7 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
     sqlite3_extended_result_codes(o.db, 1);
     sqlite3_busy_timeout(o.db, waitMs);
     o.readOnly = mode != OpenMode::ReadWrite || sqlite3_db_readonly(o.db, "main") == 1;
+    const bool snapshot = mode == OpenMode::Snapshot;
     std::string journal, check;
     // The checks come before anything is written, so a file set aside as damaged keeps the bytes
     // it had.
@@ -169,6 +213,13 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
         }
     }
     bool missing = false;
+    if (!memory) {
+        bool empty = false;
+        if (std::string why = storefiles::foreignReason(o.db, "prefs", &empty); !why.empty()) {
+            failWith(o, kNotOurs, why);
+            return o;
+        }
+    }
     if (!checkSchema(o, &missing)) return o;
     if (!memory && !o.readOnly) {
         // WAL with full sync: a write acknowledged to the game survives a crash or power cut.
@@ -180,8 +231,20 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
             o.empty = true;
             return o;
         }
-        // No declared type on value: SQLite keeps each row's integer or text as it was bound.
-        if (!run(o, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID")) return o;
+        // No declared type on value: SQLite keeps each row's integer or text as it was bound. The
+        // id marks the file as ours, so another program's database is never taken for it.
+        const std::string make = "BEGIN; CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID; "
+                                 "PRAGMA application_id = " + std::to_string(storefiles::kApplicationId) + "; COMMIT";
+        if (!memory) {
+            rc = sqlite3_exec(o.db, make.c_str(), nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                if (!sqlite3_get_autocommit(o.db)) sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
+                fail(o, rc);
+                return o;
+            }
+        } else if (!run(o, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID")) {
+            return o;
+        }
     }
     struct {
         sqlite3_stmt** st;
@@ -199,6 +262,7 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
             return o;
         }
     }
+    if (snapshot) o.readOnly = true;
     if (!o.readOnly && !memory) {
         // A write, rolled back, proves the file and its companions take writes: a read-only
         // shared-memory file, or a header naming a format SQLite may only read, shows only then
@@ -226,6 +290,11 @@ bool writableHere(const std::string& file) {
     const std::string dir = std::filesystem::path(file).parent_path().string();
     struct statvfs fsInfo {};
     if (::statvfs(dir.c_str(), &fsInfo) == 0 && (fsInfo.f_flag & ST_RDONLY)) return false;
+    for (const char* companion : {"-wal", "-shm"}) {
+        struct stat st {};
+        const std::string c = file + companion;
+        if (::lstat(c.c_str(), &st) == 0 && ::access(c.c_str(), R_OK | W_OK) != 0) return false;
+    }
     return ::access(file.c_str(), R_OK | W_OK) == 0 && ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
@@ -276,6 +345,16 @@ struct Store::Impl {
     // Writes not yet on disk: a value, or nullopt for a deletion. deleteAllKept: a deletion of every
     // key comes before them.
     std::map<std::string, std::optional<StoredValue>, std::less<>> kept;
+    // What the file held for a kept key when its write first failed: at the write that lands,
+    // a value someone else stored meanwhile is joined by the key's merge rule, not overwritten.
+    std::map<std::string, std::optional<StoredValue>, std::less<>> base;
+    struct Rule {
+        std::string prefix;
+        Merge merge;
+        int32_t def;
+    };
+    std::vector<Rule> rules;
+    std::string lossNotice;
     bool deleteAllKept = false;
     int depth = 0;  // open transactions
     bool inMemoryOnly = false;  // a fallback: the folder cannot hold a store
@@ -313,7 +392,13 @@ struct Store::Impl {
             if (present) *present = it->second.has_value();
             return it->second;
         }
-        if (deleteAllKept || !o.db || o.empty) return std::nullopt;
+        if (deleteAllKept) return std::nullopt;
+        return stored(key, present);
+    }
+
+    // The file's value, past what is kept.
+    std::optional<StoredValue> stored(const std::string& key, bool* present = nullptr) const {
+        if (!o.db || o.empty || !o.get) return std::nullopt;
         bindKey(o.get, key);
         std::optional<StoredValue> out;
         const int rc = sqlite3_step(o.get);
@@ -342,6 +427,10 @@ struct Store::Impl {
     }
 
     StoreResult write(const std::string& key, std::optional<StoredValue> v) {
+        // The file would take them, but a NUL cuts a key short where C strings meet it.
+        const auto* text = v ? std::get_if<std::string>(&*v) : nullptr;
+        if (key.find('\0') != std::string::npos || (text && text->find('\0') != std::string::npos))
+            return {false, "a stored key or value cannot hold a NUL byte"};
         std::lock_guard lock(mutex);
         kept[key] = std::move(v);
         return depth > 0 ? StoreResult{} : flushLocked();
@@ -354,7 +443,38 @@ struct Store::Impl {
         return depth > 0 ? StoreResult{} : flushLocked();
     }
 
+    const Rule* ruleFor(const std::string& key) const {
+        const Rule* best = nullptr;
+        for (const Rule& r : rules)
+            if (key.compare(0, r.prefix.size(), r.prefix) == 0 && (!best || r.prefix.size() > best->prefix.size())) best = &r;
+        return best;
+    }
+
+    // The value to write for a kept key, given what the file holds now.
+    std::optional<StoredValue> merged(const std::string& key, const std::optional<StoredValue>& want) const {
+        auto b = base.find(key);
+        const Rule* rule = ruleFor(key);
+        const auto* k = want ? std::get_if<int32_t>(&*want) : nullptr;
+        if (b == base.end() || !rule || !k) return want;
+        const std::optional<StoredValue> now = stored(key);
+        if (now == b->second) return want;  // nobody else wrote it: the kept value stands
+        const auto asInt = [&](const std::optional<StoredValue>& v) {
+            const auto* i = v ? std::get_if<int32_t>(&*v) : nullptr;
+            return i ? *i : rule->def;
+        };
+        if (rule->merge == Merge::Add) return StoredValue(saturate(int64_t(asInt(now)) + (int64_t(*k) - asInt(b->second))));
+        if (rule->merge == Merge::Raise) return StoredValue(std::max(asInt(now), *k));
+        return want;
+    }
+
+    static int32_t saturate(int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    }
+
     StoreResult failed(int code, std::string why) {
+        // The file's values under what stays kept, for the merge at the write that lands.
+        for (const auto& [key, value] : kept)
+            if (!base.count(key)) base.emplace(key, deleteAllKept ? std::nullopt : stored(key));
         const std::string reason = code == 0 ? fallbackProblem : storeProblemFor(code);
         if (problem.empty()) {
             ++problems;
@@ -369,9 +489,10 @@ struct Store::Impl {
     // space is freed): try the file again, keeping what is kept.
     void reopenIfWritable() {
         if (file.empty()) return;
-        if (inMemoryOnly && std::filesystem::exists(file)) return;  // never write over a file we did not read
+        // Never write over a file we did not read (nor one we cannot even tell is there).
+        if (inMemoryOnly && storefiles::mayExist(file)) return;
         if (!inMemoryOnly && !o.readOnly) return;
-        if (::access(file.c_str(), W_OK) != 0 && std::filesystem::exists(file)) return;
+        if (::access(file.c_str(), W_OK) != 0 && storefiles::mayExist(file)) return;
         // A read-only connection made its companions with the file's read-only mode; it has to go
         // before they can be mended.
         const bool hadReader = o.db != nullptr;
@@ -383,7 +504,7 @@ struct Store::Impl {
             fresh.close();
             if (hadReader) {
                 o = openDatabase(file, OpenMode::ReadOnly, kWriteWaitMs);
-                if (!o.db) o = openDatabase(file, OpenMode::Immutable, kWriteWaitMs);
+                if (!o.db) o = openDatabase(file, OpenMode::Snapshot, kWriteWaitMs);
                 o.readOnly = true;
             }
             return;
@@ -399,7 +520,8 @@ struct Store::Impl {
         if (inMemoryOnly) return failed(0, "no usable data folder");
         if (!o.db) return failed(SQLITE_CANTOPEN, "no database");
         if (o.readOnly) return failed(readOnlyCode, "the store is open read-only");
-        const bool single = !deleteAllKept && kept.size() == 1;
+        // A merge reads the file inside the transaction that writes it.
+        const bool single = !deleteAllKept && kept.size() == 1 && base.empty();
         // One row: an autocommit statement is its own synced transaction. More: one explicit one.
         int rc = single ? SQLITE_OK : sqlite3_exec(o.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK && deleteAllKept) {
@@ -408,12 +530,13 @@ struct Store::Impl {
             finish(o.delAll);
         }
         for (auto it = kept.begin(); rc == SQLITE_OK && it != kept.end(); ++it) {
-            sqlite3_stmt* st = it->second ? o.put : o.del;
+            const std::optional<StoredValue> value = base.empty() ? it->second : merged(it->first, it->second);
+            sqlite3_stmt* st = value ? o.put : o.del;
             bindKey(st, it->first);
-            if (it->second) {
-                if (const auto* i = std::get_if<int32_t>(&*it->second)) sqlite3_bind_int(st, 2, *i);
+            if (value) {
+                if (const auto* i = std::get_if<int32_t>(&*value)) sqlite3_bind_int(st, 2, *i);
                 else {
-                    const auto& s = std::get<std::string>(*it->second);
+                    const auto& s = std::get<std::string>(*value);
                     sqlite3_bind_text64(st, 2, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
                 }
             }
@@ -429,7 +552,11 @@ struct Store::Impl {
             return failed(rc, why);
         }
         if (!problem.empty()) Log::info("store: the kept settings are saved again");
+        // Every commit goes on into the main file at once and the log is emptied: a log damaged
+        // later then holds nothing to lose, and one cut short loses at most this last action.
+        if (!path.empty()) sqlite3_wal_checkpoint_v2(o.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         kept.clear();
+        base.clear();
         deleteAllKept = false;
         problem.clear();
         ++commits;
@@ -470,13 +597,24 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
     const std::string file = (fs::path(dir) / "prefs.db").string();
     impl->file = file;
 
-    if (storefiles::notAFile(file)) {
+    if (storefiles::isLink(file)) {
+        // A link could lead anywhere (another program's database, out of the data folder, round
+        // in a loop): the link itself goes aside, and what it leads to is never opened.
+        const std::string aside = moveAside(file, ".foreign-");
+        if (!aside.empty())
+            Log::error("store: " + file + " is a link, not the game's own file; the link is set aside as " + aside +
+                       " (what it leads to is left untouched), starting on defaults");
+    } else if (storefiles::notAFile(file)) {
         // Something else took the database's name (a folder, say): it is kept, under another one.
         const std::string aside = moveAside(file);
         if (!aside.empty()) Log::error("store: " + file + " is not a file; moved aside to " + aside + ", starting on defaults");
     }
-    const std::string moved = moveUnusableCompanions(file);
+    std::string othersKept;
+    const std::string moved = moveUnusableCompanions(file, &othersKept);
     if (!moved.empty()) Log::error("store: companion file(s) of " + file + " could not be used; moved aside to " + moved);
+    // The log as it was before anything opens it, to tell afterwards what SQLite could not use.
+    struct stat walSt {};
+    const bool walHeld = ::stat((file + "-wal").c_str(), &walSt) == 0 && S_ISREG(walSt.st_mode) && walSt.st_size > 0;
 
     Opened o;
     const auto until = SteadyClock::now() + kOpenRetryFor;
@@ -487,6 +625,17 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
         if (transient(o.code) && SteadyClock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
             continue;
+        }
+        if (existed && o.code == kNotOurs) {
+            const std::string aside = moveAside(file, ".foreign-");
+            if (aside.empty()) {
+                Log::error("store: " + file + " is " + o.error + " and could not be set aside");
+                break;
+            }
+            Log::error("store: " + file + " is " + o.error + ", not the game's save; set aside untouched as " + aside +
+                       ", starting on defaults");
+            o = openDatabase(file, OpenMode::ReadWrite);
+            break;
         }
         if (existed && damaged(o.code)) {
             const std::string aside = moveAside(file);
@@ -510,7 +659,7 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
         const std::string why = o.error;
         const int code = o.code;
         o = openDatabase(file, OpenMode::ReadOnly);
-        if (!o.db && !damaged(o.code)) o = openDatabase(file, OpenMode::Immutable);
+        if (!o.db && !damaged(o.code)) o = openDatabase(file, OpenMode::Snapshot);
         if (o.db) {
             readOnlyLine = "store: " + file + " cannot be written (" + why + "); opened read-only";
             o.readOnly = true;
@@ -544,8 +693,30 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
             if (o.db) o.readOnly = true;
         }
     }
+    if (!othersKept.empty() && o.db && o.readOnly) {
+        // One line and one notice for the permission problem; the files stay as they are.
+        readOnlyLine = "store: " + othersKept + " belong(s) to another user and cannot be written; progress is read " +
+                       "from what can be read, kept in place, and cannot be saved";
+        impl->problem = "the save files belong to another user";
+        impl->problems = 1;
+    }
     if (!readOnlyLine.empty()) Log::error(readOnlyLine);
     if (!o.db) return memoryOnly("cannot open " + file + " (" + o.error + ")");
+    if (walHeld && !o.readOnly && o.snapshotDir.empty()) {
+        // Frames past the last commit SQLite could use: a write cut short (never acknowledged),
+        // or damage that took acknowledged actions with it, which the player is told about.
+        int logFrames = 0;
+        sqlite3_wal_checkpoint_v2(o.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, nullptr);
+        const storefiles::WalTail tail = storefiles::inspectWal(file + "-wal", logFrames);
+        if (tail.damaged) {
+            const std::string copy = storefiles::copyAside(file + "-wal");
+            Log::error("store: " + file + "-wal is damaged past its last " + std::to_string(logFrames) +
+                       " usable frame(s); the last action saved before the game stopped may be lost" +
+                       (copy.empty() ? std::string() : "; a copy is kept as " + copy));
+            impl->lossNotice = "the last progress before the game stopped may be lost (its save was damaged)";
+        }
+        sqlite3_wal_checkpoint_v2(o.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
     if (o.readOnly && impl->problem.empty()) {
         Log::error("store: " + file + " is read-only; progress shows but cannot be saved");
         impl->problem = storeProblemFor(SQLITE_READONLY);
@@ -631,6 +802,23 @@ uint64_t Store::commits() const {
 bool Store::readOnly() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->o.readOnly || impl_->inMemoryOnly;
+}
+
+std::vector<std::string> Store::keptKeys() const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : impl_->kept) keys.push_back(key);
+    return keys;
+}
+
+void Store::setMergeRule(const std::string& prefix, Merge rule, int32_t def) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->rules.push_back({prefix, rule, def});
+}
+
+std::string Store::lossNotice() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->lossNotice;
 }
 
 Store::Transaction::Transaction(Store& s) : store_(s) {
