@@ -136,6 +136,7 @@ int saveBeforeExit(Engine& engine, const std::function<bool(const std::string&)>
             std::string keys;
             for (const std::string& k : store.keptKeys()) keys += (keys.empty() ? "" : ", ") + k;
             std::fprintf(stderr, "siteworks: not saved at exit (%s): %s\n", store.saveProblem().c_str(), keys.c_str());
+            store.abandonKept();  // said once, here
             return kExitNotSaved;
         }
         if (store.flush()) return 0;

@@ -811,6 +811,13 @@ std::vector<std::string> Store::keptKeys() const {
     return keys;
 }
 
+void Store::abandonKept() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->kept.clear();
+    impl_->base.clear();
+    impl_->deleteAllKept = false;
+}
+
 void Store::setMergeRule(const std::string& prefix, Merge rule, int32_t def) {
     std::lock_guard lock(impl_->mutex);
     impl_->rules.push_back({prefix, rule, def});

@@ -86,6 +86,8 @@ public:
     bool readOnly() const;
     // Keys written but not yet on disk, in order (the exit asks which progress is at stake).
     std::vector<std::string> keptKeys() const;
+    // Drops what is kept: the player was told what is lost and chose to quit without it.
+    void abandonKept();
     // Integer keys starting with `prefix` merge by `rule` (the longest prefix decides); `def` is
     // the value a missing key counts as.
     void setMergeRule(const std::string& prefix, Merge rule, int32_t def = 0);

@@ -41,7 +41,7 @@ bool transient(int code) {
 
 bool damaged(int code) {
     const int primary = code & 0xff;
-    return code == kQuickCheckFailed || code == kForeignSchema || code == kNotAFile || primary == SQLITE_CORRUPT ||
+    return code == kQuickCheckFailed || code == kForeignSchema || code == kNotAFile || code == kNotOurs || primary == SQLITE_CORRUPT ||
            primary == SQLITE_NOTADB;
 }
 
@@ -191,6 +191,8 @@ WalTail inspectWal(const std::string& walFile, long validFrames) {
         t.droppedFrames = static_cast<long>((bytes.size() - 32) / frame);
         return t;
     }
+    // Whole frames only: a last frame cut short is a write a kill interrupted between its header
+    // and its page, never one that was acknowledged (that waits for the sync).
     const long frames = static_cast<long>((bytes.size() - 32) / frame);
     for (long i = validFrames; i < frames; ++i) {
         const unsigned char* h = bytes.data() + 32 + static_cast<size_t>(i) * frame;
