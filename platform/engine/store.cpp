@@ -16,11 +16,13 @@
 #include <vector>
 #include <string_view>
 #include <system_error>
+#include <condition_variable>
 #include <thread>
 
 #include "platform/engine/file_sync.h"
 #include "platform/engine/log.h"
 #include "platform/engine/store_files.h"
+#include "platform/engine/threads.h"
 
 namespace sw {
 
@@ -68,6 +70,9 @@ struct Opened {
     void close() {
         for (sqlite3_stmt* s : {get, put, del, delAll}) sqlite3_finalize(s);
         get = put = del = delAll = nullptr;
+        // The last connection moves the log into the main file as it closes, and removes the log:
+        // with its own syncs, so the main file is on disk first.
+        if (db && !readOnly) sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         if (db) sqlite3_close_v2(db);
         db = nullptr;
         if (!snapshotDir.empty()) {
@@ -114,6 +119,96 @@ bool failWith(Opened& o, int code, std::string why) {
     o.error = std::move(why);
     o.close();
     return false;
+}
+
+// Moves the log's commits into the main file soon after each one, off the writer's path: a
+// connection of its own on a worker thread (inline where the build has no threads) runs a passive
+// checkpoint, which never blocks the game's writes and syncs the main file before it counts the
+// frames as moved, so the writer restarts the log only over frames the main file holds on disk.
+// A log damaged later then holds nothing the main file lacks but the last commit or so.
+class Checkpointer {
+public:
+    ~Checkpointer() { stop(); }
+
+    void start(const std::string& file) {
+        stop();
+        file_ = file;
+        stopping_ = false;
+        pending_ = false;
+        if (kThreadsAvailable) worker_ = std::thread([this] { loop(); });
+    }
+
+    // A commit reached the log.
+    void kick() {
+        if (file_.empty()) return;
+        if (!kThreadsAvailable) {
+            checkpoint();
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = true;
+        }
+        wake_.notify_one();
+    }
+
+    void stop() {
+        if (worker_.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                stopping_ = true;
+            }
+            wake_.notify_one();
+            worker_.join();
+        }
+        if (db_) sqlite3_close_v2(db_);
+        db_ = nullptr;
+        file_.clear();
+    }
+
+private:
+    void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || pending_; });
+            if (stopping_) return;
+            pending_ = false;
+            lock.unlock();
+            checkpoint();
+            lock.lock();
+        }
+    }
+
+    void checkpoint() {
+        if (!db_) {
+            if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+                sqlite3_close_v2(db_);
+                db_ = nullptr;
+                return;
+            }
+            sqlite3_busy_timeout(db_, 50);
+            // Its checkpoints sync the log and then the main file.
+            sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        }
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+
+    std::string file_;
+    sqlite3* db_ = nullptr;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool pending_ = false;
+    bool stopping_ = false;
+};
+
+// Syncs the connection's log through SQLite's own file (which also syncs the folder the first time
+// after the log was made): the commit is on disk. One sync of a file that keeps its size, where
+// SQLite's own full sync would also sync the log's header each time the log starts again.
+bool syncLog(sqlite3* db) {
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &f) != SQLITE_OK || !f || !f->pMethods) return false;
+    return f->pMethods->xSync(f, SQLITE_SYNC_NORMAL) == SQLITE_OK;
 }
 
 // Runs a fixed statement and hands back the text of its first row's first column, if any.
@@ -222,9 +317,10 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
     }
     if (!checkSchema(o, &missing)) return o;
     if (!memory && !o.readOnly) {
-        // WAL with full sync: a write acknowledged to the game survives a crash or power cut.
+        // WAL; the store syncs each commit's log itself (syncLog) before the write is
+        // acknowledged, and the checkpointer moves it on into the main file.
         if (!run(o, "PRAGMA journal_mode=WAL", &journal)) return o;
-        if (!run(o, "PRAGMA synchronous=FULL")) return o;
+        if (!run(o, "PRAGMA synchronous=OFF")) return o;
     }
     if (missing) {
         if (o.readOnly) {
@@ -366,6 +462,7 @@ struct Store::Impl {
     uint64_t problems = 0;
     uint64_t commits = 0;
     double lastRetry = -1e300;
+    Checkpointer checkpointer;  // started with a writable file
     mutable std::mutex mutex;
 
     ~Impl() {
@@ -374,6 +471,7 @@ struct Store::Impl {
             if (!kept.empty() || deleteAllKept)
                 Log::error("store: " + std::to_string(kept.size()) + " unsaved setting(s) lost at exit (" + problem + ")");
         }
+        checkpointer.stop();
         o.close();
     }
 
@@ -496,6 +594,7 @@ struct Store::Impl {
         // A read-only connection made its companions with the file's read-only mode; it has to go
         // before they can be mended.
         const bool hadReader = o.db != nullptr;
+        checkpointer.stop();
         o.close();
         moveUnusableCompanions(file);
         // A retry during play: it may not cost a frame waiting for a lock.
@@ -512,6 +611,7 @@ struct Store::Impl {
         o = fresh;
         path = file;
         inMemoryOnly = false;
+        checkpointer.start(file);
     }
 
     StoreResult flushLocked() {
@@ -551,10 +651,12 @@ struct Store::Impl {
             if (!sqlite3_get_autocommit(o.db)) sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
             return failed(rc, why);
         }
+        if (!path.empty()) {
+            // Kept and written again at the next try if the sync fails: the same values, so no harm.
+            if (!syncLog(o.db)) return failed(SQLITE_IOERR, "the commit could not be synced");
+            checkpointer.kick();
+        }
         if (!problem.empty()) Log::info("store: the kept settings are saved again");
-        // Every commit goes on into the main file at once and the log is emptied: a log damaged
-        // later then holds nothing to lose, and one cut short loses at most this last action.
-        if (!path.empty()) sqlite3_wal_checkpoint_v2(o.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         kept.clear();
         base.clear();
         deleteAllKept = false;
@@ -612,9 +714,15 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
     std::string othersKept;
     const std::string moved = moveUnusableCompanions(file, &othersKept);
     if (!moved.empty()) Log::error("store: companion file(s) of " + file + " could not be used; moved aside to " + moved);
-    // The log as it was before anything opens it, to tell afterwards what SQLite could not use.
-    struct stat walSt {};
-    const bool walHeld = ::stat((file + "-wal").c_str(), &walSt) == 0 && S_ISREG(walSt.st_mode) && walSt.st_size > 0;
+    // A damaged log goes aside before SQLite reads it: SQLite would stop at the damage and take
+    // the frames before it, which may be older than what the main file holds.
+    if (const storefiles::WalTail tail = storefiles::inspectWal(file + "-wal"); tail.damaged) {
+        const std::string aside = storefiles::setAside(file + "-wal");
+        Log::error("store: " + file + "-wal is damaged (" + std::to_string(tail.droppedFrames) +
+                   " frame(s) past its last usable commit); the last progress saved before the game stopped may be lost" +
+                   (aside.empty() ? std::string() : "; the log is kept as " + aside));
+        impl->lossNotice = "the last progress before the game stopped may be lost (its save was damaged)";
+    }
 
     Opened o;
     const auto until = SteadyClock::now() + kOpenRetryFor;
@@ -702,21 +810,6 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
     }
     if (!readOnlyLine.empty()) Log::error(readOnlyLine);
     if (!o.db) return memoryOnly("cannot open " + file + " (" + o.error + ")");
-    if (walHeld && !o.readOnly && o.snapshotDir.empty()) {
-        // Frames past the last commit SQLite could use: a write cut short (never acknowledged),
-        // or damage that took acknowledged actions with it, which the player is told about.
-        int logFrames = 0;
-        sqlite3_wal_checkpoint_v2(o.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, nullptr);
-        const storefiles::WalTail tail = storefiles::inspectWal(file + "-wal", logFrames);
-        if (tail.damaged) {
-            const std::string copy = storefiles::copyAside(file + "-wal");
-            Log::error("store: " + file + "-wal is damaged past its last " + std::to_string(logFrames) +
-                       " usable frame(s); the last action saved before the game stopped may be lost" +
-                       (copy.empty() ? std::string() : "; a copy is kept as " + copy));
-            impl->lossNotice = "the last progress before the game stopped may be lost (its save was damaged)";
-        }
-        sqlite3_wal_checkpoint_v2(o.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    }
     if (o.readOnly && impl->problem.empty()) {
         Log::error("store: " + file + " is read-only; progress shows but cannot be saved");
         impl->problem = storeProblemFor(SQLITE_READONLY);
@@ -724,6 +817,7 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
     }
     impl->o = o;
     impl->path = file;
+    if (!o.readOnly) impl->checkpointer.start(file);
     if (!impl->kept.empty()) impl->flushLocked();
     return std::unique_ptr<Store>(new Store(std::move(impl)));
 }

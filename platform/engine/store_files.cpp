@@ -156,8 +156,9 @@ uint32_t be32(const unsigned char* p) {
 
 // The log's layout: a 32-byte header (magic, version, page size, checkpoint, two salts, checksum),
 // then frames of a 24-byte header (page, the database size for a commit frame else 0, the salts,
-// checksum) and a page each.
-WalTail inspectWal(const std::string& walFile, long validFrames) {
+// checksum) and a page each. The checksum runs on from the header's through every frame (SQLite's
+// sum of 32-bit words, big-endian words when the magic's low bit is set).
+WalTail inspectWal(const std::string& walFile) {
     WalTail t;
     std::FILE* f = std::fopen(walFile.c_str(), "rb");
     if (!f) return t;
@@ -165,50 +166,59 @@ WalTail inspectWal(const std::string& walFile, long validFrames) {
     unsigned char buf[65536];
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() < (64u << 20);) bytes.insert(bytes.end(), buf, buf + n);
     std::fclose(f);
-    if (bytes.empty()) return t;
-    const uint32_t magic = bytes.size() >= 32 ? be32(bytes.data()) : 0;
-    const uint32_t page = bytes.size() >= 32 ? be32(bytes.data() + 8) : 0;
+    if (bytes.size() <= 32) return t;  // empty, or a header alone: nothing was in it
+    const uint32_t magic = be32(bytes.data());
+    const uint32_t page = be32(bytes.data() + 8);
     const bool pageOk = page >= 512 && page <= 65536 && (page & (page - 1)) == 0;
     if ((magic != 0x377f0682 && magic != 0x377f0683) || !pageOk) {
-        // Nothing of it can be read: whatever it held is gone, so it counts as damage.
-        t.damaged = true;
+        t.damaged = true;  // nothing of it can be read, so whatever it held is gone
         return t;
     }
-    // The header's own checksum (SQLite's running sum of 32-bit words; the magic's low bit says
-    // big-endian words): a header that fails it makes SQLite ignore every frame.
+    const bool big = magic & 1;
     uint32_t s0 = 0, s1 = 0;
-    for (int i = 0; i < 24; i += 8) {
-        auto word = [&](int at) {
-            const unsigned char* p = bytes.data() + at;
-            return magic & 1 ? be32(p) : (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-        };
-        s0 += word(i) + s1;
-        s1 += word(i + 4) + s0;
-    }
+    auto sum = [&](const unsigned char* p, size_t n) {
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            auto word = [&](const unsigned char* w) {
+                return big ? be32(w) : (uint32_t(w[3]) << 24) | (uint32_t(w[2]) << 16) | (uint32_t(w[1]) << 8) | w[0];
+            };
+            s0 += word(p + i) + s1;
+            s1 += word(p + i + 4) + s0;
+        }
+    };
+    sum(bytes.data(), 24);
     const size_t frame = 24 + page;
-    if ((s0 != be32(bytes.data() + 24) || s1 != be32(bytes.data() + 28)) && bytes.size() >= 32 + frame) {
-        t.damaged = true;
-        t.droppedFrames = static_cast<long>((bytes.size() - 32) / frame);
-        return t;
-    }
     // Whole frames only: a last frame cut short is a write a kill interrupted between its header
     // and its page, never one that was acknowledged (that waits for the sync).
     const long frames = static_cast<long>((bytes.size() - 32) / frame);
-    for (long i = validFrames; i < frames; ++i) {
+    const bool headerOk = s0 == be32(bytes.data() + 24) && s1 == be32(bytes.data() + 28);
+    long valid = 0;  // frames up to the last commit SQLite will take
+    bool chain = headerOk;
+    for (long i = 0; i < frames; ++i) {
         const unsigned char* h = bytes.data() + 32 + static_cast<size_t>(i) * frame;
         const bool thisLog = be32(h + 8) == be32(bytes.data() + 16) && be32(h + 12) == be32(bytes.data() + 20);
-        if (!thisLog) continue;  // a frame of an older log, or one whose salt was hit
-        ++t.droppedFrames;
-        if (be32(h + 4) != 0) t.damaged = true;  // a commit frame SQLite could not take
+        const bool commit = be32(h + 4) != 0;
+        if (chain) {
+            sum(h, 8);
+            sum(h + 24, page);
+            chain = thisLog && s0 == be32(h + 16) && s1 == be32(h + 20);
+            if (chain) {
+                if (commit) valid = i + 1;
+                continue;
+            }
+        }
+        // Past the chain: a frame of this log that ends a commit is a commit SQLite would drop.
+        if ((thisLog || !headerOk) && commit) t.damaged = true;
+        if (thisLog || !headerOk) ++t.droppedFrames;
     }
+    t.validFrames = valid;
     return t;
 }
 
-std::string copyAside(const std::string& file, const char* tag) {
+std::string setAside(const std::string& file, const char* tag) {
     const std::string target = freeName(file, tag, false);
     if (target.empty()) return "";
     std::error_code ec;
-    fs::copy_file(file, target, fs::copy_options::none, ec);
+    fs::rename(file, target, ec);
     return ec ? "" : target;
 }
 

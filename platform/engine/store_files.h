@@ -50,15 +50,17 @@ std::string moveUnusableCompanions(const std::string& file, std::string* othersK
 // user version another program set. *empty: nothing in it at all.
 std::string foreignReason(sqlite3* db, const char* table, bool* empty);
 
-// What the log file held past its last commit SQLite could use (`validFrames` of them), read
-// before the log is used again. Damage: a committed write SQLite had to drop, or a log whose
-// header cannot be read; a write cut short before its commit is not damage.
+// What a log file holds, read before SQLite opens it. Damage: a commit past the frames SQLite would
+// take (their checksums), or a log whose header cannot be read; a write cut short before its
+// commit is not damage. SQLite would read such a log only up to the damage, and frames there may
+// be older than the main file, so a damaged log goes aside before the database opens.
 struct WalTail {
     bool damaged = false;
-    long droppedFrames = 0;
+    long validFrames = 0;    // up to the last commit SQLite would take
+    long droppedFrames = 0;  // frames of the log past them
 };
-WalTail inspectWal(const std::string& walFile, long validFrames);
-// Copies `file` to the first free file<tag><n>; the new name, empty on failure.
-std::string copyAside(const std::string& file, const char* tag = ".corrupt-");
+WalTail inspectWal(const std::string& walFile);
+// Renames `file` to the first free file<tag><n>; the new name, empty on failure.
+std::string setAside(const std::string& file, const char* tag = ".corrupt-");
 
 }  // namespace sw::storefiles

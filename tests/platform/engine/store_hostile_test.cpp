@@ -204,18 +204,46 @@ TEST_F(StoreHostile, KeptProgressJoinsWhatAnotherProgramStoredMeanwhile) {
     EXPECT_EQ(again->getString("name", ""), "Bea") << "no rule: the player's last word stands";
 }
 
-TEST_F(StoreHostile, EachCommitLeavesTheLogEmptySoItsDamageCostsNothing) {
-    auto s = Store::open(dir.str());
-    for (int i = 1; i <= 5; ++i) ASSERT_TRUE(s->setInt("Coin", 100 * i).ok);
-    std::error_code ec;
-    EXPECT_EQ(fs::file_size(dir.db() + "-wal", ec), 0u);
-    s.reset();
-    {
-        std::ofstream wal(dir.db() + "-wal", std::ios::binary);
-        wal << std::string(9000, '\x7f');
+// A game killed after five acknowledged commits leaves its log behind; the log is then damaged
+// (a page inside it, its header). SQLite alone would stop at the damage and take the older frames
+// before it; here at most the last commit may go, and then the player is told.
+TEST_F(StoreHostile, ADamagedLogNeverRollsProgressBackBeyondTheLastAction) {
+    const struct {
+        const char* name;
+        std::function<void(std::fstream&)> spoil;
+    } cases[] = {
+        {"a page in the first frame", [](std::fstream& f) { f.seekp(32 + 24 + 300); f << "damage"; }},
+        {"the header's salt", [](std::fstream& f) { f.seekp(16); f << "salt"; }},
+        {"garbage over the start", [](std::fstream& f) { f.seekp(0); f << std::string(6000, '\x7f'); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        const pid_t child = fork();
+        if (child == 0) {
+            auto s = Store::open(d.str());
+            for (int i = 1; i <= 5; ++i)
+                if (!s->setInt("Coin", 100 * i).ok) _exit(1);
+            _exit(0);  // killed: no close, the log stays
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(fs::exists(d.db() + "-wal"));
+        {
+            std::fstream wal(d.db() + "-wal", std::ios::in | std::ios::out | std::ios::binary);
+            c.spoil(wal);
+        }
+        Log::clear();
+        auto s = Store::open(d.str());
+        const int coins = s->getInt("Coin", 0);
+        EXPECT_GE(coins, 400) << "at most the last action is lost";
+        if (coins != 500) {
+            EXPECT_NE(s->lossNotice(), "") << "a lost action is told";
+        }
+        EXPECT_EQ(Log::count("-wal is damaged", true), 1);
+        EXPECT_TRUE(s->setInt("Coin", 700).ok);
     }
-    Log::clear();
-    EXPECT_EQ(Store::open(dir.str())->getInt("Coin", 0), 500);
 }
 
 TEST_F(StoreHostile, ALogDamagedInItsLastCommitLosesOnlyThatAndSaysSo) {
@@ -239,7 +267,7 @@ TEST_F(StoreHostile, ALogDamagedInItsLastCommitLosesOnlyThatAndSaysSo) {
     EXPECT_EQ(s->getInt("Coin", 0), 400) << "the commit before the damaged one stands";
     EXPECT_EQ(Log::count("-wal is damaged", true), 1);
     EXPECT_NE(s->lossNotice(), "");
-    EXPECT_EQ(named(dir.path, "-wal.corrupt-"), 1u) << "a copy of the damaged log is kept";
+    EXPECT_EQ(named(dir.path, "-wal.corrupt-"), 1u) << "the damaged log is kept aside";
     EXPECT_TRUE(s->setInt("Coin", 800).ok);
 }
 
