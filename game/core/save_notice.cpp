@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/scenes/widgets.h"
+#include "game/kit/widgets.h"
 #include "platform/engine/log.h"
 #include "platform/engine/store.h"
 #include "platform/engine/ui.h"

@@ -91,12 +91,18 @@ public:
     bool levelcompletecheck = false;
     bool tutorialtrigger = false;
     Ref<GameObject> workers;
+    // Replays: the SKIP control of the opening cutscene (shown after kSkipAfter s of a level already
+    // completed) and the results' line with this run's time and the best one.
+    Ref<GameObject> skip_button;
+    Ref<Text> besttime_text;
+    static constexpr float kSkipAfter = 1.0f;
     // Where spawned vehicles are placed: a root declared before the templates, so a vehicle's
     // name resolves to the vehicle in play rather than its template. Empty: spawned as roots.
     Ref<GameObject> vehicle_parent;
 
     // Memory at or below which the device gets the light set-up (MB).
     static constexpr int kLowMemoryMB = 3072;
+    static constexpr int kLevelCompletePulseMs = 200;  // the buzz on completing a level (vibration on)
     // Drill speed while on, and the run-down when switched off.
     static constexpr float kDrillOnSpeed = 300000;
     static constexpr int kDrillRunDownFrom = 3000;
@@ -106,6 +112,10 @@ public:
 
     // --- level start ---------------------------------------------------------------------------
     void TypeTextDelay(std::string text);
+    // Ends the opening cutscene now, as its time running out does (the SKIP control).
+    void SkipCutscene();
+    // Whether this level was completed before (in order, or with a best time stored).
+    bool completedBefore() const;
     void Ok_Dialogue_Btn();
     void EnableProgressBar();
     void Sand_Stone_OnOff();
@@ -117,9 +127,19 @@ public:
     void MouseYPressed(int value);
     void MouseXPressed(int value);
     void DrillOn();
-    // The part the arm controls of the level's vehicle move (the bucket or hook, the fork, the
-    // bed, the drill bit, the crane's hook), which the camera shows while they are held.
+    // The part that does the work of the machine in play (the bucket or hook, the fork, the bed,
+    // the drill bit, the crane's hook, a road tool), which the camera shows at work.
     GameObject* workingPart() const;
+    // The kind of the machine in play (the level record's vehicle index), or nothing.
+    std::optional<MachineKind> currentKind() const;
+    // Hands the level to a new machine of vehicle index `index`: the first one's tools stop (held
+    // pads released, the lifter loop off, the drill off at once with its sound), it is put away,
+    // and the new one is spawned at the level's start with exactly its own panel and parts.
+    // Returns the new machine, or nullptr (with one error line) when it cannot be spawned.
+    GameObject* HandOver(int index);
+    // Stops whatever the machine's tools are doing: held pads released, inputs cleared, the lifter
+    // loop off, the drill off (sound, speed, button) and its hint hidden.
+    void stopTools();
 
     // --- completion ----------------------------------------------------------------------------
     // Sets levelcompletecheck; the results sequence plugs in here.
@@ -159,6 +179,8 @@ public:
 
 private:
     Routine LevelCompleteIEnum(float time);
+    // Stores this run's time when it beats the level's best, and writes the results' time line.
+    void recordTime(Store& store);
     // Pause, reset, the arm pads and the minimap, hidden when the level starts completing.
     void hidePlayControls();
     // The drill's and the lifter's loops (the sound board outlives the level).
@@ -202,6 +224,12 @@ private:
     Routine DisableStartCutscene(float time);
     Routine TypeText(std::string obj);
     void InitializeVehicleValues();
+    // Shows the kind's panel, sets its work view and takes its parts as working copies.
+    void takeParts(MachineKind kind);
+    void dropParts();
+    void releaseHeldPads();
+    // Near a task spot, or while a part control is held, the camera shows the tool at work.
+    void keepWorkView();
     void hideBanner();
     void showBanner();
     void setupForMemory();
@@ -231,6 +259,8 @@ private:
     bool once = false;
 
     std::vector<RoutineHandle> typing_;  // every running TypeText, stopped by the OK press
+    bool skip_ = false;                  // the SKIP control was pressed during the opening cutscene
+    double playStartedAt_ = -1;          // game time of the first OK press: the run's clock
     Tween drillRunDown_;
 };
 

@@ -28,6 +28,10 @@ void GamePlayController::Game_Pause() {
     click();
     auto* sb = soundBoard();
     if (lh && lh->IsDriller && drill_on && sb) sb->DrillerSoundStop();
+    // A pad held as the panel opens is let go: the panel covers it, and its loop must not play on.
+    releaseHeldPads();
+    vertical = horizontal = mouseY = mouseX = 0;
+    if (sb) sb->LifterSound(false);
     hideBanner();
     showLargeBanner();
     engine().setTimeScale(0);

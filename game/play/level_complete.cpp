@@ -1,4 +1,5 @@
 // Level completion and the results sequence of GamePlayController.
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "game/core/game_constants.h"
 #include "game/core/scene_flow.h"
 #include "game/play/game_play_controller.h"
+#include "game/settings/player_settings.h"
 #include "platform/driving/car_controller.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/physics.h"
@@ -28,6 +30,7 @@ void setActive(const Ref<GameObject>& o, bool on) {
 
 void GamePlayController::LevelComplete(float time) {
     levelcompletecheck = true;
+    playerSettings(engine()).pulse(kLevelCompletePulseMs);
     // From the first frame of completion nothing of play is left to press: a pause now would sit
     // under the results, which run on real time, and a held arm would keep its sound going.
     hidePlayControls();
@@ -56,10 +59,24 @@ void GamePlayController::LevelComplete(float time) {
 
     const std::string coinKey(StoredKeys::Coin);
     store.setInt(coinKey, GameConstants::saturatingAdd(store.getInt(coinKey, StoredDefaults::Coin), kLevelReward));
+    recordTime(store);
     save.commit();
 
     startRoutine(UpdateCoinsCounterWithSpaces(kCoinCountStartDelay));
     startRoutine(LevelCompleteIEnum(time));
+}
+
+void GamePlayController::recordTime(Store& store) {
+    if (playStartedAt_ < 0) return;  // completed before the player ever took over: no run to time
+    const double run = std::max(0.0, engine().time().time - playStartedAt_);
+    const int tenths = static_cast<int>(std::min(run * 10.0 + 0.5, 2.0e9));
+    const std::string key = GameConstants::bestTimeKey(modeindex, current_level);
+    const int best = store.getInt(key, 0);
+    const bool record = best <= 0 || tenths < best;
+    if (record) store.setInt(key, tenths);
+    if (Text* t = besttime_text.get())
+        t->text = "TIME " + GameConstants::levelTimeText(tenths) + "   BEST " +
+                  GameConstants::levelTimeText(record ? tenths : best) + (record ? "  NEW!" : "");
 }
 
 void GamePlayController::hidePlayControls() {
@@ -67,6 +84,7 @@ void GamePlayController::hidePlayControls() {
         if (GameObject* o = engine().find(name, true)) o->setActive(false);
     for (auto& panel : vehicle_Controls) setActive(panel, false);
     setActive(Minimap, false);
+    setActive(tutorial_img, false);
 }
 
 void GamePlayController::stopWorkSounds() {

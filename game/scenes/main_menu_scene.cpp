@@ -17,13 +17,14 @@
 #include "game/effects/timed_effects.h"
 #include "game/effects/tween_components.h"
 #include "game/effects/ui_marks.h"
+#include "game/kit/art.h"
+#include "game/kit/widgets.h"
 #include "game/menu/garage_scroller.h"
 #include "game/menu/main_menu_handler.h"
 #include "game/menu/spinner.h"
-#include "game/scenes/art.h"
 #include "game/scenes/levels.h"
+#include "game/scenes/settings_ui.h"
 #include "game/scenes/vehicles.h"
-#include "game/scenes/widgets.h"
 #include "platform/driving/vehicle_tuning.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/render.h"
@@ -33,6 +34,7 @@ namespace sw::game {
 namespace {
 
 const Color kPanel(0.09f, 0.11f, 0.16f, 0.94f);
+constexpr int kSettingsLayer = 50;  // the settings page lies over every page and dialog of the menu
 const Color kVeil(0.04f, 0.06f, 0.1f, 0.88f);  // full-screen panels over the backdrop
 const Color kButton = Color::bytes(245, 176, 20);
 const Color kDark = Color::bytes(30, 30, 30);
@@ -252,6 +254,10 @@ GameObject* levelButton(Kit& k, GameObject* list, Handler h, int level) {
                                      call(h, &MainMenuHandler::WatcVideoToUnlock, level), Color::bytes(120, 170, 255));
         k.label(video, "\xE2\x96\xB6 VIDEO", 30, kDark, kVideoSize.y * 0.03f);  // a play sign, then the word
     }
+    // 6: the player's best time on a finished level, where a closed one offers the video.
+    GameObject* best = k.centred(b, "BestTime", kVideoPos, kVideoSize);
+    k.text(best, "Text", "", 30, kDark);
+    best->setActive(false);
     return b;
 }
 
@@ -481,8 +487,8 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
     m.select_sprite = highlight;
 }
 
-void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, DailyBonus& db) {
-    // Loading screen.
+// The loading screen: the backdrop, its caption and the bar the handler fills.
+void buildLoadingPage(Kit& k, GameObject* canvas, MainMenuHandler& m) {
     GameObject* loading = k.backdrop(canvas, "loadingscreen", 0.45f);
     k.text(loading, "Label", "LOADING...", 70);
     GameObject* trough = k.centred(loading, "BarTrough", {0, -200}, {1220, 60});
@@ -494,8 +500,10 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     loading->setActive(false);
     m.loadingscreen = Ref<GameObject>(loading);
     m.loadingfillerimg = Ref<Image>(barImg);
+}
 
-    // Avatar and name entry.
+// Avatar and name entry.
+void buildAvatarPage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
     GameObject* avatars = k.panel(canvas, "avatarPanel", kVeil);
     k.backing(avatars, {0, 0}, {1840, 1040});
     GameObject* at = k.rect(avatars, "Title", {0.5f, 1}, {0, -36 - kTopBannerStrip}, {1200, 100});
@@ -526,8 +534,10 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     k.button(avatars, "UserDPShow", "OK", {0, -360}, {300, 120}, call(h, &MainMenuHandler::UserDPShow));
     avatars->setActive(false);
     m.avatarPanel = Ref<GameObject>(avatars);
+}
 
-    // Profile: the player's card on a solid backing, so the menu does not show through it.
+// Profile: the player's card on a solid backing, so the menu does not show through it.
+void buildProfilePage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
     GameObject* profile = k.panel(canvas, "profile_panel", kVeil);
     k.backing(profile, {0, 0}, {1840, 1040});
     GameObject* pt = k.rect(profile, "Title", {0.5f, 1}, {0, -36 - kTopBannerStrip}, {1200, 100});
@@ -561,8 +571,10 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
              kButton, {0, 1});
     profile->setActive(false);
     m.profile_panel = Ref<GameObject>(profile);
+}
 
-    // Daily bonus panel: seven coin entries in day order.
+// Daily bonus panel: seven coin entries in day order.
+void buildBonusPage(Kit& k, GameObject* canvas, DailyBonus& db) {
     GameObject* bonus = k.panel(canvas, "dailyBonusUIObject", kVeil);
     k.backing(bonus, {0, 0}, {1840, 1040});
     GameObject* bt = k.rect(bonus, "Title", {0.5f, 1}, {0, -36 - kTopBannerStrip}, {1200, 100});
@@ -594,8 +606,10 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     });
     bonus->setActive(false);
     db.dailyBonusUIObject = Ref<GameObject>(bonus);
+}
 
-    // Effects and dialogs.
+// The celebrations (coin burst, confetti) and the dialogs over every page.
+void buildEffectsAndDialogs(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
     // Coins burst from the claimed card (the bonus sets the origin) and rain down.
     GameObject* particles = k.fill(canvas, "bonusparticles");
     auto* coinsBurst = particles->addComponent<ParticleBurst>();
@@ -657,6 +671,15 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     m.no_reward_Panel = Ref<GameObject>(noReward);
 }
 
+// The pages over the menu, in drawing order.
+void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, DailyBonus& db) {
+    buildLoadingPage(k, canvas, m);
+    buildAvatarPage(k, canvas, m, h);
+    buildProfilePage(k, canvas, m, h);
+    buildBonusPage(k, canvas, db);
+    buildEffectsAndDialogs(k, canvas, m, h);
+}
+
 }  // namespace
 
 void buildMainMenuScene(Engine& e) {
@@ -713,6 +736,8 @@ void buildMainMenuScene(Engine& e) {
     buildLevelPage(k, canvas, *m, h);
     buildGarageUi(k, canvas, *m, h);
     buildOverlays(k, canvas, *m, h, *db);
+    // The gear sits in the main page's free bottom-left corner, clear of the screen's edge.
+    settingsButton(e, m->mainmenu.get(), {0, 0}, {40, 40}, buildSettingsPanel(e, canvas, kSettingsLayer));
 
     auto* scroller = stage->addComponent<GarageScroller>();
     scroller->targetCamera = Ref<Camera>(cam);

@@ -8,13 +8,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <map>
 #include <unordered_map>
 
 #include "platform/desktop/glsl.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/log.h"
-#include "platform/engine/physics.h"
 #include "platform/engine/ui.h"
 
 extern "C" int stbi_write_png(char const* filename, int w, int h, int comp, const void* data, int stride_in_bytes);
@@ -404,12 +402,24 @@ MeshKind kindOf(const Material& m) {
 
 Vec3 v3(float x, float y, float z) { return {x, y, z}; }
 float len3(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-Vec3 norm3(const Vec3& v) {
-    float l = len3(v);
-    return l > 1e-6f ? Vec3{v.x / l, v.y / l, v.z / l} : Vec3{0, -1, 0};
-}
 uint32_t packColor(const Color& c) {
     return IM_COL32(toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
+}
+// The next mipmap level: each pixel the mean of the 2x2 block under it (of an odd size, the last
+// row or column is left out; of a size 1, the one row or column is read twice).
+void halve(const std::vector<uint8_t>& src, int w, int h, std::vector<uint8_t>& dst, int nw, int nh) {
+    dst.resize(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
+    auto at = [&](int x, int y, int c) {
+        return static_cast<unsigned>(src[(static_cast<size_t>(std::min(y, h - 1)) * static_cast<size_t>(w) +
+                                          static_cast<size_t>(std::min(x, w - 1))) * 4 + static_cast<size_t>(c)]);
+    };
+    for (int y = 0; y < nh; ++y)
+        for (int x = 0; x < nw; ++x)
+            for (int c = 0; c < 4; ++c) {
+                unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
+                dst[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)] =
+                    static_cast<uint8_t>((sum + 2) / 4);
+            }
 }
 ImTextureID texId(GLuint id) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)); }
 
@@ -462,6 +472,8 @@ struct GlBackend::Impl {
     GLuint white = 0, black = 0;
     GLuint fbo = 0, fboColor = 0, fboDepth = 0;
     GLuint target = 0;  // the framebuffer this frame is drawn into: fbo, or the window's (0)
+    std::unique_ptr<FrameScaler> scaler;  // made with the first frame scaled on the CPU
+    std::vector<uint8_t> readBuf;         // that frame, read back
     bool directToWindow = false;
     bool displayScales = false;
     int fbW = 0, fbH = 0;    // the size this frame is drawn at
@@ -488,7 +500,22 @@ struct GlBackend::Impl {
         int64_t drawnAt = -1000;
     };
     std::unordered_map<const Camera*, ViewTarget> viewTargets;
-    std::unordered_map<const Texture*, std::pair<uint64_t, bool>> opaqueTextures;  // revision, every alpha 255
+    // The part of a picture every pixel of which is opaque (uvs; empty when none), by revision.
+    struct OpaqueArea {
+        std::weak_ptr<Texture> owner;
+        uint64_t revision = 0;
+        bool whole = false;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    };
+    std::unordered_map<const Texture*, OpaqueArea> opaqueTextures;
+    // What the UI hides this frame: every drawable before `whole` (the scene too) is hidden by it;
+    // those before `inner` are hidden inside its rectangle (fractions of the framebuffer, from
+    // the top left) and drawn only around it.
+    struct UiCover {
+        int whole = -1;
+        int inner = -1;
+        ImVec2 min, max;
+    };
     std::unordered_map<const Texture*, GpuTexture> textures;
     GpuMesh blob;
     ImGuiContext* imgui = nullptr;
@@ -508,17 +535,20 @@ struct GlBackend::Impl {
     void freeMesh(GpuMesh& g);
     void prune();
     bool ensureFramebuffer(int w, int h);
-    void drawScene(Engine& e, const FrameList& list);
+    void drawScene(const FrameList& list);
     bool drawIntoTarget(ViewTarget& t, int which, int w, int h);
     void freeTarget(ViewTarget& t);
     void drawPicture(GLuint tex, int x, int y, int w, int h, int viewW, int viewH, GLenum filter);
-    int uiCover(Engine& e);
-    bool opaqueImage(const Ui& ui, const Drawable& d, Engine& e);
+    UiCover uiCover(Engine& e);
+    // The framebuffer rectangle the drawable hides (an unturned picture, its opaque part); false
+    // when it hides nothing for certain.
+    bool opaqueRect(const Ui& ui, const Drawable& d, Engine& e, ImVec2& mn, ImVec2& mx);
+    const OpaqueArea& opaqueArea(const std::shared_ptr<Texture>& t);
     // cleared: the target was just cleared to this camera's clear (colour and depth), so the
     // camera need not clear again.
-    void drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh,
-                    bool cleared = false);
-    void drawUi(Engine& e, int firstDrawable);
+    void drawCamera(const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh, bool cleared = false);
+    bool presentScaledOnCpu(int dw, int dh);
+    void drawUi(Engine& e, const UiCover& cover);
     void drawImage(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
     void drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
     void renderDrawData(ImDrawData* dd);
@@ -693,8 +723,19 @@ GLuint GlBackend::Impl::texture(const std::shared_ptr<Texture>& t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (t->filtered) {
         // Mipmaps keep far ground calm; bilinear within the nearest level reads the same as
-        // blending two levels and costs half the texture reads per pixel.
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // blending two levels and costs half the texture reads per pixel. They are made here:
+        // a software renderer makes them by drawing, compiling a program for each kind of
+        // texture first (40-60 ms each, in the frame that first shows the picture).
+        std::vector<uint8_t> level = t->pixels(), next;
+        int w = t->width(), h = t->height();
+        for (int lv = 1; w > 1 || h > 1; ++lv) {
+            int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+            halve(level, w, h, next, nw, nh);
+            glTexImage2D(GL_TEXTURE_2D, lv, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+            level.swap(next);
+            w = nw;
+            h = nh;
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     } else {
@@ -778,7 +819,7 @@ void GlBackend::Impl::prune() {
             ++it;
         }
     }
-    opaqueTextures.clear();
+    std::erase_if(opaqueTextures, [](const auto& kv) { return kv.second.owner.expired(); });
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second.owner.expired()) {
             freeMesh(it->second);
@@ -827,7 +868,7 @@ bool GlBackend::Impl::ensureFramebuffer(int w, int h) {
     return true;
 }
 
-void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
+void GlBackend::Impl::drawScene(const FrameList& list) {
     // A full-screen camera that clears hides every camera below it: start there.
     size_t first = 0;
     for (size_t i = 0; i < list.cameras.size(); ++i) {
@@ -870,7 +911,7 @@ void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
         }
         int which = t.shown < 0 ? 0 : 1 - t.shown;
         if (drawIntoTarget(t, which, p.w, p.h)) {
-            drawCamera(e, list, *p.cv, 0, 0, p.w, p.h);
+            drawCamera(list, *p.cv, 0, 0, p.w, p.h);
             t.drawnAt = frames;
             if (t.shown < 0 || target != 0) t.shown = which;
             else t.fresh = which;
@@ -890,11 +931,30 @@ void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     for (const Placed& p : placed) {
         if (!p.own) {
-            drawCamera(e, list, *p.cv, p.x, p.y, p.w, p.h, &p == &placed.front());
+            drawCamera(list, *p.cv, p.x, p.y, p.w, p.h, &p == &placed.front());
             continue;
         }
         if (p.own->shown >= 0) drawPicture(p.own->pic[p.own->shown].color, p.x, p.y, p.w, p.h, fbW, fbH, GL_NEAREST);
     }
+}
+
+// The finished frame in fbo read back and scaled into the window's own pixels, then shown;
+// false (nothing done) when the host has no such pixels, so the GL blit does it.
+bool GlBackend::Impl::presentScaledOnCpu(int dw, int dh) {
+    if (!host.windowPixels || !host.presentPixels) return false;
+    PixelView win;
+    bool blueFirst = false;
+    if (!host.windowPixels(win, blueFirst) || win.width != dw || win.height != dh) return false;
+    readBuf.resize(static_cast<size_t>(fbW) * static_cast<size_t>(fbH) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, fbW, fbH, blueFirst ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, readBuf.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!scaler) scaler = std::make_unique<FrameScaler>();
+    scaler->scale({readBuf.data(), fbW, fbH, fbW * 4}, win);
+    haveFrame = true;
+    host.presentPixels();
+    return true;
 }
 
 // A picture copied into the bound framebuffer's rectangle (x, y, w, h; GL's rows from the bottom)
@@ -972,7 +1032,7 @@ void GlBackend::Impl::freeTarget(ViewTarget& t) {
     t = ViewTarget{};
 }
 
-void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh,
+void GlBackend::Impl::drawCamera(const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh,
                                   bool cleared) {
     const Camera& cam = *cv.camera;
     const RenderSettings* rs = list.settings;
@@ -1033,16 +1093,8 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
         glDepthMask(GL_TRUE);
     };
 
-    // The light: the first directional one, else a high morning sun.
-    Vec3 lightDir = norm3(v3(0.35f, -0.85f, 0.4f));
-    Color lightColor = Color::gray(0.85f);
-    for (const Light* l : list.lights) {
-        if (l && l->type == LightType::Directional) {
-            lightDir = norm3(l->direction());
-            lightColor = l->color * l->intensity;
-            break;
-        }
-    }
+    const Vec3& lightDir = list.sun.direction;
+    const Color& lightColor = list.sun.color;
     Color ambient = rs ? rs->ambientLight : Color::gray(0.4f);
 
     float view3[9];
@@ -1094,10 +1146,6 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
         float dist;
     };
     std::vector<Ready> opaque, blended;
-    struct Blob {
-        Vec3 min{FLT_MAX, FLT_MAX, FLT_MAX}, max{-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    };
-    std::map<const GameObject*, Blob> blobs;
     for (const DrawItem& item : list.items) {
         const GpuMesh* g = mesh(item);
         if (!g) continue;
@@ -1115,19 +1163,6 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
             continue;
         bool transparent = item.material->color().a < 0.99f;
         (transparent ? blended : opaque).push_back({&item, g, dist});
-        // Bodies get a soft blob under them: cheap, and it grounds the machines.
-        if (costs.blobShadows && item.renderer && item.renderer->castShadows && !transparent) {
-            if (const Rigidbody* rb = item.renderer->gameObject().getComponentInParent<Rigidbody>()) {
-                Blob& b = blobs[&rb->gameObject()];
-                for (int k = 0; k < 8; ++k) {
-                    Vec3 corner{k & 1 ? g->bounds.max.x : g->bounds.min.x, k & 2 ? g->bounds.max.y : g->bounds.min.y,
-                                k & 4 ? g->bounds.max.z : g->bounds.min.z};
-                    Vec3 p = w.transformPoint(corner);
-                    b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y), std::min(b.min.z, p.z)};
-                    b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y), std::max(b.max.z, p.z)};
-                }
-            }
-        }
     }
 
     auto drawItem = [&](const Ready& rd) {
@@ -1179,7 +1214,7 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    if (!blobs.empty()) {
+    if (!list.shadows.empty()) {
         glDisable(GL_CULL_FACE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-2.0f, -2.0f);
@@ -1187,20 +1222,9 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
         glUniform4f(u.color, 0, 0, 0, 0.45f);
         glUniform4f(u.uvST, 1, 1, 0, 0);
         glBindVertexArray(blob.vao);
-        Physics* physics = e.moduleIfPresent<Physics>();
-        for (auto& [obj, b] : blobs) {
-            Vec3 size = b.max - b.min;
-            if (size.x > 30 || size.z > 30 || size.x <= 0 || size.z <= 0) continue;
-            Vec3 centre{(b.min.x + b.max.x) * 0.5f, b.min.y, (b.min.z + b.max.z) * 0.5f};
-            // On the ground below the body when the world says where that is (wheels sink in a
-            // little, and a body in the air casts its shadow down on what lies below).
-            if (physics) {
-                RaycastHit hit = physics->raycast({centre.x, b.min.y + 0.3f, centre.z}, {0, -1, 0}, 30.0f);
-                const Rigidbody* own = hit ? hit.collider->gameObject().getComponentInParent<Rigidbody>() : nullptr;
-                if (hit && (!own || &own->gameObject() != obj)) centre.y = hit.point.y;
-            }
-            centre.y += 0.03f;
-            Mat4 model = Mat4::trs(centre, Quat{}, v3(size.x * 1.25f, 1, size.z * 1.25f));
+        for (const BlobShadow& b : list.shadows) {
+            if (!visible(b.centre, 0.5f * std::sqrt(b.sizeX * b.sizeX + b.sizeZ * b.sizeZ))) continue;
+            Mat4 model = Mat4::trs(b.centre, Quat{}, v3(b.sizeX, 1, b.sizeZ));
             glUniformMatrix4fv(u.model, 1, GL_FALSE, model.m);
             glDrawElements(GL_TRIANGLES, blob.count, GL_UNSIGNED_INT, nullptr);
         }
@@ -1353,12 +1377,12 @@ void GlBackend::Impl::drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable&
 
 // An image that hides the whole screen behind it: axis-aligned over every pixel, whole (no fill
 // cut, no clip), fully opaque in its colour, its tint and its picture.
-bool GlBackend::Impl::opaqueImage(const Ui& ui, const Drawable& d, Engine& e) {
+bool GlBackend::Impl::opaqueRect(const Ui& ui, const Drawable& d, Engine& e, ImVec2& mn, ImVec2& mx) {
     if (!d.image || d.disabled || d.clipped || d.color.a < 0.999f) return false;
     const Image& img = *d.image;
     if (img.fillMethod != FillMethod::None && img.fillAmount() < 1.0f) return false;
     auto corners = d.layout.corners();
-    ImVec2 mn(FLT_MAX, FLT_MAX), mx(-FLT_MAX, -FLT_MAX);
+    mn = ImVec2(FLT_MAX, FLT_MAX), mx = ImVec2(-FLT_MAX, -FLT_MAX);
     ImVec2 fb[4];
     for (int i = 0; i < 4; ++i) {
         fb[i] = toFb(ui, corners[static_cast<size_t>(i)]);
@@ -1370,53 +1394,136 @@ bool GlBackend::Impl::opaqueImage(const Ui& ui, const Drawable& d, Engine& e) {
         bool onY = std::fabs(p.y - mn.y) < 0.5f || std::fabs(p.y - mx.y) < 0.5f;
         if (!onX || !onY) return false;
     }
-    if (mn.x > 0.5f || mn.y > 0.5f || mx.x < static_cast<float>(fbW) - 0.5f || mx.y < static_cast<float>(fbH) - 0.5f)
-        return false;
     if (img.sprite.empty()) return true;
     Assets* assets = e.moduleIfPresent<Assets>();
     auto t = assets ? assets->get<Texture>(img.sprite) : nullptr;
     if (!t) return true;  // drawn plain
-    auto& known = opaqueTextures[t.get()];
-    if (known.first != t->revision()) {
-        const auto& px = t->pixels();
-        bool all = true;
-        for (size_t i = 3; i < px.size() && all; i += 4) all = px[i] == 255;
-        known = {t->revision(), all};
-    }
-    return known.second;
+    const OpaqueArea& a = opaqueArea(t);
+    if (a.whole) return true;
+    if (a.u1 <= a.u0 || a.v1 <= a.v0) return false;
+    const Rect& r = d.layout.rect;
+    ImVec2 p = toFb(ui, d.layout.toReference.apply({r.x + a.u0 * r.w, r.y + a.v0 * r.h}));
+    ImVec2 q = toFb(ui, d.layout.toReference.apply({r.x + a.u1 * r.w, r.y + a.v1 * r.h}));
+    // Whole pixels inside only.
+    mn = ImVec2(std::ceil(std::min(p.x, q.x)), std::ceil(std::min(p.y, q.y)));
+    mx = ImVec2(std::floor(std::max(p.x, q.x)), std::floor(std::max(p.y, q.y)));
+    return mx.x > mn.x && mx.y > mn.y;
 }
 
-// The index (in drawing order) of the last drawable that hides the whole screen, or -1: nothing
-// under it, the scene included, needs drawing.
-int GlBackend::Impl::uiCover(Engine& e) {
+// Found from the middle outwards, then shrunk until its edges are opaque, then checked whole; a
+// texel kept clear of each edge, as filtering there reads the pixels beyond it.
+const GlBackend::Impl::OpaqueArea& GlBackend::Impl::opaqueArea(const std::shared_ptr<Texture>& t) {
+    OpaqueArea& a = opaqueTextures[t.get()];
+    if (a.revision == t->revision() && a.owner.lock() == t) return a;
+    a = OpaqueArea{t, t->revision()};
+    const auto& px = t->pixels();
+    const int W = t->width(), H = t->height();
+    auto opaque = [&](int x, int y) { return px[(static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)) * 4 + 3] == 255; };
+    bool all = true;
+    for (size_t i = 3; i < px.size() && all; i += 4) all = px[i] == 255;
+    if (all) {
+        a.whole = true;
+        return a;
+    }
+    const int cx = W / 2, cy = H / 2;
+    if (!opaque(cx, cy)) return a;
+    int l = 0, r = W - 1, b = 0, top = H - 1;
+    while (l < cx && !opaque(l, cy)) ++l;
+    while (r > cx && !opaque(r, cy)) --r;
+    while (b < cy && !opaque(cx, b)) ++b;
+    while (top > cy && !opaque(cx, top)) --top;
+    auto rowClear = [&](int y) {
+        for (int x = l; x <= r; ++x)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    auto colClear = [&](int x) {
+        for (int y = b; y <= top; ++y)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    for (bool moved = true; moved && l <= r && b <= top;) {
+        moved = false;
+        if (!rowClear(b)) ++b, moved = true;
+        if (b <= top && !rowClear(top)) --top, moved = true;
+        if (!colClear(l)) ++l, moved = true;
+        if (l <= r && !colClear(r)) --r, moved = true;
+    }
+    ++l, --r, ++b, --top;
+    if (l > r || b > top) return a;
+    for (int y = b; y <= top; ++y)
+        if (!rowClear(y)) return a;
+    a.u0 = static_cast<float>(l) / static_cast<float>(W);
+    a.u1 = static_cast<float>(r + 1) / static_cast<float>(W);
+    a.v0 = static_cast<float>(b) / static_cast<float>(H);
+    a.v1 = static_cast<float>(top + 1) / static_cast<float>(H);
+    return a;
+}
+
+// The last drawable that hides the whole screen (nothing under it, the scene included, needs
+// drawing), and above it the last one whose opaque part hides at least a quarter of the screen
+// (what lies under it is drawn only around it: a panel over the menu).
+GlBackend::Impl::UiCover GlBackend::Impl::uiCover(Engine& e) {
+    UiCover c;
     Ui* ui = e.moduleIfPresent<Ui>();
-    if (!ui) return -1;
-    int i = 0, cover = -1;
+    if (!ui) return c;
+    const float screen = static_cast<float>(fbW) * static_cast<float>(fbH);
+    int i = 0;
     ui->forEachDrawable([&](const Drawable& d) {
-        if (opaqueImage(*ui, d, e)) cover = i;
+        ImVec2 mn, mx;
+        if (opaqueRect(*ui, d, e, mn, mx)) {
+            mn = ImVec2(std::max(mn.x, 0.0f), std::max(mn.y, 0.0f));
+            mx = ImVec2(std::min(mx.x, static_cast<float>(fbW)), std::min(mx.y, static_cast<float>(fbH)));
+            if (mn.x <= 0.5f && mn.y <= 0.5f && mx.x >= static_cast<float>(fbW) - 0.5f && mx.y >= static_cast<float>(fbH) - 0.5f) {
+                c.whole = i;
+                c.inner = -1;
+            } else if ((mx.x - mn.x) * (mx.y - mn.y) >= screen * 0.25f) {
+                c.inner = i;
+                c.min = ImVec2(mn.x / static_cast<float>(fbW), mn.y / static_cast<float>(fbH));
+                c.max = ImVec2(mx.x / static_cast<float>(fbW), mx.y / static_cast<float>(fbH));
+            }
+        }
         ++i;
     });
-    return cover;
+    return c;
 }
 
-void GlBackend::Impl::drawUi(Engine& e, int firstDrawable) {
+void GlBackend::Impl::drawUi(Engine& e, const UiCover& cover) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(fbW), static_cast<float>(fbH));
     io.DeltaTime = std::max(1e-4f, e.time().unscaledDeltaTime);
     ImGui::NewFrame();
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    // Around a panel's opaque rectangle: the strips above, below, left and right of it.
+    const float W = static_cast<float>(fbW), H = static_cast<float>(fbH);
+    const ImVec2 a(std::ceil(cover.min.x * W), std::ceil(cover.min.y * H));
+    const ImVec2 b(std::floor(cover.max.x * W), std::floor(cover.max.y * H));
+    const ImVec4 around[4] = {{0, 0, W, a.y}, {0, b.y, W, H}, {0, a.y, a.x, b.y}, {b.x, a.y, W, b.y}};
     if (Ui* ui = e.moduleIfPresent<Ui>()) {
         int index = 0;
         ui->forEachDrawable([&](const Drawable& d) {
-            if (index++ < firstDrawable) return;
-            bool clip = d.clipped;
-            if (clip) {
-                ImVec2 a = toFb(*ui, {d.clip.x, d.clip.yMax()}), b = toFb(*ui, {d.clip.xMax(), d.clip.y});
-                dl->PushClipRect(a, b, true);
+            int at = index++;
+            if (at < cover.whole) return;
+            auto draw = [&] {
+                bool clip = d.clipped;
+                if (clip) {
+                    ImVec2 p = toFb(*ui, {d.clip.x, d.clip.yMax()}), q = toFb(*ui, {d.clip.xMax(), d.clip.y});
+                    dl->PushClipRect(p, q, true);
+                }
+                if (d.image) drawImage(dl, *ui, d, e);
+                else if (d.text) drawTextItem(dl, *ui, d, e);
+                if (clip) dl->PopClipRect();
+            };
+            if (at >= cover.inner) {
+                draw();
+                return;
             }
-            if (d.image) drawImage(dl, *ui, d, e);
-            else if (d.text) drawTextItem(dl, *ui, d, e);
-            if (clip) dl->PopClipRect();
+            for (const ImVec4& s : around) {
+                if (s.z <= s.x || s.w <= s.y) continue;
+                dl->PushClipRect(ImVec2(s.x, s.y), ImVec2(s.z, s.w), true);
+                draw();
+                dl->PopClipRect();
+            }
         });
     }
     if (helpVisible && !helpText.empty()) {
@@ -1507,15 +1614,18 @@ void GlBackend::renderFrame(Engine& engine) {
     int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(dh) * m.renderScale)));
     // The copy out of our framebuffer costs a software renderer about as much as a third of the
     // scene at full size: skip it whenever nothing needs the frame afterwards. A UI picture over
-    // the whole screen hides the scene; then a blended upscale would cost as much as drawing the
-    // UI at the window's own size, so that is what happens (only a pixel-doubling one is cheaper).
+    // the whole screen hides the scene; then a blended GL upscale would cost as much as drawing
+    // the UI at the window's own size, so without the CPU's scaling that is what happens (only a
+    // pixel-doubling one is cheaper). Scaled on the CPU, the menus too are drawn at the render
+    // size: a full-screen layer of UI then costs 720 rows' pixels, not the window's.
     m.fbW = dw;
     m.fbH = dh;
-    FrameList list = engine.module<Rendering>().gather();
-    int cover = m.uiCover(engine);
+    FrameList list = engine.module<Rendering>().gather({m.costs.blobShadows});
+    Impl::UiCover cover = m.uiCover(engine);
     bool scaledByDisplay = m.directToWindow && m.displayScales;
+    bool cpuScales = m.host.windowPixels != nullptr;
     bool direct = m.directToWindow && (scaledByDisplay || (w == dw && h == dh) ||
-                                       (cover >= 0 && upscaleFilter(w, h, dw, dh) == GL_LINEAR));
+                                       (cover.whole >= 0 && !cpuScales && upscaleFilter(w, h, dw, dh) == GL_LINEAR));
     if (direct) {
         if (!scaledByDisplay) {
             w = dw;
@@ -1530,14 +1640,19 @@ void GlBackend::renderFrame(Engine& engine) {
         m.target = m.fbo;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, m.target);
-    if (cover < 0) {
-        m.drawScene(engine, list);
+    if (cover.whole < 0) {
+        m.drawScene(list);
     } else {
         glViewport(0, 0, w, h);
         glDisable(GL_SCISSOR_TEST);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
-    m.drawUi(engine, std::max(cover, 0));
+    m.drawUi(engine, cover);
+    if (!direct && m.presentScaledOnCpu(dw, dh)) {
+        ++m.frames;
+        if (m.frames % 300 == 0) m.prune();
+        return;
+    }
     if (!direct) {
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);

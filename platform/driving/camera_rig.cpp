@@ -6,6 +6,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 #include "platform/engine/ui.h"
 
 namespace sw {
@@ -42,6 +43,15 @@ GameObject* CameraRig::playerCamera() const {
 void CameraRig::showWork(GameObject* part) {
     if (!part) return;
     part_ = Ref<GameObject>(part);
+    hasPlace_ = false;
+    sinceWork_ = 0;
+}
+
+void CameraRig::showWork(GameObject* part, const Vec3& place) {
+    if (!part) return;
+    part_ = Ref<GameObject>(part);
+    place_ = place;
+    hasPlace_ = true;
     sinceWork_ = 0;
 }
 
@@ -74,7 +84,7 @@ void CameraRig::readPointers() {
     if (dragging_.size() == 1) {
         const PointerState* p = in->pointer(dragging_[0]);
         const Vec2 d = p->position - p->framePosition;
-        if (d.x != 0 || d.y != 0) orbit(-d.x * kDragYaw, -d.y * kDragPitch);
+        if (d.x != 0 || d.y != 0) orbit(-d.x * kDragYaw * orbitSensitivity, -d.y * kDragPitch * orbitSensitivity * pitchSign());
         pinch_ = 0;
     } else if (dragging_.size() >= 2) {
         const PointerState* a = in->pointer(dragging_[0]);
@@ -86,7 +96,7 @@ void CameraRig::readPointers() {
     }
     if (in->getMouseButton(1)) {
         const float dx = in->axis("Mouse X"), dy = in->axis("Mouse Y");
-        if (dx != 0 || dy != 0) orbit(-dx * kMouseOrbit, -dy * kMouseOrbit);
+        if (dx != 0 || dy != 0) orbit(-dx * kMouseOrbit * orbitSensitivity, -dy * kMouseOrbit * orbitSensitivity * pitchSign());
     }
     if (const float w = in->wheel(); w != 0) zoomBy(std::pow(kWheelStep, w));
 }
@@ -132,7 +142,7 @@ void CameraRig::placeCamera(float dt) {
     const bool working = part && part->activeInHierarchy() && sinceWork_ <= workLinger;
     work_ += ((working ? 1.0f : 0.0f) - work_) * ease(dt, viewEase);
     if (!part) work_ = 0;
-    if (sinceOrbit_ > orbitReturnAfter) {
+    if (orbitReturnAfter >= 0 && sinceOrbit_ > orbitReturnAfter) {
         const float k = 1.0f - ease(dt, viewEase);
         orbitYaw_ *= k;
         orbitPitch_ *= k;
@@ -145,10 +155,21 @@ void CameraRig::placeCamera(float dt) {
     Vec3 focus = self.position() + up * lookHeight;
     float reachWanted = distance;
     if (part && work_ > 0) {
+        // The middle of what has to be in the picture, and far enough back that all of it is:
+        // the sphere round those points fits the narrower half-angle of the view.
         const Vec3 p = part->position();
-        focus = focus + (lerp(middle, p, 0.5f) - middle) * work_;
-        const float span = (p - middle).length();
-        reachWanted += (std::max(distance * 0.85f, 5.0f + span * 1.4f) - distance) * work_;
+        Vec3 goal = lerp(middle, p, 0.5f);
+        float span = (p - middle).length() * 0.5f;
+        if (hasPlace_) {
+            goal = (middle + p + place_) * (1.0f / 3.0f);
+            span = std::max({(middle - goal).length(), (p - goal).length(), (place_ - goal).length()});
+        }
+        focus = focus + (goal - middle) * work_;
+        const Camera* lens = cam->getComponent<Camera>();
+        const float halfFov = clampf((lens ? lens->fieldOfView : 60.0f) * 0.5f, 10.0f, 80.0f) * kDeg2Rad;
+        // Room round the sphere as well: the machine's own bulk stands in front of its middle.
+        const float fits = 5.0f + span * 1.6f / std::tan(halfFov);
+        reachWanted += (std::max(distance * 0.85f, fits) - distance) * work_;
     }
     reachWanted *= zoom_;
     const float heading = self.eulerAngles().y;
@@ -161,6 +182,13 @@ void CameraRig::placeCamera(float dt) {
     float reach = reachWanted;
     if (auto* physics = engine().moduleIfPresent<Physics>()) {
         const Rigidbody* own = t->getComponent<Rigidbody>();
+        // The point looked at moves towards the work; it stays on this side of a wall, or the
+        // sweep out from it would start inside the wall and see nothing.
+        const Vec3 base = self.position() + up * lookHeight;
+        const Vec3 shift = focus - base;
+        if (const float len = shift.length(); len > 1e-3f)
+            if (RaycastHit hit = physics->sphereCast(base, probeRadius, shift * (1.0f / len), len, own))
+                focus = base + shift * (std::max(0.0f, hit.distance - probeRadius) / len);
         if (RaycastHit hit = physics->sphereCast(focus, probeRadius, dir, reachWanted, own))
             reach = std::max(std::min(hit.distance, reachWanted), 0.0f);
     }

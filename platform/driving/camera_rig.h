@@ -4,12 +4,14 @@
 // everything else has moved (lateUpdate); child 0 of child 0 of the rig is the player camera,
 // which the rig places itself each frame:
 //  - Chase view: behind the vehicle and above it, looking at a point over its middle.
-//  - Work view: while showWork(part) is called (every frame an arm control is held) and for
-//    workLinger seconds after, the camera eases to a higher view from behind and to the right of
-//    the machine, framing the vehicle and its working part together.
+//  - Work view: while showWork(part) is called (every frame an arm control is held, or the
+//    machine stands near its task) and for workLinger seconds after, the camera eases to a view
+//    workSide degrees round to the machine's right and workElevation degrees up, framing the
+//    vehicle and its working part together, and the task's place too when one is given.
 //  - Orbit and zoom: a drag that starts on free screen space (not on a control), or the mouse
-//    moved with its right button held, turns the view round the vehicle; orbitReturnAfter seconds
-//    after the last such input it eases back behind. Two fingers pinching, or the mouse wheel,
+//    moved with its right button held, turns the view round the vehicle (orbitSensitivity scales
+//    the turn, invertVertical flips its pitch); orbitReturnAfter seconds after the last such input
+//    it eases back behind (never, when negative). Two fingers pinching, or the mouse wheel,
 //    zoom between minZoom and maxZoom. orbit() and zoomBy() do the same from code.
 //  - Never inside geometry: a sphere is swept from the point looked at towards the wanted place
 //    (skipping the vehicle's own body and trigger volumes) and the camera stops in front of
@@ -35,7 +37,9 @@ public:
     float workSide = 70.0f;     // degrees round to the vehicle's right in the work view
     float workLinger = 1.5f;    // s the work view stays after the last showWork()
     float viewEase = 3.0f;      // 1/s: between the chase and the work view, and back from an orbit
-    float orbitReturnAfter = 2.0f;  // s
+    float orbitReturnAfter = 2.0f;  // s; below 0 the view stays where the player turned it
+    float orbitSensitivity = 1.0f;  // times the usual turn of a drag or a mouse move
+    bool invertVertical = false;    // a drag up lowers the view instead of lifting it
     float minZoom = 0.55f, maxZoom = 1.8f;
     float probeRadius = 0.4f;   // m, the sphere swept to keep the camera out of geometry
     bool readInput = true;
@@ -46,8 +50,10 @@ public:
     // The player camera object (child 0 of child 0), or nullptr when the scene lacks it.
     GameObject* playerCamera() const;
 
-    // Shows `part` working: call it every frame its control is held.
+    // Shows `part` working: call it every frame it works. With `place`, that world point (the
+    // zone the part works at) is framed as well.
     void showWork(GameObject* part);
+    void showWork(GameObject* part, const Vec3& place);
     // 0 in the chase view, 1 in the work view, in between while easing.
     float workBlend() const { return work_; }
     // Turns the view round the vehicle (degrees; positive yaw swings the camera to the right,
@@ -68,15 +74,21 @@ public:
         f("orbitYaw", orbitYaw_);
         f("orbitPitch", orbitPitch_);
         f("zoom", zoom_);
+        f("orbitSensitivity", orbitSensitivity);
+        f("orbitReturnAfter", orbitReturnAfter);
+        f("invertVertical", invertVertical);
     }
     void lateUpdate() override;
 
 private:
     void readPointers();
+    float pitchSign() const { return invertVertical ? -1.0f : 1.0f; }
     void placeCamera(float dt);
 
     Ref<GameObject> target_;
     Ref<GameObject> part_;
+    Vec3 place_;
+    bool hasPlace_ = false;
     bool snap_ = true;
     Ref<GameObject> lastTarget_;
     Vec3 lastGoal_;
