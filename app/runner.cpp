@@ -157,6 +157,7 @@ int runDriver(const RunnerOptions& opts) {
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);  // a reader that went away ends the loop, not the process
+    Driver::installStopSignals();
 
     std::string error;
     int status = kExitBadStart;
@@ -183,6 +184,11 @@ int runDriver(const RunnerOptions& opts) {
         if (driver.quitRequested()) break;
     }
     if (const int saved = saveBeforeExit(*engine); saved != 0 && rc == 0) rc = saved;
+    if (const int sig = Driver::stopSignal()) {
+        // The signal came while a line was awaited: the read ended as if the input had.
+        std::fprintf(stderr, "siteworks: stopped by signal %d\n", sig);
+        rc = 128 + sig;
+    }
     engine.reset();  // scene torn down, modules joined, store closed
     std::fclose(answers);
     return rc;
