@@ -107,6 +107,19 @@ int withSystemCause(sqlite3* db, int code) {
     return code;
 }
 
+// A file that cannot be made or opened in a folder whose disk has no free block or no free inode
+// is a full disk: SQLite's own error number is often that of a later try (read-only: "no such
+// file"), so the folder's disk is asked.
+int withFullFolder(const std::string& file, int code) {
+    const int primary = code & 0xff;
+    if (primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY && primary != SQLITE_IOERR) return code;
+    struct statvfs fs {};
+    const std::string dir = std::filesystem::path(file).parent_path().string();
+    if (::statvfs(dir.empty() ? "." : dir.c_str(), &fs) != 0) return code;
+    if (fs.f_bavail == 0 || (fs.f_files > 0 && fs.f_favail == 0)) return SQLITE_FULL;
+    return code;
+}
+
 bool fail(Opened& o, int code) {
     o.code = withSystemCause(o.db, code);
     o.error = o.db ? sqlite3_errmsg(o.db) : sqlite3_errstr(code);
@@ -647,7 +660,7 @@ struct Store::Impl {
         if (rc == SQLITE_OK && !single) rc = sqlite3_exec(o.db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             const std::string why = sqlite3_errmsg(o.db);
-            rc = withSystemCause(o.db, rc);
+            rc = withFullFolder(file, withSystemCause(o.db, rc));
             if (!sqlite3_get_autocommit(o.db)) sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
             return failed(rc, why);
         }
@@ -765,7 +778,7 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
         // The file is sound but cannot be written here (a read-only file, folder or mount): show the
         // progress and say it cannot be saved.
         const std::string why = o.error;
-        const int code = o.code;
+        const int code = withFullFolder(file, o.code);
         o = openDatabase(file, OpenMode::ReadOnly);
         if (!o.db && !damaged(o.code)) o = openDatabase(file, OpenMode::Snapshot);
         if (o.db) {
