@@ -104,6 +104,14 @@
     typing.addEventListener(t, function (e) { e.stopPropagation(); });
   });
 
+  // The phone's back gesture is the game's back key (it closes a page or pauses the level); one
+  // history entry of our own takes it, and is put back each time.
+  history.pushState({ game: true }, '');
+  window.addEventListener('popstate', function () {
+    if (game('sw_web_key')) Module.ccall('sw_web_key', null, ['string'], ['escape']);
+    history.pushState({ game: true }, '');
+  });
+
   // The browser must not take the touches for scrolling or zooming.
   ['touchstart', 'touchmove'].forEach(function (t) {
     canvas.addEventListener(t, function (e) { e.preventDefault(); }, { passive: false });

@@ -297,6 +297,8 @@ private:
     double lastDrillTap_ = -10;
     // The zone worked last and the bar's value then: a tip spot is done once the bar rises.
     Ref<GameObject> working_;
+    Ref<GameObject> overPiece_;  // the drill's piece the bit stands over, and since when
+    double overSince_ = -1;
     Ref<GameObject> approaching_;  // the last target driven to, for a bar that rises on the way in
     float lastBar_ = 0;
     BoxIndex boxes_;
@@ -374,9 +376,19 @@ Goal Player::chooseGoal(const LevelPlan& plan, GameObject& vehicle) {
             g.volume = v;
         }
     }
-    // A piece the tool stands over now counts as worked once it is left behind.
+    // A piece the tool stands over now counts as worked once it is left behind; a drill's piece
+    // only once the bit has stood over it a while (the bit passing over it still raised breaks
+    // nothing, and a broken piece leaves the live boxes by itself).
     if (g.target && plan.target == TargetKind::Pieces && g.volume.coversFlat(from, -0.2f)) {
-        visited_.emplace_back(g.target);
+        if (!plan.drill) {
+            visited_.emplace_back(g.target);
+        } else {
+            if (overPiece_.get() != g.target) {
+                overPiece_ = Ref<GameObject>(g.target);
+                overSince_ = now();
+            }
+            if (now() - overSince_ > 3.0) visited_.emplace_back(g.target);
+        }
     }
     return g;
 }

@@ -29,6 +29,7 @@ void collectControls(GameObject* o, std::vector<Selectable*>& out) {
     if (!o || !o->activeInHierarchy()) return;
     if (auto* b = o->getComponent<Button>()) out.push_back(b);
     else if (auto* s = o->getComponent<Slider>()) out.push_back(s);
+    else if (auto* f = o->getComponent<InputField>()) out.push_back(f);  // A gives it the keyboard
     for (int i = 0; i < o->childCount(); ++i) collectControls(o->child(i), out);
 }
 
@@ -169,7 +170,7 @@ void FocusRing::update() {
         }
     }
     if (GameObject* now = focused_.get(); now && now != f) scrollIntoView(ui, now);
-    if (GameObject* now = focused_.get(); now && f == now && pad.wentDown("pad:a") && now->getComponent<Button>())
+    if (GameObject* now = focused_.get(); now && f == now && pad.wentDown("pad:a") && !now->getComponent<Slider>())
         ui.click(now);
     draw(ui);
 }

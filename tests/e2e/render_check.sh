@@ -27,9 +27,8 @@ class WindowedDriver(driverlib.Driver):
     def __init__(self, data):
         os.makedirs(data, exist_ok=True)
         env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
-        self.p = subprocess.Popen([bin_path, "--drive", "--data-dir", data, "--clock", "2024-05-10T12:00:00",
-                                   "--tz", "UTC"], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL)
+        self.start([bin_path, "--drive", "--data-dir", data, "--clock", "2024-05-10T12:00:00", "--tz", "UTC",
+                    *driverlib.strict_args()], env=env)
 
 
 def read_png(path):

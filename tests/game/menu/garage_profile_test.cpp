@@ -7,6 +7,7 @@
 #include "menu_fixture.h"
 #include "platform/engine/input.h"
 #include "platform/engine/json.h"
+#include "platform/engine/log.h"
 #include "platform/engine/render.h"
 
 using namespace sw;
@@ -324,6 +325,10 @@ TEST(Profile, FirstStartThenBadge) {
 }
 
 TEST(Profile, BadAvatarIndicesAndStoredNames) {
+    const Log::Expected provoked({
+        "MainMenuHandler: ChooseAvatar(6) has no picture",
+        "MainMenuHandler: stored avatar index 99 has no picture"
+    });
     MenuFixture f;
     f.store().setInt("Avatar", 1);
     f.store().setInt("avatarindex", 99);
