@@ -559,6 +559,7 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
             }
         }
     }
+#ifndef __EMSCRIPTEN__
     {
         // No window larger than the largest display (its buffers alone could take gigabytes); a
         // video driver without a display (offscreen) is held to 4K.
@@ -581,6 +582,7 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
             h = std::min(h, maxH);
         }
     }
+#endif
     setContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // Frames that are read back are drawn into our own framebuffer; the others may go straight

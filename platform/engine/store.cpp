@@ -66,13 +66,14 @@ struct Opened {
     int code = SQLITE_OK;
     std::string error;
     std::string snapshotDir;  // the private copy's folder, removed at close
+    bool ownSync = false;     // WAL: the store syncs each commit's log and a checkpointer runs
 
     void close() {
         for (sqlite3_stmt* s : {get, put, del, delAll}) sqlite3_finalize(s);
         get = put = del = delAll = nullptr;
         // The last connection moves the log into the main file as it closes, and removes the log:
         // with its own syncs, so the main file is on disk first.
-        if (db && !readOnly) sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        if (db && ownSync) sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         if (db) sqlite3_close_v2(db);
         db = nullptr;
         if (!snapshotDir.empty()) {
@@ -331,9 +332,11 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
     if (!checkSchema(o, &missing)) return o;
     if (!memory && !o.readOnly) {
         // WAL; the store syncs each commit's log itself (syncLog) before the write is
-        // acknowledged, and the checkpointer moves it on into the main file.
+        // acknowledged, and the checkpointer moves it on into the main file. Where SQLite has no
+        // WAL (the browser build's files), it syncs each commit itself.
         if (!run(o, "PRAGMA journal_mode=WAL", &journal)) return o;
-        if (!run(o, "PRAGMA synchronous=OFF")) return o;
+        o.ownSync = journal == "wal";
+        if (!run(o, o.ownSync ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL")) return o;
     }
     if (missing) {
         if (o.readOnly) {
@@ -624,7 +627,7 @@ struct Store::Impl {
         o = fresh;
         path = file;
         inMemoryOnly = false;
-        checkpointer.start(file);
+        if (o.ownSync) checkpointer.start(file);
     }
 
     StoreResult flushLocked() {
@@ -664,7 +667,7 @@ struct Store::Impl {
             if (!sqlite3_get_autocommit(o.db)) sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
             return failed(rc, why);
         }
-        if (!path.empty()) {
+        if (o.ownSync) {
             // Kept and written again at the next try if the sync fails: the same values, so no harm.
             if (!syncLog(o.db)) return failed(SQLITE_IOERR, "the commit could not be synced");
             checkpointer.kick();
@@ -830,7 +833,7 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
     }
     impl->o = o;
     impl->path = file;
-    if (!o.readOnly) impl->checkpointer.start(file);
+    if (o.ownSync) impl->checkpointer.start(file);
     if (!impl->kept.empty()) impl->flushLocked();
     return std::unique_ptr<Store>(new Store(std::move(impl)));
 }

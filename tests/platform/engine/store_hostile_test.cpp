@@ -9,8 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include "platform/engine/log.h"
 #include "platform/engine/store.h"
@@ -99,6 +101,7 @@ TEST_F(StoreHostile, AFolderThatCannotBeSearchedNeverThrowsNorLosesWhatItHolds) 
 }
 
 TEST_F(StoreHostile, ALinkInTheFilesPlaceIsSetAsideAndWhatItLeadsToIsNeverTouched) {
+    const Log::Expected provoked("is a link, not the game's own file; the link is set aside as");
     TempDir elsewhere;
     const fs::path theirs = elsewhere.path / "theirs.db";
     ASSERT_EQ(exec(theirs.string(), "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
@@ -128,6 +131,7 @@ TEST_F(StoreHostile, ALinkInTheFilesPlaceIsSetAsideAndWhatItLeadsToIsNeverTouche
 }
 
 TEST_F(StoreHostile, AnotherProgramsDatabaseIsSetAsideUntouched) {
+    const Log::Expected provoked("not the game's save; set aside untouched as");
     const char* theirs[] = {
         "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes(text) VALUES('x')",
         "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID; PRAGMA application_id = 77",
@@ -170,6 +174,7 @@ TEST_F(StoreHostile, NulBytesAreRefusedAndNothingIsKept) {
 }
 
 TEST_F(StoreHostile, KeptProgressJoinsWhatAnotherProgramStoredMeanwhile) {
+    const Log::Expected provoked("store: progress cannot be saved: database is locked");
     {
         auto s = Store::open(dir.str());
         s->setInt("Coin", 400);
@@ -208,6 +213,7 @@ TEST_F(StoreHostile, KeptProgressJoinsWhatAnotherProgramStoredMeanwhile) {
 // (a page inside it, its header). SQLite alone would stop at the damage and take the older frames
 // before it; here at most the last commit may go, and then the player is told.
 TEST_F(StoreHostile, ADamagedLogNeverRollsProgressBackBeyondTheLastAction) {
+    const Log::Expected provoked("-wal is damaged (");
     const struct {
         const char* name;
         std::function<void(std::fstream&)> spoil;
@@ -222,8 +228,11 @@ TEST_F(StoreHostile, ADamagedLogNeverRollsProgressBackBeyondTheLastAction) {
         const pid_t child = fork();
         if (child == 0) {
             auto s = Store::open(d.str());
-            for (int i = 1; i <= 5; ++i)
+            // Actions a player makes, some time apart: the checkpointer keeps up between them.
+            for (int i = 1; i <= 5; ++i) {
                 if (!s->setInt("Coin", 100 * i).ok) _exit(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            }
             _exit(0);  // killed: no close, the log stays
         }
         int status = 0;
@@ -247,6 +256,7 @@ TEST_F(StoreHostile, ADamagedLogNeverRollsProgressBackBeyondTheLastAction) {
 }
 
 TEST_F(StoreHostile, ALogDamagedInItsLastCommitLosesOnlyThatAndSaysSo) {
+    const Log::Expected provoked("-wal is damaged (");
     Store::open(dir.str())->setInt("Coin", 400);
     // The next commit stays in the log, as a run killed before moving it on leaves it.
     TempDir scratch;
