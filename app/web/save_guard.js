@@ -83,6 +83,9 @@
     try { if (M && M.SDL2 && M.SDL2.audioContext) M.SDL2.audioContext.suspend(); } catch (e) {}
     show(why);
     lastCopy(function () {
+      // From now on this tab's folder is out of date: no later copy (the page hidden or closed)
+      // may put it over what the other tab stores.
+      if (M && M.swSaves) M.swSaves.ready = false;
       if (letGo) { var f = letGo; letGo = null; f(); }
     });
   }
@@ -121,7 +124,8 @@
     beating();
     setTimeout(function () {  // two tabs claiming at once: the later write wins, the other waits
       var now = owner();
-      if (!now || now.id !== me) return then(false);
+      if (!now || now.id !== me || state !== 'waiting') return then(false);
+      clearInterval(beat);
       beat = setInterval(beating, kBeatMs);
       letGo = function () {
         clearInterval(beat);
@@ -132,8 +136,17 @@
       then(true);
     }, 250);
   }
+  // One waiting loop per tab, however often it is asked for.
+  var waitingLoop = false;
   function waitWithHeartbeat() {
-    claim(function (held) { if (!held && state === 'waiting') setTimeout(waitWithHeartbeat, 500); });
+    if (waitingLoop) return;
+    waitingLoop = true;
+    (function again() {
+      claim(function (held) {
+        if (!held && state === 'waiting') return setTimeout(again, 500);
+        waitingLoop = false;
+      });
+    })();
   }
 
   // ---- asking the playing tab to stop ----------------------------------------------------------
@@ -145,7 +158,7 @@
       stop('Site Works was opened in another tab, so this one has stopped. Your progress is saved.');
   });
 
-  button.addEventListener('click', function () {
+  function takeOver() {
     button.disabled = true;
     text.textContent = 'Closing the game in the other tab…';
     state = 'waiting';
@@ -158,6 +171,12 @@
     } else {
       waitWithHeartbeat();
     }
+  }
+  button.addEventListener('click', function () {
+    if (state !== 'stopped') return takeOver();
+    // This page's game has stopped for good: a fresh page takes the save back.
+    try { sessionStorage.setItem(kTakeOver, '1'); } catch (e) {}
+    location.reload();
   });
 
   window.addEventListener('pagehide', function () {
@@ -166,7 +185,12 @@
 
   // ---- the first look: is the save free? -------------------------------------------------------
   var busy = 'Site Works is already open in another tab.';
-  if (locks) {
+  var again = false;
+  try { again = sessionStorage.getItem(kTakeOver) === '1'; sessionStorage.removeItem(kTakeOver); } catch (e) {}
+  if (again) {
+    show(busy);
+    takeOver();
+  } else if (locks) {
     // A reload can find the old page still letting go: a moment's grace before saying it is busy.
     var tries = 0;
     (function tryNow() {

@@ -97,10 +97,20 @@ try {
       const since = (await tab(b)).copies;
       check((await gb.ask('pref set-int Coin 5555')).ok === true, `${how}: the second tab writes`);
       await copied(b, gb, since);
-      await a.close({ runBeforeUnload: false });
-      await b.reload({ waitUntil: 'load' });
-      await gb.until('the second tab again', async () => (await gb.scene()) === 'First', 90);
-      check((await gb.ask('pref get Coin')).value === 5555, `${how}: the second tab's write stays after the first tab closed`);
+      // The stopped tab takes the save back: a fresh page of its own, on the second tab's saves.
+      // A tap that reloads the page: pressed from the page's own timer, so the test does not wait
+      // on a click whose page goes away under it.
+      await a.evaluate(() => setTimeout(() => document.getElementById('tabnote-play').click(), 0));
+      await sleep(500);
+      await gb.until('the second tab to stop', async () => (await tab(b)).state === 'stopped', 30);
+      await ga.until('the first tab\'s game again', async () => (await ga.scene().catch(() => '')) === 'First', 90);
+      check((await ga.ask('pref get Coin')).value === 5555, `${how}: taken back, the first tab has the second's write`);
+      // A tab that stopped never copies its old folder again, not even as it closes.
+      await b.close({ runBeforeUnload: false });
+      await sleep(500);
+      await a.reload({ waitUntil: 'load' });
+      await ga.until('the first tab after a reload', async () => (await ga.scene()) === 'First', 90);
+      check((await ga.ask('pref get Coin')).value === 5555, `${how}: the write stays after the stopped tab closed`);
       const errors = logs.filter((l) => /page error|abort|exception/i.test(l));
       check(errors.length === 0, `${how}: no page errors${errors.length ? ': ' + errors.slice(0, 3).join(' | ') : ''}`);
     } finally {
