@@ -20,6 +20,7 @@
 #include "platform/engine/gamepad.h"
 #include "platform/engine/store.h"
 #include "platform/engine/ui.h"
+#include "platform/engine/utf8.h"
 #include "platform/minimap/minimap.h"
 
 namespace sw::game {
@@ -31,19 +32,8 @@ void setActive(const Ref<GameObject>& o, bool on) {
     if (GameObject* g = o.get()) g->setActive(on);
 }
 
-// Length of the UTF-8 sequence that starts at s[i], never past the end and never swallowing a
-// byte that is not a continuation byte (a broken sequence is typed byte by byte).
-size_t codePointLength(std::string_view s, size_t i) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    size_t want = 1;
-    if (lead >= 0xF0 && lead <= 0xF4) want = 4;
-    else if (lead >= 0xE0) want = 3;
-    else if (lead >= 0xC2 && lead <= 0xDF) want = 2;
-    if (lead >= 0xF5) want = 1;
-    size_t n = 1;
-    while (n < want && i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
-    return n == want ? n : 1;
-}
+// Length of the character that starts at s[i]: a broken sequence is typed byte by byte.
+size_t codePointLength(std::string_view s, size_t i) { return std::max<size_t>(1, utf8Sequence(s, i)); }
 
 bool endsSentence(std::string_view cp) { return cp == "." || cp == "!"; }
 
@@ -151,6 +141,9 @@ void GamePlayController::awake() {
             for (auto& o : modecarsobj) setActive(o, false);
     }
     if (Text* t = objectives.get()) t->text.clear();
+    // Start (the first frame of play) enables the level and the tunnel; their triangle meshes'
+    // search trees are built here, in the load, instead.
+    e.module<Physics>().prepareMeshes({lh ? &lh->gameObject() : nullptr, tunnelShown() ? tunnel.get() : nullptr});
 }
 
 void GamePlayController::onEnable() {
@@ -226,8 +219,10 @@ void GamePlayController::readLevelChoice() {
 
 // ---- level start --------------------------------------------------------------------------------
 
+bool GamePlayController::tunnelShown() const { return modeindex == 1 && current_level >= 4; }
+
 void GamePlayController::Levelinitialization() {
-    setActive(tunnel, modeindex == 1 && current_level >= 4);
+    setActive(tunnel, tunnelShown());
     LevelHandler* level = lh.get();
     if (!level) {
         Log::error("GamePlayController: no level record; the level cannot start");
@@ -355,20 +350,25 @@ void GamePlayController::Ok_Dialogue_Btn() {
     if (level->IsForkLifter) setProgressBarActive(true);
 }
 
+std::optional<bool> GamePlayController::progressBarRule() const {
+    const LevelHandler* level = lh.get();
+    if (!level) return std::nullopt;
+    if (level->isEscavator) return true;
+    if (level->IsDumper) return false;
+    if (level->IsForkLifter) return true;
+    // The hook excavator and the truck set only their own kind flag: left out of this list,
+    // their levels never showed how much was left.
+    if (level->IsRoller || level->IsDriller || level->IsCrane || level->IsPaverMachine || level->IsPaintMachine ||
+        level->IswaterTruck || level->IsEsacvatorHook || level->IsTrailer)
+        return true;
+    return std::nullopt;
+}
+
 void GamePlayController::EnableProgressBar() {
-    LevelHandler* level = lh.get();
-    if (!level) return;
-    if (level->isEscavator) {
-        setProgressBarActive(true);
-    } else if (level->IsDumper) {
-        setProgressBarActive(false);
-    } else if (level->IsForkLifter) {
-        setProgressBarActive(true);
-        setDrivingControls(true);
-    } else if (level->IsRoller || level->IsDriller || level->IsCrane || level->IsPaverMachine ||
-               level->IsPaintMachine || level->IswaterTruck) {
-        setProgressBarActive(true);
-    }
+    const std::optional<bool> show = progressBarRule();
+    if (!show) return;
+    setProgressBarActive(*show);
+    if (*show && !lh->isEscavator && lh->IsForkLifter) setDrivingControls(true);
 }
 
 void GamePlayController::Sand_Stone_OnOff() {

@@ -19,6 +19,7 @@
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
 #include "game/worksite/collision_detector.h"
+#include "game/worksite/work_feedback.h"
 #include "game/worksite/work_progress.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/assets.h"
@@ -35,6 +36,7 @@ const Color kPick(0.2f, 0.8f, 0.3f, 0.6f);
 const Color kDrop(0.9f, 0.6f, 0.1f, 0.6f);
 const Color kBay(0.2f, 0.55f, 0.95f, 0.6f);
 const Color kTip(0.85f, 0.35f, 0.2f, 0.6f);
+const Color kDone(0.25f, 0.85f, 0.3f, 0.6f);
 
 // Shows the progress bar when the machine first rolls off its start spot: a "tutorial" marker
 // under the start that the machines' progress triggers meet, gone a moment after the job opens,
@@ -168,6 +170,17 @@ int workOf(const Stage& s, bool last) {
     return 0;
 }
 
+// The load in the machine's bed, bucket or forks, whichever shows.
+std::vector<GameObject*> loadsShown() {
+    std::vector<GameObject*> out;
+    GamePlayController* g = work::controller();
+    PlayerControls* pc = g ? g->currentPlayerControl.get() : nullptr;
+    if (!pc) return out;
+    for (GameObject* o : {pc->stones.get(), pc->sands.get(), pc->concrete_blocks.get(), pc->bricks.get()})
+        if (o && o->activeSelf()) out.push_back(o);
+    return out;
+}
+
 // ---- one builder per kind of work --------------------------------------------------------------
 
 void carry(LevelKit& k, const Stage& s, GameObject* g, const Stage* next, GameObject* nextGroup) {
@@ -182,7 +195,7 @@ void carry(LevelKit& k, const Stage& s, GameObject* g, const Stage* next, GameOb
     GameObject* pick = liftedZone(k, zones, "pickup_zone", s.pick, area, r.pickBottom, r.pickTop - r.pickBottom, kPick);
     GameObject* drop = liftedZone(k, zones, "drop_zone", s.drop, area, r.dropBottom, r.dropTop - r.dropBottom, kDrop);
     // What keeps the bodies out of the low bands, a little wider than the band's footprint.
-    const Vec2 guard{area.x + 0.6f, area.y + 0.6f};
+    const Vec2 guard{area.x + 0.3f, area.y + 0.3f};
     float pileTop = 0, dropTop = 0;
     if (fork) {
         solidBlock(k, g, "pallets", s.pick, {guard.x, kPalletHeight, guard.y}, nullptr);
@@ -243,6 +256,22 @@ void carry(LevelKit& k, const Stage& s, GameObject* g, const Stage* next, GameOb
                 if (BoxCollider* b = box.get()) b->setEnabled(false);
         }};
     }
+    if (!next) {
+        // The last load lands on the pile too (the level ends with the tool empty and the pile
+        // whole), the moment it counts.
+        auto* cd = drop->getComponent<CollisionDetector>();
+        cd->isEventHandleUsed = true;
+        cd->onTrigerEvent = {[landed = std::make_shared<bool>(false)] {
+            GamePlayController* gc = work::controller();
+            LevelHandler* level = gc ? gc->lh.get() : nullptr;
+            if (!level || *landed || level->garbage_collection_index < level->total_garbage_collection) return;
+            *landed = true;
+            const int last = level->total_garbage_collection - 1;
+            if (last >= 0 && last < static_cast<int>(level->dumperstone.size()))
+                if (GameObject* o = level->dumperstone[last].get()) o->setActive(true);
+            for (GameObject* l : loadsShown()) l->setActive(false);
+        }};
+    }
     if (s.standing) lh.isTwovehicles = true;
     if (hook) {
         // The hook's way to the drop is lit again each time it meets the pick-up.
@@ -254,9 +283,11 @@ void carry(LevelKit& k, const Stage& s, GameObject* g, const Stage* next, GameOb
     }
     if (s.load == Load::Bricks) {
         // Close, slow shots of the stack going onto the fork and coming off it.
-        const Vec3 up{0, 3.5f, 0}, look{0, 1, 0};
+        // From above the machine's mast: the machine stands right by the stack while the shot runs,
+        // and a camera at its height ended inside the machine.
+        const Vec3 up{0, 7.5f, 0}, look{0, 1, 0};
         auto closeShot = [&](const char* name, const Vec3& at, float side) {
-            const Vec3 from = at + Vec3{6 * side, 0, -4} + up, to = at + Vec3{4 * side, -1, -3} + up;
+            const Vec3 from = at + Vec3{5 * side, 0, -5} + up, to = at + Vec3{4 * side, -1.5f, -4} + up;
             return k.cutscene(name, {{from, at + look, to, at + look, CollisionDetector::kCutsceneSeconds}});
         };
         GameObject* load = closeShot("LoadBrickCutScene", s.pick, 1);
@@ -322,13 +353,40 @@ void crane(LevelKit& k, const Stage& s, GameObject* g) {
 }
 
 void tip(LevelKit& k, const Stage& s, GameObject* g) {
+    auto tipped = std::make_shared<int>(0);
+    const int spots = static_cast<int>(s.bays.size());
     for (size_t i = 0; i < s.bays.size(); ++i) {
+        const Vec3& at = s.bays[i];
         // Above the machine: only a raised bed's load reaches it.
-        GameObject* z = liftedZone(k, g, "tip_zone_" + std::to_string(i), s.bays[i], {3.6f, 3.6f}, 2.2f, 2.5f, kTip);
-        z->addComponent<CollisionDetector>();
+        GameObject* z = liftedZone(k, g, "tip_zone_" + std::to_string(i), at, {3.6f, 3.6f}, 2.2f, 2.5f, kTip);
+        auto* cd = z->addComponent<CollisionDetector>();
         scenery::Dressing d(k.engine);
-        d.heap({s.bays[i].x, 0, s.bays[i].z}, {1.6f, 0.25f, 1.6f}, art::kEarth);
+        d.heap({at.x, 0, at.z}, {1.6f, 0.25f, 1.6f}, art::kEarth);
         d.build(z, "spot");
+        // What the spot shows once tipped: the load lying on it and a green beacon for a red one.
+        GameObject* heap = node(k.engine, g, "tipped_" + std::to_string(i), {at.x, 0, at.z});
+        lookOf(s.load, k.engine, heap, {2.0f, 0.8f, 2.0f});
+        heap->setActive(false);
+        GameObject* done = k.zone(g, "tip_done_" + std::to_string(i), {at.x, 1, at.z}, {3.6f, 2, 3.6f}, kDone);
+        done->getComponent<BoxCollider>()->setEnabled(false);
+        done->setActive(false);
+        // Counted: the spot is retired at once and its share of the load leaves the bed.
+        cd->isEventHandleUsed = true;
+        cd->onTrigerEvent = {[zone = Ref<GameObject>(z), heap = Ref<GameObject>(heap), done = Ref<GameObject>(done), tipped,
+                              spots] {
+            GameObject* zo = zone.get();
+            if (!zo) return;
+            if (auto* r = zo->getComponent<MeshRenderer>()) r->setEnabled(false);
+            if (GameObject* marker = zo->child(0)) marker->setActive(false);
+            if (auto* b = zo->getComponent<BoxCollider>()) b->setEnabled(false);
+            if (GameObject* h = heap.get()) h->setActive(true);
+            if (GameObject* dn = done.get()) dn->setActive(true);
+            ++*tipped;
+            for (GameObject* l : loadsShown()) {
+                if (*tipped >= spots) l->setActive(false);
+                else l->setLocalPosition(l->localPosition() - Vec3{0, 0.6f / static_cast<float>(spots), 0});
+            }
+        }};
     }
 }
 
@@ -384,12 +442,13 @@ void roadPiece(LevelKit& k, GameObject* g, const std::string& name, const Piece&
         look = scenery::surfaceMesh(k.engine, {0, 0.02f, 0}, kPiece, scenery::kEarth);
         mat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.6f, Color(1.25f, 1.15f, 1.0f, 1)});
     } else if (raised) {
+        // A lump of pale gravel on the dark road bed: it has to stand out from the road it spoils.
         look = art::taperedBox({kPiece.x, 0.35f, kPiece.y}, 0.5f, 0.5f);
         for (Vec3& v : look.positions) v.y += -kStep + 0.175f;
-        mat = scenery::finishMaterial(k.engine, {art::Ground::Asphalt, 1.0f, Color(1.25f, 1.2f, 1.15f, 1)});
+        mat = scenery::finishMaterial(k.engine, {art::Ground::Gravel, 1.0f, Color(1.2f, 1.0f, 0.75f, 1)});
     } else {
         look = scenery::surfaceMesh(k.engine, {0, kStep + 0.02f, 0}, kPiece, scenery::kEarth);
-        mat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.0f, Color(0.9f, 0.8f, 0.65f, 1)});
+        mat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.0f, Color(1.05f, 0.8f, 0.55f, 1)});
     }
     art::addMesh(k.engine, o, std::move(look), mat, false);
     const float w = finish == Finish::Paint ? 0.8f : kPiece.x;
@@ -564,6 +623,7 @@ void build(LevelKit& k, const Plan& p) {
     }
     d.build(k.scenery(), "Dressing");
     markWorkSpots(*k.level);
+    node(k.engine, k.level, "work_feedback", {})->addComponent<WorkFeedback>();
 }
 
 std::vector<LevelBuilder> builders(const std::vector<Plan>& plans) {

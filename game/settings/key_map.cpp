@@ -164,8 +164,9 @@ RebindResult rebindKey(Engine& e, std::string_view action, std::string_view keyN
         theirs.erase(it);
         if (!mine.empty() && std::find(theirs.begin(), theirs.end(), mine[0]) == theirs.end()) theirs.push_back(mine[0]);
         s.storeKeys(other.action, join(theirs));
-        message += " It was " + std::string(other.label) + ": that is now " +
-                   (theirs.empty() ? std::string("unset") : upper(join(theirs))) + ".";
+        std::string shown;
+        for (const std::string& k : theirs) shown += (shown.empty() ? "" : " / ") + upper(k);
+        message += " It was " + std::string(other.label) + "'s: that is now " + (shown.empty() ? "unset" : shown) + ".";
     }
     s.storeKeys(action, key);
     installKeyMap(e);

@@ -119,9 +119,11 @@ void FocusRing::draw(Ui& ui) {
     const float x = b.x - kGap - kRing, y = b.y - kGap - kRing;
     const float w = b.w + 2 * (kGap + kRing), h = b.h + 2 * (kGap + kRing);
     const Rect parts[4] = {{x, y, w, kRing}, {x, y + h - kRing, w, kRing}, {x, y, kRing, h}, {x + w - kRing, y, kRing, h}};
+    // The bars are placed from the overlay's own corner, wherever the screen puts the canvas.
+    const Rect base = ui.layoutOf(*r).bounds();
     for (int i = 0; i < 4; ++i)
         if (RectTransform* t = bars[i].get()) {
-            t->anchoredPosition = {parts[i].x, parts[i].y};
+            t->anchoredPosition = {parts[i].x - base.x, parts[i].y - base.y};
             t->sizeDelta = {parts[i].w, parts[i].h};
         }
 }

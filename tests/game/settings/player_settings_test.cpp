@@ -11,6 +11,7 @@
 #include "game/settings/key_map.h"
 #include "game/settings/player_settings.h"
 #include "game/settings/settings_overlay.h"
+#include "game/settings/settings_panel.h"
 #include "platform/driving/camera_rig.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/device.h"
@@ -316,6 +317,17 @@ TEST(SettingsPage, TheGearOpensItAKeyRowTakesTheNextKeyAndEscapeCancelsOrCloses)
     EXPECT_EQ(m.e.find("Key_steer_right", true)->findChild("Label")->getComponent<Text>()->text, "RIGHT / UP");
     ASSERT_TRUE(m.tap("KeysRestore"));
     EXPECT_EQ(keysOf(m.e, "gas"), (std::vector<std::string>{"up", "w"}));
+    // A pad's button while a key is awaited cancels the wait.
+    std::string why;
+    ASSERT_TRUE(m.e.module<Gamepad>().attachVirtual(&why)) << why;
+    ASSERT_TRUE(m.tap("Key_brake"));
+    EXPECT_EQ(m.e.find("SettingsPanel", true)->getComponent<SettingsPanel>()->choosing(), "brake");
+    ASSERT_TRUE(m.e.module<Gamepad>().setVirtualButton("b", true, &why));
+    m.run(2);
+    EXPECT_EQ(m.e.find("SettingsPanel", true)->getComponent<SettingsPanel>()->choosing(), "");
+    ASSERT_TRUE(m.e.module<Gamepad>().setVirtualButton("b", false, &why));
+    ASSERT_TRUE(m.e.module<Gamepad>().detachVirtual(&why));
+    m.run(2);
 
     ASSERT_TRUE(m.tap("SettingsTab_0"));
     ASSERT_TRUE(m.tap("music_minus"));
@@ -326,6 +338,44 @@ TEST(SettingsPage, TheGearOpensItAKeyRowTakesTheNextKeyAndEscapeCancelsOrCloses)
     m.key("escape");
     EXPECT_EQ(m.e.find("SettingsPanel", true), nullptr) << "the back key closes the page";
     EXPECT_NE(m.e.find("PlayButton", true), nullptr);
+}
+
+}  // namespace
+}  // namespace sw::game
+
+namespace sw::game {
+namespace {
+
+TEST(FocusRing, OutlinesTheControlItIsOnAndGoesWithThePad) {
+    MenuPage m;
+    Gamepad& pad = m.e.module<Gamepad>();
+    std::string why;
+    ASSERT_TRUE(pad.attachVirtual(&why)) << why;
+    m.run(3);
+    GameObject* overlay = m.e.find("SettingsOverlay");
+    ASSERT_NE(overlay, nullptr);
+    FocusRing* ring = overlay->getComponent<FocusRing>();
+    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(ring->focused(), nullptr);
+    EXPECT_EQ(ring->focused()->name, "PlayButton") << "the page's main action, nearest the centre";
+    Ui& ui = m.e.module<Ui>();
+    const Rect target = ui.layoutOf(*ring->focused()).bounds();
+    Rect around = ui.layoutOf(*ring->bars[0]->ownerObject()).bounds();
+    for (int i = 1; i < 4; ++i) {
+        const Rect b = ui.layoutOf(*ring->bars[i]->ownerObject()).bounds();
+        const float x0 = std::min(around.x, b.x), y0 = std::min(around.y, b.y);
+        around = {x0, y0, std::max(around.xMax(), b.xMax()) - x0, std::max(around.yMax(), b.yMax()) - y0};
+    }
+    EXPECT_TRUE(ring->ring->activeSelf());
+    EXPECT_LT(around.x, target.x);
+    EXPECT_LT(around.y, target.y);
+    EXPECT_GT(around.xMax(), target.xMax());
+    EXPECT_GT(around.yMax(), target.yMax());
+    EXPECT_LT(around.w - target.w, 60.0f) << "close round it";
+    ASSERT_TRUE(pad.detachVirtual(&why)) << why;
+    m.run(2);
+    EXPECT_EQ(ring->focused(), nullptr);
+    EXPECT_FALSE(ring->ring->activeSelf()) << "no pad, no ring";
 }
 
 }  // namespace
