@@ -333,9 +333,9 @@ void TelemetrySdk::insertEvent(State& s, double time, const std::string& name) {
     if (sqlite3_step(st) != SQLITE_DONE) Log::error(std::string("telemetry: event not stored: ") + sqlite3_errmsg(s.db));
     sqlite3_clear_bindings(st);
     sqlite3_reset(st);
-    if (++state_->sinceTrim >= kTrimEvery) {
-        state_->sinceTrim = 0;
-        trimEvents(state_->db);
+    if (++s.sinceTrim >= kTrimEvery) {
+        s.sinceTrim = 0;
+        trimEvents(s.db);
     }
 }
 
