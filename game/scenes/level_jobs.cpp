@@ -1,3 +1,5 @@
+// Sections: stage gates and reach; one builder per kind of work (carry, crane, tip, park, road and
+//   drill pieces); a level built from its plan.
 // The kit that turns a level plan into its scene: one builder per kind of work, the hand-over
 // between two stages, the cutscene shots and the level record's values.
 //
@@ -416,9 +418,9 @@ std::shared_ptr<Material> paintMaterial(Engine& e, const char* name, const Color
     });
 }
 
-// The drill's bit spans 1.45..2.0 m at rest and comes down to 0.95 lowered: what it breaks reaches
-// up to kDrillReach, so the bit breaks nothing until it is lowered.
-constexpr float kDrillReach = 1.1f;
+// The drill's bit spans 2.25..3.1 m at rest (its mast raised) and comes down to 0.95 lowered: what
+// it breaks reaches up to kDrillReach, so the bit breaks nothing until it is lowered.
+constexpr float kDrillReach = 1.4f;
 
 // Road pieces: raised ones stand 0.55 m above the finished road, sunken ones 0.55 m below it,
 // both drawn where a player sees them (a lump, a wet patch) and all with a trigger from the
