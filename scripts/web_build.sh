@@ -3,14 +3,16 @@
 #
 # Rules of use:
 # - sw_build_web DIR   builds the libraries into DIR/cache (once: each has a stamp), then the game
-#   in DIR with emscripten: DIR/page/ is the page to serve, DIR/app/siteworks_node.js the headless
-#   runner for node.
+#   in DIR with emscripten: DIR/page/ is the page to serve, DIR/page-test/ the same page with the
+#   browser test's hooks, DIR/app/siteworks_node.js the headless runner for node. Both pages are
+#   finished by scripts/web_pack.py (files named by content, brotli and gzip copies, the service
+#   worker's list).
 # - sw_web_test_modules DIR   installs the browser test's one npm package (puppeteer-core, pinned
 #   by tests/web/package-lock.json) into DIR/web-test, never into the source tree.
 # - Nothing is downloaded but Debian's source packages (apt-get source, after deb-src lines for
 #   the machine's own suites are added); emscripten is told never to fetch ports.
 
-SW_WEB_PACKAGES=(emscripten tcl dpkg-dev chromium)
+SW_WEB_PACKAGES=(emscripten tcl dpkg-dev chromium brotli)
 SW_WEB_SOURCES=(libsdl2 libsdl2-mixer bullet sqlite3 imgui howardhinnant-date)
 
 # Emscripten as Debian ships it finds its JavaScript tools only through NODE_PATH, and must stay
@@ -200,8 +202,12 @@ sw_build_web() {
     -DSW_TESTS=OFF -DSW_BENCH=OFF -DSW_FUZZ_REPLAY=OFF >"$dir/configure.log" 2>&1 ||
     { tail -30 "$dir/configure.log"; return 1; }
   echo "web: building the game in $dir"
-  cmake --build "$dir" -j"$jobs" --target siteworks siteworks_node >"$dir/build.log" 2>&1 ||
+  cmake --build "$dir" -j"$jobs" --target siteworks siteworks_test siteworks_node >"$dir/build.log" 2>&1 ||
     { grep -E 'error|FAILED' "$dir/build.log" | head -30; return 1; }
+  local page
+  for page in "$dir/page" "$dir/page-test"; do
+    python3 "$SW_ROOT/scripts/web_pack.py" "$page" "$SW_ROOT/app/web" || return 1
+  done
 }
 
 sw_web_test_modules() {

@@ -1,4 +1,5 @@
 #include "game/play/game_play_controller.h"
+#include "game/play/thumb_layout.h"
 
 #include <algorithm>
 #include <string_view>
@@ -148,7 +149,15 @@ void GamePlayController::onEnable() {
     showBanner();
 }
 
-void GamePlayController::start() { Levelinitialization(); }
+void GamePlayController::start() {
+    // The settings' layout, when they give one, replaces this at any time.
+    layOutThumbControls(*this, ThumbLayout{});
+    Ref<GamePlayController> self(this);
+    leaving_.v = engine().device().subscribe(DeviceNotice::Background, [self] {
+        if (GamePlayController* c = self.get()) c->pauseForLeaving();
+    });
+    Levelinitialization();
+}
 
 void GamePlayController::update() { VehicleControlsInUse(); }
 
