@@ -289,6 +289,7 @@
     }],
     // The game's first frame is on the canvas: the bar is full and goes.
     swFirstFrame: function () {
+      shown.beforeFirstFrame = shown.max;
       shown.full = true;
       showProgress(1, '');
       loading.style.display = 'none';
