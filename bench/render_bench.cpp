@@ -11,13 +11,15 @@
 //
 //   sw_render_bench [--window WxH]... [--quality Q]... [--frames N] [--warmup N]
 //                   [--only menu|MODE:LEVEL]... [--csv] [--shots DIR] [--frame-log FILE]
-//                   [--we-scale]
+//                   [--we-scale] [--as-window] [--gl-scale]
 //
 // --shots saves the last frame of each case as DIR/WxH_qQ_CASE.png, to look at what was measured;
 // keeping frames readable costs a copy per frame, so figures taken with it run a little slower.
 // Frames are drawn at the render size and the scaling up to the window is left to the display, as
 // on a phone (DesktopOptions::displayScales); --we-scale copies and scales them into the window
-// ourselves, as a desktop window needs.
+// ourselves, as a desktop window needs. --as-window draws exactly as the desktop game's own window
+// does: the game scales (on the CPU, or with --gl-scale by a GL blit), and the rasteriser's
+// threads are left to the scheduler as the game leaves them (run it under taskset on two cores).
 // --frame-log appends every timed frame (window, quality, case, frame number, ms, main-thread CPU
 // ms) to FILE, to see
 // which frames make the 99th percentile.
@@ -93,7 +95,7 @@ struct Options {
     std::vector<std::string> only;
     std::string shots, frameLog;
     int frames = 300, warmup = 60;
-    bool csv = false, weScale = false;
+    bool csv = false, weScale = false, asWindow = false, glScale = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -124,6 +126,10 @@ bool parse(int argc, char** argv, Options& o) {
             if (o.frameLog.empty()) return false;
         } else if (a == "--we-scale") {
             o.weScale = true;
+        } else if (a == "--as-window") {
+            o.asWindow = true;
+        } else if (a == "--gl-scale") {
+            o.glScale = true;
         } else if (a == "--csv") {
             o.csv = true;
         } else {
@@ -256,7 +262,8 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: sw_render_bench [--window WxH]... [--quality 0|1|2]... [--frames N] [--warmup N] "
-                     "[--only menu|MODE:LEVEL]... [--csv] [--shots DIR] [--frame-log FILE] [--we-scale]\n");
+                     "[--only menu|MODE:LEVEL]... [--csv] [--shots DIR] [--frame-log FILE] [--we-scale] [--as-window] "
+                     "[--gl-scale]\n");
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -285,8 +292,11 @@ int main(int argc, char** argv) {
             d.audio = false;
             d.pace = false;
             d.readBack = !o.shots.empty();  // as a player's game runs, unless frames are to be saved
-            d.displayScales = !o.weScale;   // a phone's display scales the game's surface
-            d.spreadRasteriser = true;      // run under taskset: the cores are the benchmark's own
+            // As a phone: its display scales the game's surface, and the benchmark owns its cores.
+            // As the desktop game's own window: the game scales, its threads left to the scheduler.
+            d.displayScales = !o.weScale && !o.asWindow;
+            d.spreadRasteriser = !o.asWindow;
+            d.scaleOnCpu = !o.glScale;
             std::string why;
             b.session = sw::DesktopSession::open(b.engine, d, &why);
             if (!b.session) {

@@ -6,8 +6,8 @@
 
 #include "game/ads/ads_manager.h"
 #include "game/audio/sound_board_setup.h"
-#include "game/scenes/art.h"
-#include "game/scenes/widgets.h"
+#include "game/kit/art.h"
+#include "game/kit/widgets.h"
 #include "platform/engine/ui.h"
 
 namespace sw::game {

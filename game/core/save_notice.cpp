@@ -1,6 +1,6 @@
 #include "game/core/save_notice.h"
 
-#include "game/scenes/widgets.h"
+#include "game/kit/widgets.h"
 #include "platform/engine/log.h"
 #include "platform/engine/store.h"
 #include "platform/engine/ui.h"

@@ -5,7 +5,6 @@
 #include "game/analytics/analytics_events.h"
 #include "game/analytics/analytics_logger.h"
 #include "game/audio/sound_manager.h"
-#include "game/bonus/daily_bonus.h"
 #include "game/core/game_constants.h"
 #include "game/core/scene_flow.h"
 #include "game/menu/spinner.h"

@@ -2,12 +2,15 @@
 #include "game/play/thumb_layout.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "game/analytics/analytics_events.h"
 #include "game/analytics/analytics_logger.h"
 #include "game/audio/sound_manager.h"
 #include "game/core/game_constants.h"
+#include "game/kit/work_spot.h"
 #include "game/play/drill_speed.h"
 #include "platform/driving/camera_rig.h"
 #include "platform/driving/driving_controls.h"
@@ -66,6 +69,13 @@ public:
     void beginList(const char*) override {}
     void endList() override {}
 };
+
+GameObject* findNamed(GameObject& o, std::string_view name) {
+    if (o.name == name) return &o;
+    for (int i = 0; i < o.childCount(); ++i)
+        if (GameObject* f = findNamed(*o.child(i), name)) return f;
+    return nullptr;
+}
 
 Component* findActiveComponentNamed(const GameObject& o, std::string_view type) {
     if (!o.activeSelf()) return nullptr;
@@ -159,7 +169,10 @@ void GamePlayController::start() {
     Levelinitialization();
 }
 
-void GamePlayController::update() { VehicleControlsInUse(); }
+void GamePlayController::update() {
+    VehicleControlsInUse();
+    keepWorkView();
+}
 
 void GamePlayController::onDestroy() {
     if (instance.get() == this) instance.reset();
@@ -355,6 +368,28 @@ void GamePlayController::InitializeVehicleValues() {
         Log::error("GamePlayController: no level record or vehicle parts to take");
         return;
     }
+    // The first kind in this order whose flag is set is the machine in play; a hook excavator's
+    // hook is taken after it.
+    static constexpr MachineKind kOrder[] = {MachineKind::Excavator, MachineKind::ForkLifter, MachineKind::Dumper,
+                                             MachineKind::Driller,   MachineKind::Crane,      MachineKind::Roller};
+    for (MachineKind k : kOrder)
+        if (level->kindFlag(k)) {
+            takeParts(k);
+            break;
+        }
+    if (level->IsEsacvatorHook) takeParts(MachineKind::ExcavatorHook);
+}
+
+void GamePlayController::takeParts(MachineKind kind) {
+    PlayerControls* pc = currentPlayerControl.get();
+    if (!pc) return;
+    const MachineInfo& info = machineInfo(kind);
+    if (info.panel >= 0) setPanel(info.panel, true);
+    if (GameObject* rig = driving_camera_rig.get())
+        if (auto* follow = rig->getComponent<CameraRig>()) {
+            follow->workSide = info.view.side;
+            follow->workElevation = info.view.elevation;
+        }
     auto takeExcavator = [&] {
         Escavator_Base = pc->Escavator_Base;
         Escavator_Arm = pc->Escavator_Arm;
@@ -362,42 +397,100 @@ void GamePlayController::InitializeVehicleValues() {
         baseRotationalValue = pc->baseRotationalValue;
         handRotationalValue = pc->handRotationalValue;
     };
-    if (level->isEscavator) {
-        setPanel(0, true);
+    switch (kind) {
+    case MachineKind::Excavator:
         takeExcavator();
         Escavator_Hand = pc->Escavator_Hand;
         setActive(pc->Escavator_Hand, true);
         setActive(pc->escavator_hook, false);
-    } else if (level->IsForkLifter) {
-        setPanel(1, true);
-        lifter = pc->lifter;
-        lifterValue = pc->lifterValue;
-        clamp_lifterValue = pc->clamp_lifterValue;
-    } else if (level->IsDumper) {
-        setPanel(2, true);
-        dumper = pc->dumper;
-        dumperValue = pc->dumperValue;
-    } else if (level->IsDriller) {
-        setPanel(6, true);
-        driller_Escavator_Base = pc->driller_Escavator_Base;
-        driller_Escavator_ForeArm = pc->driller_Escavator_ForeArm;
-        driller_RotationalValue = pc->driller_RotationalValue;
-        driller_baseRotationalValue = pc->driller_baseRotationalValue;
-    } else if (level->IsCrane) {
-        setPanel(5, true);
-        CraneLifter = pc->CraneLifter;
-        cranelifterValue = pc->cranelifterValue;
-        craneclamp_lifterValue = pc->craneclamp_lifterValue;
-    } else if (level->IsRoller) {
-        setPanel(4, true);
-    }
-    if (level->IsEsacvatorHook) {
-        setPanel(0, true);
+        break;
+    case MachineKind::ExcavatorHook:
         takeExcavator();
         setActive(pc->Escavator_Hand, false);
         setActive(pc->escavator_hook, true);
         Escavator_Hand = pc->escavator_hook;
+        break;
+    case MachineKind::ForkLifter:
+        lifter = pc->lifter;
+        lifterValue = pc->lifterValue;
+        clamp_lifterValue = pc->clamp_lifterValue;
+        break;
+    case MachineKind::Dumper:
+        dumper = pc->dumper;
+        dumperValue = pc->dumperValue;
+        break;
+    case MachineKind::Driller:
+        driller_Escavator_Base = pc->driller_Escavator_Base;
+        driller_Escavator_ForeArm = pc->driller_Escavator_ForeArm;
+        driller_RotationalValue = pc->driller_RotationalValue;
+        driller_baseRotationalValue = pc->driller_baseRotationalValue;
+        break;
+    case MachineKind::Crane:
+        CraneLifter = pc->CraneLifter;
+        cranelifterValue = pc->cranelifterValue;
+        craneclamp_lifterValue = pc->craneclamp_lifterValue;
+        break;
+    default: break;  // a drive-only machine has no parts to move
     }
+}
+
+void GamePlayController::dropParts() {
+    Escavator_Base = Escavator_Arm = Escavator_ForeArm = Escavator_Hand = Ref<GameObject>();
+    lifter = dumper = driller_Escavator_Base = driller_Escavator_ForeArm = CraneLifter = Ref<GameObject>();
+}
+
+void GamePlayController::stopTools() {
+    // The held pads first: their release would otherwise reach the next machine.
+    releaseHeldPads();
+    vertical = horizontal = mouseY = mouseX = 0;
+    auto* sb = soundBoard();
+    if (sb) sb->LifterSound(false);
+    if (drill_on || drillRunDown_.isActive()) {
+        drill_on = false;
+        drillRunDown_.kill();
+        DrillSpeed::_rotarSpeed = 0;
+        if (sb) sb->DrillerSoundStop();
+        if (GameObject* button = drill_button.get()) {
+            if (auto* image = button->getComponent<Image>()) image->color = Color::white();
+            button->setActive(true);
+        }
+    }
+    setActive(tutorial_img, false);
+}
+
+void GamePlayController::releaseHeldPads() {
+    for (const Ref<GameObject>& panel : vehicle_Controls) {
+        GameObject* p = panel.get();
+        if (!p || !p->activeInHierarchy()) continue;
+        for (HoldControl* pad : p->getComponentsInChildren<HoldControl>())
+            if (pad->pressed() && pad->enabled()) {
+                // Switching a held control off reports its release, as a finger lifted would.
+                pad->setEnabled(false);
+                pad->setEnabled(true);
+            }
+    }
+}
+
+GameObject* GamePlayController::HandOver(int index) {
+    const std::optional<MachineKind> kind = machineKindOf(index);
+    if (!kind || !lh) {
+        Log::error("GamePlayController: no machine kind " + std::to_string(index) + " to hand over to");
+        return nullptr;
+    }
+    stopTools();
+    setActive(current_vehicle, false);
+    for (const Ref<GameObject>& panel : vehicle_Controls) setActive(panel, false);
+    GameObject* v = SpawnVehicle(index);
+    current_vehicle = Ref<GameObject>(v);
+    lh->vehicleindex = index;
+    currentPlayerControl = Ref<PlayerControls>(v ? v->getComponent<PlayerControls>() : nullptr);
+    dropParts();
+    if (v) takeParts(*kind);
+    return v;
+}
+
+std::optional<MachineKind> GamePlayController::currentKind() const {
+    return lh ? machineKindOf(lh->vehicleindex) : std::nullopt;
 }
 
 void GamePlayController::VerticalPressed(int value) {
@@ -455,26 +548,28 @@ void GamePlayController::VehicleControlsInUse() {
     }
     if (level->IsCrane)
         lift(CraneLifter.get(), cranelifterValue, vertical, -0.61f, -1.48f, -0.61f, craneclamp_lifterValue);
-    // While an arm control is held the camera shows the part at work.
-    if (vertical != 0 || horizontal != 0 || mouseY != 0 || mouseX != 0)
-        if (GameObject* part = workingPart())
-            if (GameObject* rig = driving_camera_rig.get())
-                if (auto* follow = rig->getComponent<CameraRig>()) follow->showWork(part);
 }
 
 GameObject* GamePlayController::workingPart() const {
-    LevelHandler* level = lh.get();
-    if (!level) return nullptr;
-    if (level->IsDumper && dumper) return dumper.get();
-    if ((level->isEscavator || level->IsEsacvatorHook) && Escavator_Hand) return Escavator_Hand.get();
-    if (level->IsForkLifter && lifter) return lifter.get();
-    if (level->IsCrane && CraneLifter) return CraneLifter.get();
-    if (level->IsDriller)
-        if (GameObject* arm = driller_Escavator_ForeArm.get()) {
-            GameObject* bit = arm->findChild("drill_bit");
-            return bit ? bit : arm;
-        }
-    return nullptr;
+    GameObject* v = current_vehicle.get();
+    const std::optional<MachineKind> kind = currentKind();
+    if (!v || !kind) return nullptr;
+    return findNamed(*v, machineInfo(*kind).tool);
+}
+
+void GamePlayController::keepWorkView() {
+    GameObject* v = current_vehicle.get();
+    const std::optional<MachineKind> kind = currentKind();
+    GameObject* rig = driving_camera_rig.get();
+    auto* follow = rig ? rig->getComponent<CameraRig>() : nullptr;
+    if (!v || !kind || !follow) return;
+    GameObject* part = workingPart();
+    if (!part) return;
+    const bool held = vertical != 0 || horizontal != 0 || mouseY != 0 || mouseX != 0;
+    const std::optional<Vec3> spot = WorkSpot::nearest(engine(), v->position(), machineInfo(*kind).nearZone);
+    // Near a task spot the view frames the tool and the spot; a held control frames the tool.
+    if (spot) follow->showWork(part, *spot);
+    else if (held) follow->showWork(part);
 }
 
 void GamePlayController::DrillOn() {

@@ -119,9 +119,19 @@ public:
     void MouseYPressed(int value);
     void MouseXPressed(int value);
     void DrillOn();
-    // The part the arm controls of the level's vehicle move (the bucket or hook, the fork, the
-    // bed, the drill bit, the crane's hook), which the camera shows while they are held.
+    // The part that does the work of the machine in play (the bucket or hook, the fork, the bed,
+    // the drill bit, the crane's hook, a road tool), which the camera shows at work.
     GameObject* workingPart() const;
+    // The kind of the machine in play (the level record's vehicle index), or nothing.
+    std::optional<MachineKind> currentKind() const;
+    // Hands the level to a new machine of vehicle index `index`: the first one's tools stop (held
+    // pads released, the lifter loop off, the drill off at once with its sound), it is put away,
+    // and the new one is spawned at the level's start with exactly its own panel and parts.
+    // Returns the new machine, or nullptr (with one error line) when it cannot be spawned.
+    GameObject* HandOver(int index);
+    // Stops whatever the machine's tools are doing: held pads released, inputs cleared, the lifter
+    // loop off, the drill off (sound, speed, button) and its hint hidden.
+    void stopTools();
 
     // --- completion ----------------------------------------------------------------------------
     // Sets levelcompletecheck; the results sequence plugs in here.
@@ -210,6 +220,12 @@ private:
     Routine DisableStartCutscene(float time);
     Routine TypeText(std::string obj);
     void InitializeVehicleValues();
+    // Shows the kind's panel, sets its work view and takes its parts as working copies.
+    void takeParts(MachineKind kind);
+    void dropParts();
+    void releaseHeldPads();
+    // Near a task spot, or while a part control is held, the camera shows the tool at work.
+    void keepWorkView();
     void hideBanner();
     void showBanner();
     void setupForMemory();

@@ -41,6 +41,10 @@ void GamePlayController::pauseForLeaving() {
 void GamePlayController::pauseLevel() {
     auto* sb = soundBoard();
     if (lh && lh->IsDriller && drill_on && sb) sb->DrillerSoundStop();
+    // A pad held as the panel opens is let go: the panel covers it, and its loop must not play on.
+    releaseHeldPads();
+    vertical = horizontal = mouseY = mouseX = 0;
+    if (sb) sb->LifterSound(false);
     hideBanner();
     showLargeBanner();
     engine().setTimeScale(0);

@@ -67,6 +67,7 @@ void GamePlayController::hidePlayControls() {
         if (GameObject* o = engine().find(name, true)) o->setActive(false);
     for (auto& panel : vehicle_Controls) setActive(panel, false);
     setActive(Minimap, false);
+    setActive(tutorial_img, false);
 }
 
 void GamePlayController::stopWorkSounds() {

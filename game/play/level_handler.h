@@ -10,12 +10,14 @@
 //  - Object fields are handles: an optional object left empty (or removed) reads empty and the
 //    step that needs it is skipped.
 //  - More than one kind flag may be set (an excavator feeding a dumper); each reader tests the
-//    flags in its own order.
+//    flags in its own order. kindFlag() is the one place that maps a machine kind to its flag:
+//    levels set the flags of their machines through it.
 #pragma once
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/kit/machine_kind.h"
 #include "platform/engine/engine.h"
 
 namespace sw {
@@ -71,6 +73,17 @@ public:
     int total_garbage_collection = 0;
     bool iscollector = false;
     bool isnewvehicle = false;           // scene data only
+
+    // The kind flag of a machine kind.
+    bool& kindFlag(MachineKind kind) {
+        static constexpr bool LevelHandler::*kFlags[kMachineKinds] = {
+            &LevelHandler::isEscavator,    &LevelHandler::IsEsacvatorHook, &LevelHandler::IsForkLifter,
+            &LevelHandler::IsDumper,       &LevelHandler::IsRoller,        &LevelHandler::IsCrane,
+            &LevelHandler::IsDriller,      &LevelHandler::IsPaverMachine,  &LevelHandler::IswaterTruck,
+            &LevelHandler::IsPaintMachine, &LevelHandler::IsTrailer,
+        };
+        return this->*kFlags[indexOf(kind)];
+    }
 
     void fields(FieldVisitor& f) override {
         f("starting_point", starting_point);

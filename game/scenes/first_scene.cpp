@@ -11,9 +11,9 @@
 #include "game/core/consent.h"
 #include "game/core/save_notice.h"
 #include "game/core/scene_flow.h"
+#include "game/kit/art.h"
+#include "game/kit/widgets.h"
 #include "game/performance/device_adjusters.h"
-#include "game/scenes/art.h"
-#include "game/scenes/widgets.h"
 #include "platform/engine/ui.h"
 
 namespace sw::game {

@@ -10,9 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "game/kit/art.h"
+#include "game/kit/work_spot.h"
 #include "game/play/game_play_controller.h"
 #include "game/play/player_controls.h"
-#include "game/scenes/art.h"
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
 #include "game/worksite/collision_detector.h"
@@ -359,20 +360,7 @@ void pieces(LevelKit& k, const Stage& s, GameObject* g, Finish finish) {
 }
 
 void setKind(LevelHandler& lh, int vehicle) {
-    switch (vehicle) {
-    case VehicleIndex::Excavator: lh.isEscavator = true; break;
-    case VehicleIndex::ExcavatorHook: lh.IsEsacvatorHook = true; break;
-    case VehicleIndex::ForkLifter: lh.IsForkLifter = true; break;
-    case VehicleIndex::Dumper: lh.IsDumper = true; break;
-    case VehicleIndex::Roller: lh.IsRoller = true; break;
-    case VehicleIndex::Crane: lh.IsCrane = true; break;
-    case VehicleIndex::Driller: lh.IsDriller = true; break;
-    case VehicleIndex::Paver: lh.IsPaverMachine = true; break;
-    case VehicleIndex::WaterTruck: lh.IswaterTruck = true; break;
-    case VehicleIndex::PaintMachine: lh.IsPaintMachine = true; break;
-    case VehicleIndex::TruckTrailer: lh.IsTrailer = true; break;
-    default: break;
-    }
+    if (auto kind = machineKindOf(vehicle)) lh.kindFlag(*kind) = true;
 }
 
 void finishLooks(LevelKit& k, Finish f) {
@@ -403,6 +391,21 @@ void loadNote(LevelKit& k, const Plan& p) {
     case Load::Bricks: k.startLoad(LevelKit::Carry::Bricks); break;
     case Load::Concrete: k.startLoad(LevelKit::Carry::ConcreteBlocks); break;
     }
+}
+
+// Marks where the tools work, so the camera frames the tool and the place while the machine
+// stands near it: the carry, crane and tip zones, and the pieces a tool works on.
+void markWorkSpots(GameObject& o) {
+    const std::string_view name = o.name;
+    const bool zone = name.starts_with("pickup_zone") || name.starts_with("drop_zone") ||
+                      name.starts_with("tip_zone_") || name == "crane_zone";
+    const bool piece = name != "start_line" && (o.tag == "stones" || o.tag == "plainroad" || o.tag == "plainer" ||
+                                                o.tag == "wetsand" || o.tag == "tutorial");
+    if (zone || piece) {
+        auto* spot = o.addComponent<WorkSpot>();
+        if (const auto* box = o.getComponent<BoxCollider>()) spot->radius = 0.5f * std::max(box->size().x, box->size().z);
+    }
+    for (int i = 0; i < o.childCount(); ++i) markWorkSpots(*o.child(i));
 }
 
 }  // namespace
@@ -487,6 +490,7 @@ void build(LevelKit& k, const Plan& p) {
         done = total;
     }
     d.build(k.scenery(), "Dressing");
+    markWorkSpots(*k.level);
 }
 
 std::vector<LevelBuilder> builders(const std::vector<Plan>& plans) {

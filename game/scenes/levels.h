@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "game/kit/art.h"
 #include "game/play/level_handler.h"
-#include "game/scenes/art.h"
 #include "platform/engine/color.h"
 #include "platform/engine/engine.h"
 

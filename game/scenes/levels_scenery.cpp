@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/kit/art.h"
 #include "game/play/game_play_controller.h"
-#include "game/scenes/art.h"
 #include "game/scenes/levels.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/log.h"

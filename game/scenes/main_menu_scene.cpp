@@ -17,13 +17,13 @@
 #include "game/effects/timed_effects.h"
 #include "game/effects/tween_components.h"
 #include "game/effects/ui_marks.h"
+#include "game/kit/art.h"
+#include "game/kit/widgets.h"
 #include "game/menu/garage_scroller.h"
 #include "game/menu/main_menu_handler.h"
 #include "game/menu/spinner.h"
-#include "game/scenes/art.h"
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
-#include "game/scenes/widgets.h"
 #include "platform/driving/vehicle_tuning.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/render.h"
@@ -481,8 +481,8 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
     m.select_sprite = highlight;
 }
 
-void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, DailyBonus& db) {
-    // Loading screen.
+// The loading screen: the backdrop, its caption and the bar the handler fills.
+void buildLoadingPage(Kit& k, GameObject* canvas, MainMenuHandler& m) {
     GameObject* loading = k.backdrop(canvas, "loadingscreen", 0.45f);
     k.text(loading, "Label", "LOADING...", 70);
     GameObject* trough = k.centred(loading, "BarTrough", {0, -200}, {1220, 60});
@@ -494,8 +494,10 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     loading->setActive(false);
     m.loadingscreen = Ref<GameObject>(loading);
     m.loadingfillerimg = Ref<Image>(barImg);
+}
 
-    // Avatar and name entry.
+// Avatar and name entry.
+void buildAvatarPage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
     GameObject* avatars = k.panel(canvas, "avatarPanel", kVeil);
     k.backing(avatars, {0, 0}, {1840, 1040});
     GameObject* at = k.rect(avatars, "Title", {0.5f, 1}, {0, -36 - kTopBannerStrip}, {1200, 100});
@@ -526,8 +528,10 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     k.button(avatars, "UserDPShow", "OK", {0, -360}, {300, 120}, call(h, &MainMenuHandler::UserDPShow));
     avatars->setActive(false);
     m.avatarPanel = Ref<GameObject>(avatars);
+}
 
-    // Profile: the player's card on a solid backing, so the menu does not show through it.
+// Profile: the player's card on a solid backing, so the menu does not show through it.
+void buildProfilePage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
     GameObject* profile = k.panel(canvas, "profile_panel", kVeil);
     k.backing(profile, {0, 0}, {1840, 1040});
     GameObject* pt = k.rect(profile, "Title", {0.5f, 1}, {0, -36 - kTopBannerStrip}, {1200, 100});
@@ -561,8 +565,10 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
              kButton, {0, 1});
     profile->setActive(false);
     m.profile_panel = Ref<GameObject>(profile);
+}
 
-    // Daily bonus panel: seven coin entries in day order.
+// Daily bonus panel: seven coin entries in day order.
+void buildBonusPage(Kit& k, GameObject* canvas, DailyBonus& db) {
     GameObject* bonus = k.panel(canvas, "dailyBonusUIObject", kVeil);
     k.backing(bonus, {0, 0}, {1840, 1040});
     GameObject* bt = k.rect(bonus, "Title", {0.5f, 1}, {0, -36 - kTopBannerStrip}, {1200, 100});
@@ -594,8 +600,10 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     });
     bonus->setActive(false);
     db.dailyBonusUIObject = Ref<GameObject>(bonus);
+}
 
-    // Effects and dialogs.
+// The celebrations (coin burst, confetti) and the dialogs over every page.
+void buildEffectsAndDialogs(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
     // Coins burst from the claimed card (the bonus sets the origin) and rain down.
     GameObject* particles = k.fill(canvas, "bonusparticles");
     auto* coinsBurst = particles->addComponent<ParticleBurst>();
@@ -655,6 +663,15 @@ void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, Da
     });
     noReward->setActive(false);
     m.no_reward_Panel = Ref<GameObject>(noReward);
+}
+
+// The pages over the menu, in drawing order.
+void buildOverlays(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, DailyBonus& db) {
+    buildLoadingPage(k, canvas, m);
+    buildAvatarPage(k, canvas, m, h);
+    buildProfilePage(k, canvas, m, h);
+    buildBonusPage(k, canvas, db);
+    buildEffectsAndDialogs(k, canvas, m, h);
 }
 
 }  // namespace

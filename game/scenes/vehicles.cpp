@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game/audio/machine_sound.h"
+#include "game/kit/art.h"
 #include "game/play/player_controls.h"
-#include "game/scenes/art.h"
 #include "game/scenes/levels.h"
 #include "game/worksite/traffic.h"
 #include "platform/engine/physics.h"
@@ -83,7 +83,7 @@ GameObject* load(Engine& e, GameObject* parent, const std::string& name, const V
 }
 
 // Turret, boom, stick and bucket; the hook variant adds a hook beside the bucket (hidden).
-GameObject* excavator(Engine& e, GameObject* parent, const std::string& name, bool withHook) {
+GameObject* excavator(Engine& e, GameObject* parent, const char* name, bool withHook) {
     const art::Paint paint = art::vehiclePaint(e, "Excavator", kYellow);
     Chassis c = chassis(e, parent, name, {2.4f, 0.7f, 3.4f}, paint, 2000, true);
     PlayerControls& pc = *c.pc;
@@ -129,9 +129,9 @@ GameObject* excavator(Engine& e, GameObject* parent, const std::string& name, bo
     return c.root;
 }
 
-GameObject* forkLifter(Engine& e, GameObject* parent) {
+GameObject* forkLifter(Engine& e, GameObject* parent, const char* name) {
     const art::Paint paint = art::vehiclePaint(e, "ForkLifter", kOrange);
-    Chassis c = chassis(e, parent, "ForkLifter", {1.4f, 0.9f, 2.4f}, paint, 1500, false);
+    Chassis c = chassis(e, parent, name, {1.4f, 0.9f, 2.4f}, paint, 1500, false);
     PlayerControls& pc = *c.pc;
     GameObject* guard = node(e, c.root, "Cab", {0, 1.95f, -0.3f});
     art::lookGuard(e, guard, {1.2f, 1.2f, 1.2f}, paint);
@@ -149,9 +149,9 @@ GameObject* forkLifter(Engine& e, GameObject* parent) {
     return c.root;
 }
 
-GameObject* dumper(Engine& e, GameObject* parent) {
+GameObject* dumper(Engine& e, GameObject* parent, const char* name) {
     const art::Paint paint = art::vehiclePaint(e, "Dumper", kOrange);
-    Chassis c = chassis(e, parent, "Dumper", {2.2f, 0.6f, 4.2f}, paint, 2500, false);
+    Chassis c = chassis(e, parent, name, {2.2f, 0.6f, 4.2f}, paint, 2500, false);
     PlayerControls& pc = *c.pc;
     cab(e, c.root, {0, 1.95f, 1.4f}, paint, {1.6f, 1.2f, 1.2f});
     GameObject* bed = node(e, c.root, "dumper", {0, 1.4f, -1.9f});
@@ -171,18 +171,18 @@ GameObject* dumper(Engine& e, GameObject* parent) {
     return c.root;
 }
 
-GameObject* roller(Engine& e, GameObject* parent) {
+GameObject* roller(Engine& e, GameObject* parent, const char* name) {
     const art::Paint paint = art::vehiclePaint(e, "Roller", kYellow);
-    Chassis c = chassis(e, parent, "Roller", {1.8f, 0.8f, 3.0f}, paint, 3000, false);
+    Chassis c = chassis(e, parent, name, {1.8f, 0.8f, 3.0f}, paint, 3000, false);
     cab(e, c.root, {0, 2.0f, -0.6f}, paint, {1.3f, 1.2f, 1.2f});
     GameObject* drum = node(e, c.root, "Drum", {0, 0.7f, 1.9f}, {0, 0, 90});
     art::lookDrum(e, drum, 0.7f, 2.0f, paint);
     return c.root;
 }
 
-GameObject* crane(Engine& e, GameObject* parent) {
+GameObject* crane(Engine& e, GameObject* parent, const char* name) {
     const art::Paint paint = art::vehiclePaint(e, "Crane", kYellow);
-    Chassis c = chassis(e, parent, "Crane", {2.4f, 0.8f, 5.0f}, paint, 4000, false);
+    Chassis c = chassis(e, parent, name, {2.4f, 0.8f, 5.0f}, paint, 4000, false);
     PlayerControls& pc = *c.pc;
     cab(e, c.root, {-0.6f, 1.9f, 1.9f}, paint, {1.0f, 1.1f, 1.1f});
     GameObject* boom = node(e, c.root, "Boom", {0.4f, 1.6f, -1.0f}, {-40, 0, 0});
@@ -203,9 +203,9 @@ GameObject* crane(Engine& e, GameObject* parent) {
     return c.root;
 }
 
-GameObject* driller(Engine& e, GameObject* parent) {
+GameObject* driller(Engine& e, GameObject* parent, const char* name) {
     const art::Paint paint = art::vehiclePaint(e, "Driller", kOrange);
-    Chassis c = chassis(e, parent, "Driller", {2.2f, 0.7f, 3.6f}, paint, 2500, true);
+    Chassis c = chassis(e, parent, name, {2.2f, 0.7f, 3.6f}, paint, 2500, true);
     PlayerControls& pc = *c.pc;
     GameObject* base = node(e, c.root, "driller_Escavator_Base", {0, 1.25f, 0});
     art::lookTurret(e, base, {2.0f, 0.3f, 2.0f}, paint);
@@ -222,35 +222,35 @@ GameObject* driller(Engine& e, GameObject* parent) {
     return c.root;
 }
 
-GameObject* paver(Engine& e, GameObject* parent) {
+GameObject* paver(Engine& e, GameObject* parent, const char* name) {
     const art::Paint paint = art::vehiclePaint(e, "Paver", kYellow);
-    Chassis c = chassis(e, parent, "Paver", {2.4f, 0.8f, 3.2f}, paint, 3000, true);
+    Chassis c = chassis(e, parent, name, {2.4f, 0.8f, 3.2f}, paint, 3000, true);
     art::lookGuard(e, node(e, c.root, "Cab", {0, 2.0f, -0.4f}), {1.2f, 1.2f, 1.2f}, paint);
     art::lookHopper(e, node(e, c.root, "Hopper", {0, 1.5f, 1.8f}), {2.4f, 0.6f, 1.0f}, paint);
     art::lookScreed(e, node(e, c.root, "Screed", {0, 0.3f, -1.9f}), {3.0f, 0.3f, 0.6f}, paint);
     return c.root;
 }
 
-GameObject* waterTruck(Engine& e, GameObject* parent) {
+GameObject* waterTruck(Engine& e, GameObject* parent, const char* name) {
     const art::Paint paint = art::vehiclePaint(e, "WaterTruck", kWaterBlue);
-    Chassis c = chassis(e, parent, "WaterTruck", {2.2f, 0.6f, 5.0f}, paint, 3000, false);
+    Chassis c = chassis(e, parent, name, {2.2f, 0.6f, 5.0f}, paint, 3000, false);
     cab(e, c.root, {0, 1.95f, 1.8f}, paint, {1.8f, 1.2f, 1.2f});
     art::lookWaterTank(e, node(e, c.root, "Tank", {0, 1.9f, -0.8f}), 0.95f, 3.2f, paint);
     art::lookSprayBar(e, node(e, c.root, "SprayBar", {0, 0.55f, -2.7f}), 2.4f);
     return c.root;
 }
 
-GameObject* paintMachine(Engine& e, GameObject* parent) {
+GameObject* paintMachine(Engine& e, GameObject* parent, const char* name) {
     const art::Paint paint = art::vehiclePaint(e, "PaintMachine", kWhite);
-    Chassis c = chassis(e, parent, "PaintMachine", {1.4f, 0.6f, 2.0f}, paint, 800, false);
+    Chassis c = chassis(e, parent, name, {1.4f, 0.6f, 2.0f}, paint, 800, false);
     art::lookPaintRig(e, node(e, c.root, "PaintTank", {0, 1.5f, -0.3f}), paint);
     art::lookNozzle(e, node(e, c.root, "Nozzle", {0.6f, 0.4f, 1.0f}), 0.5f);
     return c.root;
 }
 
-GameObject* truckTrailer(Engine& e, GameObject* parent) {
+GameObject* truckTrailer(Engine& e, GameObject* parent, const char* name) {
     const art::Paint paint = art::vehiclePaint(e, "TruckTrailer", kRed);
-    Chassis c = chassis(e, parent, "TruckTrailer", {2.2f, 0.6f, 3.0f}, paint, 3500, false);
+    Chassis c = chassis(e, parent, name, {2.2f, 0.6f, 3.0f}, paint, 3500, false);
     PlayerControls& pc = *c.pc;
     cab(e, c.root, {0, 1.95f, 0.8f}, paint, {2.0f, 1.2f, 1.2f});
     GameObject* trailer = node(e, c.root, "Trailer", {0, 1.3f, -3.2f});
@@ -290,18 +290,16 @@ void ExcavatorArm::lateUpdate() {
 }
 
 std::vector<GameObject*> buildVehicleTemplates(Engine& engine, GameObject* parent) {
-    std::vector<GameObject*> out(VehicleIndex::Count, nullptr);
-    out[VehicleIndex::Excavator] = excavator(engine, parent, "Excavator", false);
-    out[VehicleIndex::ExcavatorHook] = excavator(engine, parent, "ExcavatorHook", true);
-    out[VehicleIndex::ForkLifter] = forkLifter(engine, parent);
-    out[VehicleIndex::Dumper] = dumper(engine, parent);
-    out[VehicleIndex::Roller] = roller(engine, parent);
-    out[VehicleIndex::Crane] = crane(engine, parent);
-    out[VehicleIndex::Driller] = driller(engine, parent);
-    out[VehicleIndex::Paver] = paver(engine, parent);
-    out[VehicleIndex::WaterTruck] = waterTruck(engine, parent);
-    out[VehicleIndex::PaintMachine] = paintMachine(engine, parent);
-    out[VehicleIndex::TruckTrailer] = truckTrailer(engine, parent);
+    using Build = GameObject* (*)(Engine&, GameObject*, const char*);
+    // By MachineKind.
+    static constexpr Build kBuild[kMachineKinds] = {
+        [](Engine& e, GameObject* p, const char* n) { return excavator(e, p, n, false); },
+        [](Engine& e, GameObject* p, const char* n) { return excavator(e, p, n, true); },
+        forkLifter, dumper, roller, crane, driller, paver, waterTruck, paintMachine, truckTrailer,
+    };
+    std::vector<GameObject*> out;
+    for (int i = 0; i < kMachineKinds; ++i)
+        out.push_back(kBuild[i](engine, parent, machineInfo(static_cast<MachineKind>(i)).templateName));
     return out;
 }
 

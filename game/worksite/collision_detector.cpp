@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "game/audio/sound_manager.h"
 #include "game/play/game_play_controller.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/log.h"
@@ -124,15 +123,10 @@ bool CollisionDetector::vehicleIndexValid() const {
 void CollisionDetector::parkingSwap() {
     if (!vehicleIndexValid()) return;
     GamePlayController* g = work::controller();
-    setActive(g->current_vehicle, false);
-    setPanel(5, false, "parking swap");
+    // The hand-over stops the first machine's tools and shows exactly the new one's pads; the
+    // hand-over panel (9) holds none of its own.
+    g->HandOver(vehicleIndex);
     setPanel(9, true, "parking swap");
-    if (auto* sb = SoundManager_Script::instance.get()) sb->LifterSound(false);
-    GameObject* v = g->SpawnVehicle(vehicleIndex);
-    g->current_vehicle = Ref<GameObject>(v);
-    g->lh->vehicleindex = vehicleIndex;
-    // SpawnVehicle points the camera rig, the driving controls and the minimap at the new vehicle.
-    g->currentPlayerControl = Ref<PlayerControls>(v ? v->getComponent<PlayerControls>() : nullptr);
     if (PlayerControls* pc = g->currentPlayerControl.get()) setActive(pc->vehicle, true);
     deactivateGrandparent();
 }
@@ -227,17 +221,12 @@ void CollisionDetector::handCheck(Collider&) {
 void CollisionDetector::InstantiateNewVehicle() {
     if (!vehicleIndexValid()) return;
     GamePlayController* g = work::controller();
-    setActive(g->current_vehicle, false);
-    setPanel(0, false, "hand-over");
     setActive(g->Objective_Panel, true);
     g->TypeTextDelay(g->lh->secondobjective);
     g->lh->isTwovehicles = false;
-    setPanel(2, true, "hand-over");
     setActive(nextcheckpoint, true);
-    if (auto* sb = SoundManager_Script::instance.get()) sb->LifterSound(false);
-    GameObject* v = g->SpawnVehicle(vehicleIndex);
-    g->current_vehicle = Ref<GameObject>(v);
-    g->currentPlayerControl = Ref<PlayerControls>(v ? v->getComponent<PlayerControls>() : nullptr);
+    // The new machine's own panel, not a fixed one: a truck taking the bricks shows no bed.
+    g->HandOver(vehicleIndex);
     if (isbricks)
         if (PlayerControls* pc = g->currentPlayerControl.get()) setActive(pc->bricksblock, true);
 }

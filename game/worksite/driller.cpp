@@ -120,7 +120,8 @@ void Driller::onTriggerEnter(Collider& other) {
     } else {
         g->EnableProgressBar();
     }
-    setActive(g->tutorial_img, true);
+    // Not over the closing cutscene: the drill that was on when it got here has just ended the level.
+    if (!g->levelcompletecheck) setActive(g->tutorial_img, true);
 }
 
 void Driller::fields(FieldVisitor& f) {

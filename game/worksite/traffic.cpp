@@ -1,5 +1,7 @@
 #include "game/worksite/traffic.h"
 
+#include <cmath>
+
 #include "game/play/game_play_controller.h"
 #include "platform/driving/car_controller.h"
 #include "platform/engine/log.h"
@@ -84,13 +86,13 @@ void RotateTrack::update() {
     CarController* car = car_.get();
     MeshRenderer* r = renderer_.get();
     if (!car || !r) return;
+    // By the speed the machine really has, not by its pedals: a reverse drive (throttle -1, brake
+    // off) runs the belt backwards, a braked slide runs it as far as it slides.
     const float s = car->forwardSpeedKmh();
-    const float b = car->brakeInput();
-    const float t = static_cast<float>(engine().time().time);
-    // In this order: full brake wins over the forward scroll, and a slow roll leaves it where it is.
-    if (s > kStill) r->material()->setMainTextureOffset({0, -kScroll * t});
-    if (s < -kStill && b == 1) r->material()->setMainTextureOffset({0, kScroll * t});
-    if (b == 1) r->material()->setMainTextureOffset({0, kScroll * t});
+    if (std::fabs(s) <= kStill) return;
+    scroll_ -= s / 3.6f * static_cast<float>(engine().time().deltaTime) * kScrollPerMetre;
+    scroll_ = std::remainder(scroll_, 1.0f);  // one texture length: the picture repeats
+    r->material()->setMainTextureOffset({0, scroll_});
 }
 
 void RotateTrack::fields(FieldVisitor& f) {

@@ -59,8 +59,10 @@ private:
 class RotateTrack : public Component {
     SW_COMPONENT(RotateTrack)
 public:
-    static constexpr float kScroll = 4.0f;
-    static constexpr float kStill = 0.1f;
+    // Texture lengths the belt moves per metre the machine travels: the treads run with the
+    // machine's measured speed, backwards as well as forwards, and stand still with it.
+    static constexpr float kScrollPerMetre = 1.0f;
+    static constexpr float kStill = 0.1f;  // km/h below which the belt stands
 
     void start() override;
     void update() override;
@@ -69,6 +71,7 @@ public:
 private:
     Ref<CarController> car_;
     Ref<MeshRenderer> renderer_;
+    float scroll_ = 0;
 };
 
 class rotatingyaxis : public Component {

@@ -513,6 +513,10 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
     auto m = std::make_unique<Impl>();
     m->opts = opts;
     if (!hostRemembersGeometry()) m->opts.rememberGeometry = false;
+    // The window's own pixels, when a frame is scaled into them on the CPU, go to the window
+    // system as they are: SDL's default would draw them through a GL pass of its own, the very
+    // cost the scaling avoids.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) *why = std::string("no video: ") + SDL_GetError();
         return nullptr;
@@ -570,6 +574,19 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
     host.proc = [](const char* n) { return SDL_GL_GetProcAddress(n); };
     host.drawableSize = [raw](int& dw, int& dh) { raw->drawableSize(dw, dh); };
     host.present = [raw] { SDL_GL_SwapWindow(raw->window); };
+    if (opts.scaleOnCpu && !webFrameLoop()) {
+        host.windowPixels = [raw](PixelView& px, bool& blueFirst) {
+            SDL_Surface* s = SDL_GetWindowSurface(raw->window);
+            if (!s || SDL_MUSTLOCK(s) || s->format->BytesPerPixel != 4) return false;
+            Uint32 f = s->format->format;
+            if (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) blueFirst = true;
+            else if (f == SDL_PIXELFORMAT_BGR888 || f == SDL_PIXELFORMAT_ABGR8888) blueFirst = false;
+            else return false;
+            px = {static_cast<uint8_t*>(s->pixels), s->w, s->h, s->pitch};
+            return true;
+        };
+        host.presentPixels = [raw] { SDL_UpdateWindowSurface(raw->window); };
+    }
     std::string glWhy;
     auto backend = GlBackend::create(std::move(host), &glWhy);
     if (!backend) {

@@ -41,6 +41,10 @@ struct DesktopOptions {
     // surface set at the render size (benchmarks on an offscreen window); frames are drawn at the
     // render size and the scaling to the window's size is left to that display.
     bool displayScales = false;
+    // A frame drawn smaller than the window (a quality level's row cap) is read back and scaled
+    // into the window on the CPU (frame_scaler.h) instead of by a GL pass over the whole window,
+    // which a software renderer pays dearly for. Off: the GL blit (to compare the two).
+    bool scaleOnCpu = true;
     // A software renderer's threads each get a core of their own from the process's allowed set
     // (rasteriser_threads.h): only for a process that owns its cores, such as a benchmark.
     bool spreadRasteriser = false;

@@ -8,13 +8,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <map>
 #include <unordered_map>
 
 #include "platform/desktop/glsl.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/log.h"
-#include "platform/engine/physics.h"
 #include "platform/engine/ui.h"
 
 extern "C" int stbi_write_png(char const* filename, int w, int h, int comp, const void* data, int stride_in_bytes);
@@ -404,10 +402,6 @@ MeshKind kindOf(const Material& m) {
 
 Vec3 v3(float x, float y, float z) { return {x, y, z}; }
 float len3(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-Vec3 norm3(const Vec3& v) {
-    float l = len3(v);
-    return l > 1e-6f ? Vec3{v.x / l, v.y / l, v.z / l} : Vec3{0, -1, 0};
-}
 uint32_t packColor(const Color& c) {
     return IM_COL32(toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
 }
@@ -462,6 +456,8 @@ struct GlBackend::Impl {
     GLuint white = 0, black = 0;
     GLuint fbo = 0, fboColor = 0, fboDepth = 0;
     GLuint target = 0;  // the framebuffer this frame is drawn into: fbo, or the window's (0)
+    std::unique_ptr<FrameScaler> scaler;  // made with the first frame scaled on the CPU
+    std::vector<uint8_t> readBuf;         // that frame, read back
     bool directToWindow = false;
     bool displayScales = false;
     int fbW = 0, fbH = 0;    // the size this frame is drawn at
@@ -508,7 +504,7 @@ struct GlBackend::Impl {
     void freeMesh(GpuMesh& g);
     void prune();
     bool ensureFramebuffer(int w, int h);
-    void drawScene(Engine& e, const FrameList& list);
+    void drawScene(const FrameList& list);
     bool drawIntoTarget(ViewTarget& t, int which, int w, int h);
     void freeTarget(ViewTarget& t);
     void drawPicture(GLuint tex, int x, int y, int w, int h, int viewW, int viewH, GLenum filter);
@@ -516,8 +512,8 @@ struct GlBackend::Impl {
     bool opaqueImage(const Ui& ui, const Drawable& d, Engine& e);
     // cleared: the target was just cleared to this camera's clear (colour and depth), so the
     // camera need not clear again.
-    void drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh,
-                    bool cleared = false);
+    void drawCamera(const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh, bool cleared = false);
+    bool presentScaledOnCpu(int dw, int dh);
     void drawUi(Engine& e, int firstDrawable);
     void drawImage(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
     void drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
@@ -827,7 +823,7 @@ bool GlBackend::Impl::ensureFramebuffer(int w, int h) {
     return true;
 }
 
-void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
+void GlBackend::Impl::drawScene(const FrameList& list) {
     // A full-screen camera that clears hides every camera below it: start there.
     size_t first = 0;
     for (size_t i = 0; i < list.cameras.size(); ++i) {
@@ -870,7 +866,7 @@ void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
         }
         int which = t.shown < 0 ? 0 : 1 - t.shown;
         if (drawIntoTarget(t, which, p.w, p.h)) {
-            drawCamera(e, list, *p.cv, 0, 0, p.w, p.h);
+            drawCamera(list, *p.cv, 0, 0, p.w, p.h);
             t.drawnAt = frames;
             if (t.shown < 0 || target != 0) t.shown = which;
             else t.fresh = which;
@@ -890,11 +886,30 @@ void GlBackend::Impl::drawScene(Engine& e, const FrameList& list) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     for (const Placed& p : placed) {
         if (!p.own) {
-            drawCamera(e, list, *p.cv, p.x, p.y, p.w, p.h, &p == &placed.front());
+            drawCamera(list, *p.cv, p.x, p.y, p.w, p.h, &p == &placed.front());
             continue;
         }
         if (p.own->shown >= 0) drawPicture(p.own->pic[p.own->shown].color, p.x, p.y, p.w, p.h, fbW, fbH, GL_NEAREST);
     }
+}
+
+// The finished frame in fbo read back and scaled into the window's own pixels, then shown;
+// false (nothing done) when the host has no such pixels, so the GL blit does it.
+bool GlBackend::Impl::presentScaledOnCpu(int dw, int dh) {
+    if (!host.windowPixels || !host.presentPixels) return false;
+    PixelView win;
+    bool blueFirst = false;
+    if (!host.windowPixels(win, blueFirst) || win.width != dw || win.height != dh) return false;
+    readBuf.resize(static_cast<size_t>(fbW) * static_cast<size_t>(fbH) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, fbW, fbH, blueFirst ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, readBuf.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!scaler) scaler = std::make_unique<FrameScaler>();
+    scaler->scale({readBuf.data(), fbW, fbH, fbW * 4}, win);
+    haveFrame = true;
+    host.presentPixels();
+    return true;
 }
 
 // A picture copied into the bound framebuffer's rectangle (x, y, w, h; GL's rows from the bottom)
@@ -972,7 +987,7 @@ void GlBackend::Impl::freeTarget(ViewTarget& t) {
     t = ViewTarget{};
 }
 
-void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh,
+void GlBackend::Impl::drawCamera(const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh,
                                   bool cleared) {
     const Camera& cam = *cv.camera;
     const RenderSettings* rs = list.settings;
@@ -1033,16 +1048,8 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
         glDepthMask(GL_TRUE);
     };
 
-    // The light: the first directional one, else a high morning sun.
-    Vec3 lightDir = norm3(v3(0.35f, -0.85f, 0.4f));
-    Color lightColor = Color::gray(0.85f);
-    for (const Light* l : list.lights) {
-        if (l && l->type == LightType::Directional) {
-            lightDir = norm3(l->direction());
-            lightColor = l->color * l->intensity;
-            break;
-        }
-    }
+    const Vec3& lightDir = list.sun.direction;
+    const Color& lightColor = list.sun.color;
     Color ambient = rs ? rs->ambientLight : Color::gray(0.4f);
 
     float view3[9];
@@ -1094,10 +1101,6 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
         float dist;
     };
     std::vector<Ready> opaque, blended;
-    struct Blob {
-        Vec3 min{FLT_MAX, FLT_MAX, FLT_MAX}, max{-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    };
-    std::map<const GameObject*, Blob> blobs;
     for (const DrawItem& item : list.items) {
         const GpuMesh* g = mesh(item);
         if (!g) continue;
@@ -1115,19 +1118,6 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
             continue;
         bool transparent = item.material->color().a < 0.99f;
         (transparent ? blended : opaque).push_back({&item, g, dist});
-        // Bodies get a soft blob under them: cheap, and it grounds the machines.
-        if (costs.blobShadows && item.renderer && item.renderer->castShadows && !transparent) {
-            if (const Rigidbody* rb = item.renderer->gameObject().getComponentInParent<Rigidbody>()) {
-                Blob& b = blobs[&rb->gameObject()];
-                for (int k = 0; k < 8; ++k) {
-                    Vec3 corner{k & 1 ? g->bounds.max.x : g->bounds.min.x, k & 2 ? g->bounds.max.y : g->bounds.min.y,
-                                k & 4 ? g->bounds.max.z : g->bounds.min.z};
-                    Vec3 p = w.transformPoint(corner);
-                    b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y), std::min(b.min.z, p.z)};
-                    b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y), std::max(b.max.z, p.z)};
-                }
-            }
-        }
     }
 
     auto drawItem = [&](const Ready& rd) {
@@ -1179,7 +1169,7 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    if (!blobs.empty()) {
+    if (!list.shadows.empty()) {
         glDisable(GL_CULL_FACE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-2.0f, -2.0f);
@@ -1187,20 +1177,9 @@ void GlBackend::Impl::drawCamera(Engine& e, const FrameList& list, const CameraV
         glUniform4f(u.color, 0, 0, 0, 0.45f);
         glUniform4f(u.uvST, 1, 1, 0, 0);
         glBindVertexArray(blob.vao);
-        Physics* physics = e.moduleIfPresent<Physics>();
-        for (auto& [obj, b] : blobs) {
-            Vec3 size = b.max - b.min;
-            if (size.x > 30 || size.z > 30 || size.x <= 0 || size.z <= 0) continue;
-            Vec3 centre{(b.min.x + b.max.x) * 0.5f, b.min.y, (b.min.z + b.max.z) * 0.5f};
-            // On the ground below the body when the world says where that is (wheels sink in a
-            // little, and a body in the air casts its shadow down on what lies below).
-            if (physics) {
-                RaycastHit hit = physics->raycast({centre.x, b.min.y + 0.3f, centre.z}, {0, -1, 0}, 30.0f);
-                const Rigidbody* own = hit ? hit.collider->gameObject().getComponentInParent<Rigidbody>() : nullptr;
-                if (hit && (!own || &own->gameObject() != obj)) centre.y = hit.point.y;
-            }
-            centre.y += 0.03f;
-            Mat4 model = Mat4::trs(centre, Quat{}, v3(size.x * 1.25f, 1, size.z * 1.25f));
+        for (const BlobShadow& b : list.shadows) {
+            if (!visible(b.centre, 0.5f * std::sqrt(b.sizeX * b.sizeX + b.sizeZ * b.sizeZ))) continue;
+            Mat4 model = Mat4::trs(b.centre, Quat{}, v3(b.sizeX, 1, b.sizeZ));
             glUniformMatrix4fv(u.model, 1, GL_FALSE, model.m);
             glDrawElements(GL_TRIANGLES, blob.count, GL_UNSIGNED_INT, nullptr);
         }
@@ -1511,7 +1490,7 @@ void GlBackend::renderFrame(Engine& engine) {
     // UI at the window's own size, so that is what happens (only a pixel-doubling one is cheaper).
     m.fbW = dw;
     m.fbH = dh;
-    FrameList list = engine.module<Rendering>().gather();
+    FrameList list = engine.module<Rendering>().gather({m.costs.blobShadows});
     int cover = m.uiCover(engine);
     bool scaledByDisplay = m.directToWindow && m.displayScales;
     bool direct = m.directToWindow && (scaledByDisplay || (w == dw && h == dh) ||
@@ -1531,13 +1510,18 @@ void GlBackend::renderFrame(Engine& engine) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, m.target);
     if (cover < 0) {
-        m.drawScene(engine, list);
+        m.drawScene(list);
     } else {
         glViewport(0, 0, w, h);
         glDisable(GL_SCISSOR_TEST);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
     m.drawUi(engine, std::max(cover, 0));
+    if (!direct && m.presentScaledOnCpu(dw, dh)) {
+        ++m.frames;
+        if (m.frames % 300 == 0) m.prune();
+        return;
+    }
     if (!direct) {
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);

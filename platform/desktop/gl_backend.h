@@ -1,7 +1,8 @@
 // Inside the desktop backend: the OpenGL 3.3 renderer of the scene and the UI (ImGui draw lists
 // as the 2D and text renderer). It draws into an offscreen framebuffer at the render scale, then
-// copies that to the window; screenshots read the offscreen framebuffer, so they hold exactly the
-// last frame, UI included.
+// copies that to the window: when the host gives the window's own pixels, by reading the frame
+// back and scaling it on the CPU (frame_scaler.h), else by a GL blit. Screenshots read the
+// offscreen framebuffer, so they hold exactly the last frame, UI included.
 //
 // Rules of use: create() needs a current GL 3.3 context; the backend must be destroyed while that
 // context is still current. Main thread only.
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/frame_scaler.h"
 #include "platform/engine/render.h"
 
 namespace sw {
@@ -22,6 +24,11 @@ public:
         std::function<void*(const char*)> proc;                   // GL entry points
         std::function<void(int& w, int& h)> drawableSize;         // window pixels
         std::function<void()> present;                            // swap buffers
+        // Optional, for frames smaller than the window: the window's own pixels (four bytes a
+        // pixel, rows from the top) and whether they are blue first; false when there are none.
+        // A frame written there is shown by presentPixels instead of present.
+        std::function<bool(PixelView& pixels, bool& blueFirst)> windowPixels;
+        std::function<void()> presentPixels;
     };
     static std::unique_ptr<GlBackend> create(Host host, std::string* why);
     ~GlBackend() override;

@@ -6,6 +6,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 #include "platform/engine/ui.h"
 
 namespace sw {
@@ -42,6 +43,15 @@ GameObject* CameraRig::playerCamera() const {
 void CameraRig::showWork(GameObject* part) {
     if (!part) return;
     part_ = Ref<GameObject>(part);
+    hasPlace_ = false;
+    sinceWork_ = 0;
+}
+
+void CameraRig::showWork(GameObject* part, const Vec3& place) {
+    if (!part) return;
+    part_ = Ref<GameObject>(part);
+    place_ = place;
+    hasPlace_ = true;
     sinceWork_ = 0;
 }
 
@@ -145,10 +155,21 @@ void CameraRig::placeCamera(float dt) {
     Vec3 focus = self.position() + up * lookHeight;
     float reachWanted = distance;
     if (part && work_ > 0) {
+        // The middle of what has to be in the picture, and far enough back that all of it is:
+        // the sphere round those points fits the narrower half-angle of the view.
         const Vec3 p = part->position();
-        focus = focus + (lerp(middle, p, 0.5f) - middle) * work_;
-        const float span = (p - middle).length();
-        reachWanted += (std::max(distance * 0.85f, 5.0f + span * 1.4f) - distance) * work_;
+        Vec3 goal = lerp(middle, p, 0.5f);
+        float span = (p - middle).length() * 0.5f;
+        if (hasPlace_) {
+            goal = (middle + p + place_) * (1.0f / 3.0f);
+            span = std::max({(middle - goal).length(), (p - goal).length(), (place_ - goal).length()});
+        }
+        focus = focus + (goal - middle) * work_;
+        const Camera* lens = cam->getComponent<Camera>();
+        const float halfFov = clampf((lens ? lens->fieldOfView : 60.0f) * 0.5f, 10.0f, 80.0f) * kDeg2Rad;
+        // Room round the sphere as well: the machine's own bulk stands in front of its middle.
+        const float fits = 5.0f + span * 1.6f / std::tan(halfFov);
+        reachWanted += (std::max(distance * 0.85f, fits) - distance) * work_;
     }
     reachWanted *= zoom_;
     const float heading = self.eulerAngles().y;
@@ -161,6 +182,13 @@ void CameraRig::placeCamera(float dt) {
     float reach = reachWanted;
     if (auto* physics = engine().moduleIfPresent<Physics>()) {
         const Rigidbody* own = t->getComponent<Rigidbody>();
+        // The point looked at moves towards the work; it stays on this side of a wall, or the
+        // sweep out from it would start inside the wall and see nothing.
+        const Vec3 base = self.position() + up * lookHeight;
+        const Vec3 shift = focus - base;
+        if (const float len = shift.length(); len > 1e-3f)
+            if (RaycastHit hit = physics->sphereCast(base, probeRadius, shift * (1.0f / len), len, own))
+                focus = base + shift * (std::max(0.0f, hit.distance - probeRadius) / len);
         if (RaycastHit hit = physics->sphereCast(focus, probeRadius, dir, reachWanted, own))
             reach = std::max(std::min(hit.distance, reachWanted), 0.0f);
     }

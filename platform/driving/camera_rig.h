@@ -4,9 +4,10 @@
 // everything else has moved (lateUpdate); child 0 of child 0 of the rig is the player camera,
 // which the rig places itself each frame:
 //  - Chase view: behind the vehicle and above it, looking at a point over its middle.
-//  - Work view: while showWork(part) is called (every frame an arm control is held) and for
-//    workLinger seconds after, the camera eases to a higher view from behind and to the right of
-//    the machine, framing the vehicle and its working part together.
+//  - Work view: while showWork(part) is called (every frame an arm control is held, or the
+//    machine stands near its task) and for workLinger seconds after, the camera eases to a view
+//    workSide degrees round to the machine's right and workElevation degrees up, framing the
+//    vehicle and its working part together, and the task's place too when one is given.
 //  - Orbit and zoom: a drag that starts on free screen space (not on a control), or the mouse
 //    moved with its right button held, turns the view round the vehicle; orbitReturnAfter seconds
 //    after the last such input it eases back behind. Two fingers pinching, or the mouse wheel,
@@ -46,8 +47,10 @@ public:
     // The player camera object (child 0 of child 0), or nullptr when the scene lacks it.
     GameObject* playerCamera() const;
 
-    // Shows `part` working: call it every frame its control is held.
+    // Shows `part` working: call it every frame it works. With `place`, that world point (the
+    // zone the part works at) is framed as well.
     void showWork(GameObject* part);
+    void showWork(GameObject* part, const Vec3& place);
     // 0 in the chase view, 1 in the work view, in between while easing.
     float workBlend() const { return work_; }
     // Turns the view round the vehicle (degrees; positive yaw swings the camera to the right,
@@ -77,6 +80,8 @@ private:
 
     Ref<GameObject> target_;
     Ref<GameObject> part_;
+    Vec3 place_;
+    bool hasPlace_ = false;
     bool snap_ = true;
     Ref<GameObject> lastTarget_;
     Vec3 lastGoal_;

@@ -1,11 +1,13 @@
 #include "platform/engine/render.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <random>
 #include <utility>
 
 #include "platform/engine/log.h"
+#include "platform/engine/physics.h"
 #include "platform/engine/uniform.h"
 
 namespace sw {
@@ -663,7 +665,7 @@ std::vector<Camera*> Rendering::enabledCameras() {
     return out;
 }
 
-FrameList Rendering::gather() {
+FrameList Rendering::gather(const FrameRequest& request) {
     FrameList f;
     f.settings = &settings_;
     for (auto& r : renderers_) {
@@ -679,7 +681,64 @@ FrameList Rendering::gather() {
     for (Camera* c : enabledCameras()) f.cameras.push_back({c, c->viewMatrix(), c->gameObject().position()});
     for (auto& r : lights_)
         if (Light* l = r.get(); l && l->isActiveAndEnabled()) f.lights.push_back(l);
+    f.sun = {Vec3{0.35f, -0.85f, 0.4f}.normalized(), Color::gray(0.85f)};
+    for (const Light* l : f.lights) {
+        if (l->type == LightType::Directional) {
+            Vec3 d = l->direction().normalized();
+            f.sun = {d.length() > 0 ? d : Vec3{0, -1, 0}, l->color * l->intensity};
+            break;
+        }
+    }
+    if (request.blobShadows) placeShadows(f);
     return f;
+}
+
+// One shadow per body under which opaque, shadow-casting parts are drawn, as wide as their
+// bounds together, on the ground below it when the world says where that is (wheels sink in a
+// little, and a body in the air casts its shadow down on what lies below).
+void Rendering::placeShadows(FrameList& f) {
+    struct Extent {
+        const GameObject* body;
+        Vec3 min{FLT_MAX, FLT_MAX, FLT_MAX}, max{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    };
+    std::vector<Extent> bodies;
+    std::unordered_map<const GameObject*, size_t> index;
+    for (const DrawItem& item : f.items) {
+        const MeshRenderer* mr = item.renderer;
+        if (!mr || !mr->castShadows || item.material->color().a < 0.99f) continue;
+        const Rigidbody* rb = mr->gameObject().getComponentInParent<Rigidbody>();
+        if (!rb) continue;
+        MeshBounds& mb = meshBounds_[item.mesh];
+        if (mb.owner.lock() != mr->mesh || mb.revision != item.mesh->revision()) {
+            mb.owner = mr->mesh;
+            mb.revision = item.mesh->revision();
+            mb.bounds = item.mesh->bounds();
+        }
+        auto [at, fresh] = index.try_emplace(&rb->gameObject(), bodies.size());
+        if (fresh) bodies.push_back({&rb->gameObject()});
+        Extent& b = bodies[at->second];
+        const Bounds& mbb = mb.bounds;
+        for (int k = 0; k < 8; ++k) {
+            Vec3 corner{k & 1 ? mbb.max.x : mbb.min.x, k & 2 ? mbb.max.y : mbb.min.y, k & 4 ? mbb.max.z : mbb.min.z};
+            Vec3 p = item.world.transformPoint(corner);
+            b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y), std::min(b.min.z, p.z)};
+            b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y), std::max(b.max.z, p.z)};
+        }
+    }
+    Physics* physics = engine_.moduleIfPresent<Physics>();
+    for (const Extent& b : bodies) {
+        Vec3 size = b.max - b.min;
+        if (size.x > 30 || size.z > 30 || size.x <= 0 || size.z <= 0) continue;
+        Vec3 centre{(b.min.x + b.max.x) * 0.5f, b.min.y, (b.min.z + b.max.z) * 0.5f};
+        if (physics) {
+            RaycastHit hit = physics->raycast({centre.x, b.min.y + 0.3f, centre.z}, {0, -1, 0}, 30.0f);
+            const Rigidbody* own = hit ? hit.collider->gameObject().getComponentInParent<Rigidbody>() : nullptr;
+            if (hit && (!own || &own->gameObject() != b.body)) centre.y = hit.point.y;
+        }
+        centre.y += 0.03f;
+        f.shadows.push_back({centre, size.x * 1.25f, size.z * 1.25f});
+    }
+    if (frames_ % 300 == 0) std::erase_if(meshBounds_, [](const auto& kv) { return kv.second.owner.expired(); });
 }
 
 bool Rendering::screenshot(const std::string& path, std::string* why) { return backend_->screenshot(path, why); }

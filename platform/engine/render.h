@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/color.h"
@@ -314,6 +315,18 @@ struct DrawItem {
     const Material* material = nullptr;  // never null: a default material stands in
     const MeshRenderer* renderer = nullptr;
 };
+// A soft shadow on what lies below a body: cheap, and it grounds the machines. Placed once a
+// frame for every camera that shows it.
+struct BlobShadow {
+    Vec3 centre;      // on the ground under the body, lifted clear of it
+    float sizeX = 0;  // extent of the shadow's square across x and z
+    float sizeZ = 0;
+};
+// The light the scene is lit by: the first directional light, else a high morning sun.
+struct SunLight {
+    Vec3 direction;  // unit length, the way the light travels
+    Color color;     // intensity included
+};
 struct CameraView {
     const Camera* camera = nullptr;
     Mat4 view;
@@ -323,7 +336,13 @@ struct FrameList {
     std::vector<DrawItem> items;      // every active, enabled renderer with a valid mesh
     std::vector<CameraView> cameras;  // every active, enabled camera, by increasing depth
     std::vector<const Light*> lights;
+    SunLight sun;
+    std::vector<BlobShadow> shadows;  // only when FrameRequest::blobShadows asked for them
     const RenderSettings* settings = nullptr;
+};
+// What a backend wants gathered beyond the plain lists (what costs a look into the world).
+struct FrameRequest {
+    bool blobShadows = false;
 };
 
 class RenderBackend {
@@ -362,7 +381,7 @@ public:
     const RenderSettings& settings() const { return settings_; }
 
     // What to draw this frame. Pointers are valid until game code runs again.
-    FrameList gather();
+    FrameList gather(const FrameRequest& request = {});
     std::vector<Camera*> enabledCameras();  // active and enabled, by increasing depth
     bool screenshot(const std::string& path, std::string* why);
     int64_t framesRendered() const { return frames_; }
@@ -382,7 +401,15 @@ private:
     std::vector<Ref<MeshRenderer>> renderers_;
     std::vector<Ref<Camera>> cameras_;
     std::vector<Ref<Light>> lights_;
+    void placeShadows(FrameList& f);
+
     std::shared_ptr<Material> fallback_;
+    struct MeshBounds {
+        std::weak_ptr<Mesh> owner;
+        uint64_t revision = 0;
+        Bounds bounds;
+    };
+    std::unordered_map<const Mesh*, MeshBounds> meshBounds_;  // pruned as the meshes go
     int64_t frames_ = 0;
 };
 

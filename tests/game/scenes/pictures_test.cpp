@@ -20,7 +20,7 @@
 #include <sstream>
 #include <string>
 
-#include "game/scenes/art.h"
+#include "game/kit/art.h"
 #include "game/scenes/levels.h"
 #include "game/scenes/scenes.h"
 #include "platform/engine/assets.h"

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "game/kit/work_spot.h"
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
 #include "platform/driving/camera_rig.h"
@@ -62,7 +63,8 @@ TEST(WorkView, ArrowsRaiseAndLowerThePartOnScreenAndTheCameraShowsIt) {
             f.run(0.5);
             f.gpc->levelcompletecheck = true;  // nothing the arm touches ends the level mid-test
             GameObject* part = f.gpc->workingPart();
-            if (!part) continue;  // a driving-only machine
+            const MachinePads& pads = machineInfo(*f.gpc->currentKind()).pads;
+            if (!part || !(pads.arms || pads.bed)) continue;  // a driving-only machine
             ++levelsWithArms;
             // The dumper's bed, unless the level's first machine is another (an excavator
             // loading a dumper takes the excavator's parts).
@@ -139,6 +141,8 @@ TEST(WorkView, ZoneArrowsFadeWhileBetweenTheCameraAndTheMachine) {
     auto* fade = arrow->getComponent<scenery::MarkerFade>();
     ASSERT_NE(fade, nullptr);
     auto* renderer = arrow->getComponent<MeshRenderer>();
+    // The chase view is the one that looks through the arrow: the work view near the zone is off.
+    for (WorkSpot* s : f.e.componentsOfType<WorkSpot>()) s->setEnabled(false);
     auto place = [&](const Vec3& at) {
         GameObject* v = f.vehicle();
         v->setPositionAndRotation(at, Quat());

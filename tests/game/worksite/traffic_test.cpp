@@ -139,20 +139,28 @@ struct Tracks : ::testing::Test {
     float t() const { return static_cast<float>(e.time().time); }
 };
 
-TEST_F(Tracks, ForwardScrollsBackReverseWithFullBrakeForwardAndStillLeavesIt) {
+// The belt runs by the machine's measured speed: back while it drives forward, forward while it
+// reverses on the throttle alone (brake off), and it stands with the machine.
+TEST_F(Tracks, TheBeltRunsWithTheMeasuredSpeedBothWaysAndStandsWithTheMachine) {
     controller->setThrottle(1);
     seconds(2);
     ASSERT_GT(controller->forwardSpeedKmh(), 0.1f);
-    EXPECT_NEAR(offset(), -4 * t(), 1e-3f);
+    float last = offset();
+    seconds(0.1f);
+    EXPECT_LT(std::remainder(offset() - last, 1.0f), -1e-4f) << "forward: the tread runs back";
     EXPECT_TRUE(track->hasOwnMaterial());
     EXPECT_EQ(shared->mainTextureOffset().y, 0.0f);  // the shared material is not scrolled
 
     controller->setThrottle(-1);
+    controller->setBrake(0);
     seconds(5);
     ASSERT_LT(controller->forwardSpeedKmh(), -0.1f);
-    controller->setBrake(1);
-    seconds(1.0f / 60);
-    EXPECT_NEAR(offset(), 4 * t(), 1e-3f);
+    last = offset();
+    const float speed = controller->forwardSpeedKmh() / 3.6f;
+    seconds(0.1f);
+    const float moved = std::remainder(offset() - last, 1.0f);
+    EXPECT_GT(moved, 1e-4f) << "reversing with the brake off: the tread runs forward";
+    EXPECT_NEAR(moved, -speed * 0.1f * RotateTrack::kScrollPerMetre, 0.02f) << "by the distance travelled";
 
     // Rolling to rest under part brake, then still: the offset stays where it was left.
     controller->setThrottle(0);

@@ -142,7 +142,7 @@ TEST(WorksiteTools, TheTutorialZoneCompletesOnlyInTunnelMode) {
         EXPECT_EQ(f.gpc->tutorialtrigger, c.wantTrigger);
         EXPECT_EQ(f.gpc->levelcompletecheck, c.wantComplete);
         EXPECT_EQ(f.gpc->progress_bar->gameObject().activeSelf(), c.wantBar);
-        EXPECT_TRUE(f.gpc->tutorial_img->activeSelf());
+        EXPECT_EQ(f.gpc->tutorial_img->activeSelf(), !c.wantComplete) << "no hint over the closing cutscene";
         EXPECT_EQ(Log::count("tutorial check"), c.wantComplete ? 1 : 0);
         if (c.mode == 1) {
             EXPECT_EQ(Log::count(c.drillOn ? "Drill on  True" : "Drill on  False"), 1);

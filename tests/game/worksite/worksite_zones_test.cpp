@@ -294,7 +294,12 @@ TEST(WorksiteZones, SandLastLoadHandsOverTheDumper) {
     c.drop->issand = true;
     c.pick->issand = true;
     c.drop->newVehicle = true;
-    c.drop->vehicleIndex = 1;
+    // The dumper sits at its kind's index, as in the game's own list.
+    GameObject* templates = f.gpc->Vehicles[0]->parent();
+    while (static_cast<int>(f.gpc->Vehicles.size()) < VehicleIndex::Dumper)
+        f.gpc->Vehicles.emplace_back(SiteFixture::vehicleTemplate(f.e, templates, "Spare"));
+    f.gpc->Vehicles.emplace_back(SiteFixture::vehicleTemplate(f.e, templates, "Dumper"));
+    c.drop->vehicleIndex = VehicleIndex::Dumper;
     GameObject* next = f.e.createObject("next", f.group);
     next->setActive(false);
     c.drop->nextcheckpoint = Ref<GameObject>(next);
@@ -306,12 +311,12 @@ TEST(WorksiteZones, SandLastLoadHandsOverTheDumper) {
     c.drop->onTriggerEnter(*c.hand);
     EXPECT_FALSE(old->activeSelf());
     ASSERT_NE(f.vehicle(), old);
-    EXPECT_EQ(f.vehicle()->name, "Loader");
+    EXPECT_EQ(f.vehicle()->name, "Dumper");
     EXPECT_FALSE(f.panel(0));
     EXPECT_TRUE(f.panel(2));
     EXPECT_TRUE(next->activeSelf());
     EXPECT_FALSE(f.lh->isTwovehicles);
-    EXPECT_EQ(f.lh->vehicleindex, 0) << "InstantiateNewVehicle leaves the record's vehicle index";
+    EXPECT_EQ(f.lh->vehicleindex, VehicleIndex::Dumper) << "the record names the machine in play";
     EXPECT_TRUE(f.gpc->currentPlayerControl->sands->activeSelf()) << "Sand_Stone_OnOff dresses the dumper";
     EXPECT_FALSE(f.gpc->levelcompletecheck);
 }

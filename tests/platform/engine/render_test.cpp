@@ -5,6 +5,7 @@
 #include "platform/engine/assets.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/log.h"
+#include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 
 using namespace sw;
@@ -295,7 +296,9 @@ TEST_F(RenderTest, GatherWalksActiveRenderersCamerasByDepthAndTheSky) {
     EXPECT_EQ(f.cameras[0].camera, player);
     EXPECT_EQ(f.cameras[1].camera, minimap);
     EXPECT_EQ(f.lights.size(), 1u);
+    expectNear(f.sun.direction, {0, 0, 1});
     EXPECT_EQ(f.settings->skybox, sky);
+    EXPECT_TRUE(f.shadows.empty()) << "shadows only when asked for";
 
     // Switching cameras over, as a cutscene does.
     player->setEnabled(false);
@@ -341,4 +344,59 @@ TEST_F(RenderTest, CameraDescribesEnabledFovAndFar) {
     EXPECT_EQ(g.nums["enabled"], 0);
     EXPECT_EQ(g.nums["fov"], 60);
     EXPECT_EQ(g.nums["far"], 400);
+}
+
+// A body's shadow is placed once a frame from its opaque, shadow-casting parts, on the ground the
+// world finds below it; the backend only draws it.
+TEST_F(RenderTest, BlobShadowsLieOnTheGroundUnderEachBodyOnce) {
+    auto& rendering = e.module<Rendering>();
+    EXPECT_GT(rendering.gather().sun.direction.y, -1.0f) << "no light: a morning sun stands in";
+    auto box = std::make_shared<Mesh>(Mesh::box());
+    auto solid = std::make_shared<Material>();
+    auto glass = std::make_shared<Material>();
+    glass->setColor(Color(1, 1, 1, 0.5f));
+    GameObject* ground = e.createObject("ground");
+    ground->setPosition({0, -0.5f, 0});
+    ground->addComponent<BoxCollider>(Vec3{20, 1, 20});
+
+    auto body = [&](const char* name, Vec3 at) {
+        GameObject* o = e.createObject(name);
+        o->setPosition(at);
+        o->addComponent<Rigidbody>(1.0f, true);
+        o->addComponent<BoxCollider>(Vec3{1, 1, 1});
+        return o;
+    };
+    auto part = [&](GameObject* parent, Vec3 local, Vec3 scale, std::shared_ptr<Material> m) {
+        GameObject* p = e.createObject("part", parent);
+        p->setLocalPosition(local);
+        p->setLocalScale(scale);
+        return p->addComponent<MeshRenderer>(box, m);
+    };
+    GameObject* car = body("car", {0, 2, 0});
+    part(car, {}, {2, 1, 2}, solid);
+    part(car, {0, 1, 0}, {1, 1, 3}, solid);              // a second part widens the one shadow
+    part(car, {5, 0, 0}, {1, 1, 1}, glass);              // see-through: no shadow
+    part(car, {-5, 0, 0}, {1, 1, 1}, solid)->castShadows = false;
+    GameObject* flyer = body("flyer", {50, 3, 0});       // nothing below: under its own bottom
+    part(flyer, {}, {1, 1, 1}, solid);
+    e.createObject("loose")->addComponent<MeshRenderer>(box, solid);  // no body: no shadow
+
+    FrameList f = rendering.gather({true});
+    ASSERT_EQ(f.shadows.size(), 2u);
+    expectNear(f.shadows[0].centre, {0, 0.03f, 0});
+    EXPECT_NEAR(f.shadows[0].sizeX, 2 * 1.25f, 1e-4f);
+    EXPECT_NEAR(f.shadows[0].sizeZ, 3 * 1.25f, 1e-4f);
+    expectNear(f.shadows[1].centre, {50, 2.53f, 0});
+    EXPECT_TRUE(rendering.gather().shadows.empty());
+
+    // Moved or reshaped, the shadow follows in the next frame's list.
+    car->setPosition({3, 2, 0});
+    for (Vec3& p : box->positions) p = p * 2.0f;  // written directly, then announced
+    box->touch();
+    f = rendering.gather({true});
+    ASSERT_EQ(f.shadows.size(), 2u);
+    expectNear(f.shadows[0].centre, {3, 0.03f, 0});
+    EXPECT_NEAR(f.shadows[0].sizeX, 4 * 1.25f, 1e-4f);
+    EXPECT_NEAR(f.shadows[0].sizeZ, 6 * 1.25f, 1e-4f);
+    expectNear(f.shadows[1].centre, {50, 2.03f, 0});
 }

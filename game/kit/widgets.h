@@ -1,4 +1,4 @@
-// The UI widget kit the scene builders share: anchored rects, fills, images, texts (plain and with
+// The UI widget kit the scenes and every panel share: anchored rects, fills, images, texts (plain and with
 // a drop shadow), buttons, hold controls and full-size panels, made of the engine's UI components.
 // The kit holds no look of its own (the shadow tint aside): sprites, colours and sizes come from
 // the caller, so each scene keeps its styling (the HUD's raised faces and round pads, the menu's

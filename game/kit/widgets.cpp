@@ -1,4 +1,4 @@
-#include "game/scenes/widgets.h"
+#include "game/kit/widgets.h"
 
 #include <utility>
 

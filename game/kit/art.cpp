@@ -1,4 +1,4 @@
-#include "game/scenes/art.h"
+#include "game/kit/art.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "game/scenes/coverage.h"
+#include "game/kit/coverage.h"
 #include "platform/engine/assets.h"
 
 namespace sw::game::art {

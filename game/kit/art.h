@@ -1,4 +1,4 @@
-// Site Works' look, shared by the scene builders: the construction palette, pictures painted in
+// Site Works' look, shared by the scenes and every panel: the construction palette, pictures painted in
 // code (avatar portraits, mode cards, menu backdrops, button and panel faces, coins, ground
 // surfaces) and the mesh builders the machines are made of (tracks, tyres, cabs, booms, buckets,
 // hooks, forks, drums, beds).
