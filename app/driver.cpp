@@ -9,10 +9,13 @@
 #include <variant>
 
 #include "app/autoplay_hook.h"
+#include "game/settings/key_map.h"
+#include "game/settings/player_settings.h"
 #include "platform/adnet/adnet.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/device.h"
+#include "platform/engine/gamepad.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
@@ -186,6 +189,8 @@ Json Driver::dispatch(Args& a) {
     if (cmd == "autoplay") return cmdAutoplay(a);
     if (cmd == "screenshot") return cmdScreenshot(a);
     if (cmd == "ads") return cmdAds(a);
+    if (cmd == "settings") return cmdSettings(a);
+    if (cmd == "pad") return cmdPad(a);
     if (cmd == "quit") {
         if (a.size() != 1) return fail("usage: quit");
         quit_ = true;
@@ -510,6 +515,8 @@ Json Driver::cmdDevice(Args& a) {
         j["resolution"] = std::move(res);
         j["quality"] = d.qualityLevel();
         j["targetFrameRate"] = d.targetFrameRate();
+        j["vibrations"] = d.vibrations();
+        j["lastVibrationMs"] = d.lastVibrationMs();
         return j;
     }
     std::string_view op = a[1];
@@ -618,6 +625,55 @@ Json Driver::cmdScreenshot(Args& a) {
     Json j = okay();
     j["file"] = file;
     return j;
+}
+
+// ---- settings and the virtual pad -------------------------------------------------------------
+
+Json Driver::cmdSettings(Args& a) {
+    if (a.size() != 1) return fail("usage: settings");
+    game::PlayerSettings& s = game::playerSettings(engine_);
+    Json j = okay();
+    Json values = Json::object();
+    for (const game::SettingSpec& spec : game::kSettings) values[spec.name] = s.get(spec.id);
+    j["settings"] = std::move(values);
+    Json keys = Json::object();
+    for (const game::RebindableAction& act : game::rebindableActions()) {
+        Json list = Json::array();
+        for (const std::string& k : game::keysOf(engine_, act.action)) list.push_back(k);
+        keys[act.action] = std::move(list);
+    }
+    j["keys"] = std::move(keys);
+    return j;
+}
+
+Json Driver::cmdPad(Args& a) {
+    Gamepad& pad = engine_.module<Gamepad>();
+    const std::string_view op = a[1];
+    std::string why;
+    bool done = false;
+    if (op == "attach" && a.size() == 2) {
+        done = pad.attachVirtual(&why);
+    } else if (op == "detach" && a.size() == 2) {
+        done = pad.detachVirtual(&why);
+    } else if (op == "axis" && a.size() == 4) {
+        double v = 0;
+        if (!parseDouble(a[3], -1.0, 1.0, v)) return fail("bad axis value (-1..1)");
+        done = pad.setVirtualAxis(a[2], static_cast<float>(v), &why);
+    } else if (op == "button" && a.size() == 4 && (a[3] == "down" || a[3] == "up")) {
+        done = pad.setVirtualButton(a[2], a[3] == "down", &why);
+    } else if (op == "state" && a.size() == 2) {
+        Json j = okay();
+        j["connected"] = pad.isConnected();
+        j["name"] = pad.name();
+        Json held = Json::array();
+        for (const std::string& h : pad.heldInputs()) held.push_back(h);
+        j["held"] = std::move(held);
+        j["removals"] = pad.removals();
+        return j;
+    } else {
+        return fail("usage: pad attach | pad detach | pad axis NAME VALUE | pad button NAME down|up | pad state");
+    }
+    return done ? okay() : fail(why);
 }
 
 }  // namespace sw

@@ -58,6 +58,8 @@ private:
     Json cmdAds(Args& a);
     Json cmdAutoplay(Args& a);
     Json cmdScreenshot(Args& a);
+    Json cmdSettings(Args& a);
+    Json cmdPad(Args& a);
     // Runs frames until the UI has consumed the pointer events queued by a command.
     int runUntilInputDone();
 

@@ -61,7 +61,10 @@ struct ChannelSetUp {
     ClipPtr clip;  // the channel's own clip; the board puts clips on the others
     bool loop;
     float volume;
+    AudioGroup group;  // which of the player's two volume settings scales it
 };
+constexpr AudioGroup kMusic = AudioGroup::Music;
+constexpr AudioGroup kFx = AudioGroup::Effects;
 
 }  // namespace
 
@@ -69,19 +72,19 @@ GameObject* buildSoundBoard(Engine& engine) {
     const Clips c = makeClips(engine);
     // Channels the code sets a clip on start with that clip too, so each channel is playable as set up.
     const std::array<ChannelSetUp, SoundManager_Script::kChannelCount> setUp = {{
-        {c.mm, true, 0.6f},          // 0 main-menu music
-        {c.gp, true, 0.5f},          // 1 gameplay music
-        {c.click, false, 1.0f},      // 2 button click
-        {c.complete, false, 1.0f},   // 3 level fail or complete
-        {c.typing, true, 0.7f},      // 4 typing: muted, not stopped, between lines
-        {c.lift1, true, 0.8f},       // 5 lifter: the second clip hums while the control is held
-        {c.coin, false, 0.8f},       // 6 coin count-up
-        {c.whoosh, false, 0.8f},     // 7 whoosh
-        {c.drill, true, 0.8f},       // 8 drill: runs until switched off
-        {c.ambience, true, 0.3f},    // 9 not used by code
-        {c.badge, false, 1.0f},      // 10 badge
-        {c.star, false, 1.0f},       // 11 star
-        {c.applause, false, 0.9f},   // 12 applause
+        {c.mm, true, 0.6f, kMusic},          // 0 main-menu music
+        {c.gp, true, 0.5f, kMusic},          // 1 gameplay music
+        {c.click, false, 1.0f, kFx},      // 2 button click
+        {c.complete, false, 1.0f, kFx},   // 3 level fail or complete
+        {c.typing, true, 0.7f, kFx},      // 4 typing: muted, not stopped, between lines
+        {c.lift1, true, 0.8f, kFx},       // 5 lifter: the second clip hums while the control is held
+        {c.coin, false, 0.8f, kFx},       // 6 coin count-up
+        {c.whoosh, false, 0.8f, kFx},     // 7 whoosh
+        {c.drill, true, 0.8f, kFx},       // 8 drill: runs until switched off
+        {c.ambience, true, 0.3f, kFx},    // 9 not used by code
+        {c.badge, false, 1.0f, kFx},      // 10 badge
+        {c.star, false, 1.0f, kFx},       // 11 star
+        {c.applause, false, 0.9f, kFx},   // 12 applause
     }};
 
     GameObject* board = engine.createObject("SoundManager_Script");
@@ -89,6 +92,7 @@ GameObject* buildSoundBoard(Engine& engine) {
         GameObject* ch = engine.createObject(std::string(kSoundChannelNames[i]), board);
         auto* src = ch->addComponent<AudioSource>(setUp[i].clip);
         src->loop = setUp[i].loop;
+        src->group = setUp[i].group;
         src->setVolume(setUp[i].volume);
     }
     auto* sm = board->addComponent<SoundManager_Script>();

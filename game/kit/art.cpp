@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/kit/coverage.h"
+#include "game/kit/painter.h"
 #include "platform/engine/assets.h"
 
 namespace sw::game::art {
@@ -831,181 +832,45 @@ void applyDaylight(Engine& e) {
 
 namespace {
 
-// Soft-edged shapes painted into a picture's pixels; y runs up, lengths in pixels. Shapes are
-// signed distances walked row by row (coverage.h), blended over what is there.
-struct Painter {
-    int w, h;
-    std::vector<uint8_t> px;  // RGBA, rows bottom up, as the texture keeps them; starts clear
-    Painter(int width, int height) : w(width), h(height), px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0) {}
+// A ridge line of hills across the picture, filled down to y0.
+void hills(Painter& p, float y0, float base, float amp, float freq, float phase, const Color& c) {
+    for (int x = 0; x < p.w; ++x) {
+        const float fx = static_cast<float>(x);
+        const float top = base + amp * (0.6f * std::sin(fx * freq + phase) + 0.4f * std::sin(fx * freq * 2.3f + phase * 1.7f));
+        for (int y = static_cast<int>(y0); y < p.h && static_cast<float>(y) < top + 1; ++y) {
+            const float cover = std::clamp(top - static_cast<float>(y), 0.0f, 1.0f);
+            p.over(x, y, c, cover);
+        }
+    }
+}
 
-    uint8_t* at(int x, int y) { return &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4]; }
-    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
-    // Byte b reads as b / 255, as Color::bytes makes it; a table spares the four divisions.
-    static const std::array<float, 256>& unit() {
-        static const std::array<float, 256> table = [] {
-            std::array<float, 256> t{};
-            for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = Color::bytes(b, 0, 0).r;
-            return t;
-        }();
-        return table;
-    }
-    Color get(int x, int y) {
-        const uint8_t* p = at(x, y);
-        const auto& u = unit();
-        return {u[p[0]], u[p[1]], u[p[2]], u[p[3]]};
-    }
-    void set(int x, int y, const Color& c) {
-        if (!inside(x, y)) return;
-        uint8_t* p = at(x, y);
-        p[0] = toByte(c.r), p[1] = toByte(c.g), p[2] = toByte(c.b), p[3] = toByte(c.a);
-    }
+void speckle(Painter& p, float x0, float y0, float x1, float y1, float amount, uint32_t seed) {
+    for (int y = std::max(0, static_cast<int>(y0)); y < std::min(p.h, static_cast<int>(y1)); ++y)
+        for (int x = std::max(0, static_cast<int>(x0)); x < std::min(p.w, static_cast<int>(x1)); ++x) {
+            const float v = jitter(x * 131 + y * 7 + static_cast<int>(seed), static_cast<int>(seed)) - 0.5f;
+            Color d = p.get(x, y);
+            const float k = 1 + v * amount;
+            p.set(x, y, {d.r * k, d.g * k, d.b * k, d.a});
+        }
+}
 
-    void over(int x, int y, const Color& c, float cover) {
-        const float k = std::clamp(cover * c.a, 0.0f, 1.0f);
-        if (k <= 0 || !inside(x, y)) return;
-        if (k >= 1) {  // fully covered by an opaque colour: the blend below gives the colour itself
-            uint8_t* p = at(x, y);
-            p[0] = toByte(c.r), p[1] = toByte(c.g), p[2] = toByte(c.b), p[3] = 255;
-            return;
-        }
-        uint8_t* p = at(x, y);
-        // Runs of pixels blend the same colour over the same bytes: the last blend is kept.
-        if (c == last.c && k == last.k && std::equal(p, p + 4, last.under)) {
-            std::copy(last.out, last.out + 4, p);
-            return;
-        }
-        last.c = c, last.k = k;
-        std::copy(p, p + 4, last.under);
-        const Color d = get(x, y);
-        const float a = k + d.a * (1 - k);
-        if (a > 0) {
-            auto mix = [&](float s, float dd) { return (s * k + dd * d.a * (1 - k)) / a; };
-            set(x, y, {mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b), a});
-        }
-        std::copy(p, p + 4, last.out);
-    }
-    struct {
-        Color c{-1, -1, -1, -1};
-        float k = -1;
-        uint8_t under[4] = {}, out[4] = {};
-    } last;
-    // Paints where `sd` (signed distance, negative inside) says, inside the box; `slope` as in
-    // forCovered.
-    template <class Sd, class Colour>
-    void shape(float x0, float y0, float x1, float y1, Sd&& sd, Colour&& colour, float slope = 1) {
-        const int ix0 = std::max(0, static_cast<int>(std::floor(x0 - 1))), iy0 = std::max(0, static_cast<int>(std::floor(y0 - 1)));
-        const int ix1 = std::min(w - 1, static_cast<int>(std::ceil(x1 + 1))), iy1 = std::min(h - 1, static_cast<int>(std::ceil(y1 + 1)));
-        forCovered(ix0, iy0, ix1, iy1, slope, sd,
-                   [&](int x, int y, float fx, float fy, float cover) { over(x, y, colour(fx, fy), cover); });
-    }
-    void circle(float cx, float cy, float r, const Color& c) {
-        shape(cx - r, cy - r, cx + r, cy + r, [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; },
-              [=](float, float) { return c; });
-    }
-    void ring(float cx, float cy, float r, float thick, const Color& c) {
-        shape(cx - r - thick, cy - r - thick, cx + r + thick, cy + r + thick,
-              [=](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - r) - thick * 0.5f; },
-              [=](float, float) { return c; });
-    }
-    static float roundRectSd(float x, float y, float x0, float y0, float x1, float y1, float r) {
-        const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
-        const float hx = (x1 - x0) * 0.5f - r, hy = (y1 - y0) * 0.5f - r;
-        const float qx = std::fabs(x - cx) - hx, qy = std::fabs(y - cy) - hy;
-        return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
-    }
-    void rect(float x0, float y0, float x1, float y1, const Color& c, float r = 0) {
-        shape(x0, y0, x1, y1, [=](float x, float y) { return roundRectSd(x, y, x0, y0, x1, y1, r); },
-              [=](float, float) { return c; });
-    }
-    void vgradient(float x0, float y0, float x1, float y1, const Color& bottom, const Color& top, float r = 0) {
-        shape(x0, y0, x1, y1, [=](float x, float y) { return roundRectSd(x, y, x0, y0, x1, y1, r); },
-              [=](float, float y) { return lerp(bottom, top, std::clamp((y - y0) / std::max(1.0f, y1 - y0), 0.0f, 1.0f)); });
-    }
-    void line(float ax, float ay, float bx, float by, float thick, const Color& c) {
-        const float pad = thick;
-        shape(std::min(ax, bx) - pad, std::min(ay, by) - pad, std::max(ax, bx) + pad, std::max(ay, by) + pad,
-              [=](float x, float y) {
-                  const float dx = bx - ax, dy = by - ay;
-                  const float l2 = std::max(1e-6f, dx * dx + dy * dy);
-                  const float k = std::clamp(((x - ax) * dx + (y - ay) * dy) / l2, 0.0f, 1.0f);
-                  return std::hypot(x - (ax + k * dx), y - (ay + k * dy)) - thick * 0.5f;
-              },
-              [=](float, float) { return c; });
-    }
-    // A convex polygon, corners in either order.
-    void poly(const std::vector<Vec2>& pts, const Color& c) {
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        Vec2 mid{0, 0};
-        for (const Vec2& p : pts) {
-            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-            mid = mid + p;
-        }
-        mid = mid * (1.0f / static_cast<float>(pts.size()));
-        shape(x0, y0, x1, y1,
-              [&](float x, float y) {
-                  float sd = -1e9f;
-                  for (size_t i = 0; i < pts.size(); ++i) {
-                      const Vec2 a = pts[i], b = pts[(i + 1) % pts.size()];
-                      float nx = b.y - a.y, ny = a.x - b.x;
-                      const float l = std::max(1e-6f, std::hypot(nx, ny));
-                      nx /= l, ny /= l;
-                      if ((mid.x - a.x) * nx + (mid.y - a.y) * ny > 0) nx = -nx, ny = -ny;
-                      sd = std::max(sd, (x - a.x) * nx + (y - a.y) * ny);
-                  }
-                  return sd;
-              },
-              [=](float, float) { return c; });
-    }
-    // A ridge line of hills across the picture, filled down to y0.
-    void hills(float y0, float base, float amp, float freq, float phase, const Color& c) {
-        for (int x = 0; x < w; ++x) {
-            const float fx = static_cast<float>(x);
-            const float top = base + amp * (0.6f * std::sin(fx * freq + phase) + 0.4f * std::sin(fx * freq * 2.3f + phase * 1.7f));
-            for (int y = static_cast<int>(y0); y < h && static_cast<float>(y) < top + 1; ++y) {
-                const float cover = std::clamp(top - static_cast<float>(y), 0.0f, 1.0f);
-                over(x, y, c, cover);
-            }
-        }
-    }
-    void speckle(float x0, float y0, float x1, float y1, float amount, uint32_t seed) {
-        for (int y = std::max(0, static_cast<int>(y0)); y < std::min(h, static_cast<int>(y1)); ++y)
-            for (int x = std::max(0, static_cast<int>(x0)); x < std::min(w, static_cast<int>(x1)); ++x) {
-                const float v = jitter(x * 131 + y * 7 + static_cast<int>(seed), static_cast<int>(seed)) - 0.5f;
-                Color d = get(x, y);
-                const float k = 1 + v * amount;
-                set(x, y, {d.r * k, d.g * k, d.b * k, d.a});
-            }
-    }
-    // Clears the picture outside a rounded rectangle of radius `r` filling it.
-    void roundCorners(float r) {
-        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const float cover = std::clamp(0.5f - roundRectSd(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 0, 0, fw, fh, r), 0.0f, 1.0f);
-                if (cover >= 1) continue;
-                Color c = get(x, y);
-                c.a *= cover;
-                set(x, y, c);
-            }
-    }
-    // A tower crane: mast, jib, counter-jib, cable and hook, `s` pixels per unit.
-    void towerCrane(float x, float y, float height, float jib, float s, const Color& c) {
-        const float mw = 3 * s;
-        line(x - mw, y, x - mw, y + height, 1.2f * s, c);
-        line(x + mw, y, x + mw, y + height, 1.2f * s, c);
-        for (float k = 0; k < height - mw * 2; k += mw * 2.2f) line(x - mw, y + k, x + mw, y + k + mw * 2.2f, 0.8f * s, c);
-        const float top = y + height;
-        line(x - jib * 0.3f, top, x + jib, top, 2.0f * s, c);
-        line(x - jib * 0.3f, top + 4 * s, x + jib * 0.7f, top + 4 * s, 0.8f * s, c);
-        line(x, top + 10 * s, x + jib, top, 0.7f * s, c);
-        line(x, top + 10 * s, x - jib * 0.3f, top, 0.7f * s, c);
-        line(x, top, x, top + 10 * s, 1.2f * s, c);
-        rect(x - jib * 0.3f, top - 5 * s, x - jib * 0.18f, top, c);
-        const float hx = x + jib * 0.7f;
-        line(hx, top, hx, top - height * 0.45f, 0.6f * s, c);
-        rect(hx - 2 * s, top - height * 0.45f - 3 * s, hx + 2 * s, top - height * 0.45f, c);
-    }
-};
+// A tower crane: mast, jib, counter-jib, cable and hook, `s` pixels per unit.
+void towerCrane(Painter& p, float x, float y, float height, float jib, float s, const Color& c) {
+    const float mw = 3 * s;
+    p.line(x - mw, y, x - mw, y + height, 1.2f * s, c);
+    p.line(x + mw, y, x + mw, y + height, 1.2f * s, c);
+    for (float k = 0; k < height - mw * 2; k += mw * 2.2f) p.line(x - mw, y + k, x + mw, y + k + mw * 2.2f, 0.8f * s, c);
+    const float top = y + height;
+    p.line(x - jib * 0.3f, top, x + jib, top, 2.0f * s, c);
+    p.line(x - jib * 0.3f, top + 4 * s, x + jib * 0.7f, top + 4 * s, 0.8f * s, c);
+    p.line(x, top + 10 * s, x + jib, top, 0.7f * s, c);
+    p.line(x, top + 10 * s, x - jib * 0.3f, top, 0.7f * s, c);
+    p.line(x, top, x, top + 10 * s, 1.2f * s, c);
+    p.rect(x - jib * 0.3f, top - 5 * s, x - jib * 0.18f, top, c);
+    const float hx = x + jib * 0.7f;
+    p.line(hx, top, hx, top - height * 0.45f, 0.6f * s, c);
+    p.rect(hx - 2 * s, top - height * 0.45f - 3 * s, hx + 2 * s, top - height * 0.45f, c);
+}
 
 bool have(Engine& e, const std::string& name) { return e.module<Assets>().get<Texture>(name) != nullptr; }
 
@@ -1016,7 +881,7 @@ std::string picture(Engine& e, const std::string& name, int w, int h, Paint pain
     auto t = std::make_shared<Texture>(w, h, name, [paint](Texture& tex) {
         Painter p(tex.width(), tex.height());
         paint(p);
-        tex.assignPixels(std::move(p.px));
+        tex.assignPixels(p.bytes());
     });
     // Every picture is drawn whole on a widget: a wrapping sampler would blend the opposite
     // edge into each border (an avatar's shoulders showed as a line over its hard hat).
@@ -1124,7 +989,7 @@ std::string modeSprite(Engine& e, int index) {
         case 0: {  // road
             skyAndGround(p, 150, sky, haze, Color::bytes(110, 170, 80));
             p.circle(190, 215, 18, Color::bytes(255, 236, 160));
-            p.hills(140, 150, 10, 0.03f, 1.0f, Color::bytes(120, 160, 110));
+            hills(p, 140, 150, 10, 0.03f, 1.0f, Color::bytes(120, 160, 110));
             p.poly({{100, 150}, {140, 150}, {230, 0}, {10, 0}}, Color::bytes(70, 72, 78));
             for (int k = 0; k < 5; ++k) {
                 const float t0 = static_cast<float>(k) / 5.0f, t1 = t0 + 0.1f;
@@ -1154,7 +1019,7 @@ std::string modeSprite(Engine& e, int index) {
         }
         case 2: {  // house
             skyAndGround(p, 90, sky, haze, kEarth);
-            p.speckle(0, 0, static_cast<float>(W), 90, 0.25f, 3);
+            speckle(p, 0, 0, static_cast<float>(W), 90, 0.25f, 3);
             p.rect(40, 90, 160, 170, kBrick);
             for (int r = 0; r < 8; ++r) p.rect(40, 90.0f + 10 * static_cast<float>(r), 160, 91.0f + 10 * static_cast<float>(r), shade(kBrick, 0.75f));
             p.rect(60, 110, 85, 140, Color::bytes(150, 200, 235));
@@ -1162,16 +1027,16 @@ std::string modeSprite(Engine& e, int index) {
             p.poly({{30, 170}, {100, 215}, {170, 170}}, kRed);
             for (float x : {34.0f, 166.0f}) p.line(x, 90, x, 185, 2, Color::bytes(180, 180, 185));
             for (float y : {120.0f, 150.0f, 180.0f}) p.line(32, y, 168, y, 2, Color::bytes(180, 180, 185));
-            p.towerCrane(200, 90, 130, 120, 1.0f, kYellow);
+            towerCrane(p, 200, 90, 130, 120, 1.0f, kYellow);
             p.circle(40, 80, 14, kSand);
             break;
         }
         default: {  // the site at dusk
             skyAndGround(p, 100, Color::bytes(40, 50, 110), Color::bytes(240, 150, 90), Color::bytes(90, 70, 60));
             p.circle(120, 112, 30, Color::bytes(255, 200, 120));
-            p.hills(95, 110, 8, 0.04f, 0.3f, Color::bytes(70, 60, 80));
-            p.towerCrane(60, 100, 120, 130, 1.0f, Color::bytes(40, 35, 45));
-            p.towerCrane(190, 100, 90, 60, 0.8f, Color::bytes(40, 35, 45));
+            hills(p, 95, 110, 8, 0.04f, 0.3f, Color::bytes(70, 60, 80));
+            towerCrane(p, 60, 100, 120, 130, 1.0f, Color::bytes(40, 35, 45));
+            towerCrane(p, 190, 100, 90, 60, 0.8f, Color::bytes(40, 35, 45));
             break;
         }
         }
@@ -1190,7 +1055,7 @@ std::string backdropSprite(Engine& e) {
         p.vgradient(0, 90, static_cast<float>(W), static_cast<float>(H), Color::bytes(250, 176, 110), Color::bytes(38, 58, 120));
         p.circle(330, 120, 70, Color(1.0f, 0.85f, 0.55f, 0.25f));
         p.circle(330, 120, 30, Color::bytes(255, 222, 150));
-        p.hills(80, 110, 10, 0.015f, 0.4f, Color::bytes(120, 90, 110));
+        hills(p, 80, 110, 10, 0.015f, 0.4f, Color::bytes(120, 90, 110));
         // A skyline of buildings, some still frames.
         for (int k = 0; k < 14; ++k) {
             const float x = 10.0f + 34.0f * static_cast<float>(k), bw = 18 + 12 * jitter(k, 1), bh = 25 + 55 * jitter(k, 2);
@@ -1206,11 +1071,11 @@ std::string backdropSprite(Engine& e) {
                         if (jitter(static_cast<int>(xx * 3 + yy), k) > 0.55f) p.rect(xx, yy, xx + 2.5f, yy + 3.5f, Color::bytes(255, 210, 130));
             }
         }
-        p.towerCrane(120, 95, 140, 150, 1.3f, Color::bytes(55, 45, 65));
-        p.towerCrane(400, 95, 110, 90, 1.1f, Color::bytes(55, 45, 65));
+        towerCrane(p, 120, 95, 140, 150, 1.3f, Color::bytes(55, 45, 65));
+        towerCrane(p, 400, 95, 110, 90, 1.1f, Color::bytes(55, 45, 65));
         // The site in front: earth, a road with its lines, heaps.
         p.vgradient(0, 0, static_cast<float>(W), 100, Color::bytes(92, 64, 44), Color::bytes(150, 108, 70));
-        p.speckle(0, 0, static_cast<float>(W), 100, 0.3f, 7);
+        speckle(p, 0, 0, static_cast<float>(W), 100, 0.3f, 7);
         // Heaps of earth and gravel sitting on the ground.
         auto heap = [&](float x, float r, const Color& c) {
             p.shape(x - r, 50, x + r, 50 + r, [=](float px, float py) { return std::max(std::hypot((px - x) * 0.8f, py - 50) - r * 0.8f, 50 - py); },
@@ -1218,9 +1083,9 @@ std::string backdropSprite(Engine& e) {
         };
         heap(70, 56, Color::bytes(176, 130, 84));
         heap(415, 44, Color::bytes(160, 150, 140));
-        p.speckle(0, 40, static_cast<float>(W), 126, 0.15f, 9);
+        speckle(p, 0, 40, static_cast<float>(W), 126, 0.15f, 9);
         p.rect(0, 14, static_cast<float>(W), 48, Color::bytes(62, 64, 70));
-        p.speckle(0, 14, static_cast<float>(W), 48, 0.12f, 11);
+        speckle(p, 0, 14, static_cast<float>(W), 48, 0.12f, 11);
         for (float x = 6; x < static_cast<float>(W); x += 40) p.rect(x, 29, x + 22, 33, Color::bytes(245, 230, 200));
         p.rect(0, 44, static_cast<float>(W), 46, Color::bytes(250, 200, 40));
         p.rect(0, 16, static_cast<float>(W), 18, Color::bytes(250, 200, 40));

@@ -8,6 +8,7 @@
 #include "game/core/game_constants.h"
 #include "game/core/scene_flow.h"
 #include "game/menu/spinner.h"
+#include "game/settings/player_settings.h"
 #include "platform/adnet/adnet.h"
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
@@ -127,15 +128,12 @@ GameObject* MainMenuHandler::levelPart(int mode, int level, int child) const {
 
 // ---- lifecycle ---------------------------------------------------------------------------------
 
-int MainMenuHandler::qualityForMemory(int mb) {
-    if (mb < 2048) return 0;
-    if (mb <= 3072) return 1;
-    return 2;
-}
+int MainMenuHandler::qualityForMemory(int mb) { return autoQualityForMemory(mb); }
 
 void MainMenuHandler::start() {
     Device& d = engine().device();
-    d.setQualityLevel(qualityForMemory(d.systemMemoryMB()));
+    // The player's own choice of picture quality beats the memory rule.
+    d.setQualityLevel(playerSettings(engine()).qualityFor(qualityForMemory(d.systemMemoryMB())));
 }
 
 void MainMenuHandler::onEnable() {

@@ -18,6 +18,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
+#include "platform/engine/gamepad.h"
 #include "platform/engine/store.h"
 #include "platform/engine/ui.h"
 #include "platform/minimap/minimap.h"
@@ -172,6 +173,12 @@ void GamePlayController::start() {
 void GamePlayController::update() {
     VehicleControlsInUse();
     keepWorkView();
+    // A pad pulled out mid-level stops the machine where it is, as a phone call would.
+    if (Gamepad* pad = engine().moduleIfPresent<Gamepad>(); pad && pad->removedThisFrame()) {
+        GameObject* p = pause_panel.get();
+        GameObject* d = driving_controls.get();
+        if (p && !p->activeSelf() && d && d->activeInHierarchy() && !levelcompletecheck) Game_Pause();
+    }
 }
 
 void GamePlayController::onDestroy() {

@@ -99,6 +99,7 @@ public:
 
     // Memory at or below which the device gets the light set-up (MB).
     static constexpr int kLowMemoryMB = 3072;
+    static constexpr int kLevelCompletePulseMs = 200;  // the buzz on completing a level (vibration on)
     // Drill speed while on, and the run-down when switched off.
     static constexpr float kDrillOnSpeed = 300000;
     static constexpr int kDrillRunDownFrom = 3000;

@@ -8,6 +8,7 @@
 #include "game/core/game_constants.h"
 #include "game/core/scene_flow.h"
 #include "game/play/game_play_controller.h"
+#include "game/settings/player_settings.h"
 #include "platform/driving/car_controller.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/physics.h"
@@ -28,6 +29,7 @@ void setActive(const Ref<GameObject>& o, bool on) {
 
 void GamePlayController::LevelComplete(float time) {
     levelcompletecheck = true;
+    playerSettings(engine()).pulse(kLevelCompletePulseMs);
     // From the first frame of completion nothing of play is left to press: a pause now would sit
     // under the results, which run on real time, and a held arm would keep its sound going.
     hidePlayControls();

@@ -74,7 +74,8 @@ void buildGamePlayScene(Engine& e) {
     rig->addComponent<CameraRig>();
     gpc->driving_camera_rig = Ref<GameObject>(rig);
     GameObject* driving = ui.fill(canvas, "driving_controls");
-    driving->addComponent<DrivingControls>();
+    // Keys and the pad press the pedals through the game's key map, which the player can change.
+    driving->addComponent<DrivingControls>()->useKeyboard = false;
     // Steering pads round and light, the pedals coloured as a driver expects them.
     const Vec2 pedalSize{190, 190};
     ui.pad(driving, "left", "\xE2\x97\x80", {0, 0}, {40, 60}, nullptr, 0, kPad, pedalSize);

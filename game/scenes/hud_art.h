@@ -62,7 +62,7 @@ struct Art {
     // A five-pointed star: gold when lit, a dark slot when not.
     std::string star(bool lit);
 
-    // A gold coin with a raised rim and a star stamped in the middle.
+    // The game's gold coin (art::coinSprite), held while the scene lives.
     std::string coin();
 
     // The player's arrow on the map, pointing up.

@@ -18,6 +18,7 @@ namespace sw::game::hud {
 inline constexpr int kObjectiveLayer = 5;
 inline constexpr int kPauseLayer = 10;
 inline constexpr int kResultsLayer = 20;
+inline constexpr int kSettingsLayer = 25;
 inline constexpr int kLoadingLayer = 30;
 
 // The HUD's look on the shared widgets: raised faces painted for their size, round pads, dark

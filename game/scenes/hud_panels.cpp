@@ -5,6 +5,7 @@
 #include "game/ads/ads_setup.h"
 #include "game/kit/machine_kind.h"
 #include "game/scenes/hud_components.h"
+#include "game/scenes/settings_ui.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
 #include "platform/minimap/minimap.h"
@@ -174,6 +175,8 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
               bindCall(c, &GamePlayController::Game_Restart));
     ui.button(pause, "Home_Button", "HOME", {0.5f, 0.5f}, {0, -200}, {460, 120}, bindCall(c, &GamePlayController::Home_Button),
               kPad);
+    // The gear in the card's top-right corner opens the settings over the pause panel.
+    settingsButton(e, pauseCard, {0.5f, 0.5f}, {240, 240}, buildSettingsPanel(e, canvas, kSettingsLayer));
     pause->setActive(false);
     gpc.pause_panel = Ref<GameObject>(pause);
 

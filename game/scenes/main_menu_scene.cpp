@@ -23,6 +23,7 @@
 #include "game/menu/main_menu_handler.h"
 #include "game/menu/spinner.h"
 #include "game/scenes/levels.h"
+#include "game/scenes/settings_ui.h"
 #include "game/scenes/vehicles.h"
 #include "platform/driving/vehicle_tuning.h"
 #include "platform/engine/assets.h"
@@ -33,6 +34,7 @@ namespace sw::game {
 namespace {
 
 const Color kPanel(0.09f, 0.11f, 0.16f, 0.94f);
+constexpr int kSettingsLayer = 50;  // the settings page lies over every page and dialog of the menu
 const Color kVeil(0.04f, 0.06f, 0.1f, 0.88f);  // full-screen panels over the backdrop
 const Color kButton = Color::bytes(245, 176, 20);
 const Color kDark = Color::bytes(30, 30, 30);
@@ -730,6 +732,8 @@ void buildMainMenuScene(Engine& e) {
     buildLevelPage(k, canvas, *m, h);
     buildGarageUi(k, canvas, *m, h);
     buildOverlays(k, canvas, *m, h, *db);
+    // The gear sits in the main page's free bottom-left corner, clear of the screen's edge.
+    settingsButton(e, m->mainmenu.get(), {0, 0}, {40, 40}, buildSettingsPanel(e, canvas, kSettingsLayer));
 
     auto* scroller = stage->addComponent<GarageScroller>();
     scroller->targetCamera = Ref<Camera>(cam);

@@ -1,6 +1,7 @@
 #include "game/worksite/work_progress.h"
 
 #include "game/play/game_play_controller.h"
+#include "game/settings/player_settings.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/ui.h"
 
@@ -10,7 +11,11 @@ GamePlayController* controller() { return GamePlayController::instance.get(); }
 
 void addProgress(float v) {
     if (GamePlayController* g = controller())
-        if (Slider* bar = g->progress_bar.get()) bar->setValue(bar->value() + v);
+        if (Slider* bar = g->progress_bar.get()) {
+            bar->setValue(bar->value() + v);
+            // A task of a zone done: a short buzz the player feels in the hand.
+            if (v > 0) playerSettings(g->engine()).pulse(kTaskPulseMs);
+        }
 }
 
 void setProgress(float v) {

@@ -7,6 +7,7 @@
 //    calls do nothing and read the bar as not full.
 //  - The bar is full when its value is within kFullTolerance of its max value, so float sums such
 //    as ten times 0.3 on a bar of 3 count as full.
+//  - addProgress() of a positive amount buzzes the phone or pad (kTaskPulseMs) when vibration is on.
 //  - completeLevel() calls LevelComplete only while levelcompletecheck is false.
 //  - A PieceLedger belongs to one zone or tool: a piece (the object the entering collider sits on,
 //    whose tag is the one read) counts once per ledger, however often it enters and however many
@@ -26,6 +27,8 @@ class GamePlayController;
 
 namespace work {
 inline constexpr float kFullTolerance = 1e-4f;
+// The buzz (when the player keeps vibration on) for each piece of work a zone or tool counts.
+inline constexpr int kTaskPulseMs = 40;
 
 GamePlayController* controller();
 void addProgress(float v);

@@ -8,15 +8,19 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "platform/desktop/gl_backend.h"
 #include "platform/desktop/host.h"
-#include "platform/desktop/key_bindings.h"
 #include "platform/desktop/mixer_audio.h"
 #include "platform/desktop/rasteriser_threads.h"
 #include "platform/engine/audio.h"
+#include "platform/engine/bindings.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/gamepad.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/render.h"
@@ -36,17 +40,6 @@ constexpr const char* kKeyFull = "desktop.window.fullscreen";
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-GameObject* findActiveBelow(GameObject* o, std::string_view name) {
-    if (!o || !o->activeInHierarchy()) return nullptr;
-    for (int i = 0; i < o->childCount(); ++i) {
-        GameObject* c = o->child(i);
-        if (!c || !c->activeSelf()) continue;
-        if (c->name == name) return c;
-        if (GameObject* d = findActiveBelow(c, name)) return d;
-    }
-    return nullptr;
 }
 
 // Keeps the session told whether its engine still exists, and handles window events during
@@ -79,12 +72,10 @@ struct DesktopSession::Impl {
     std::map<SDL_FingerID, int> fingers;
     int nextFinger = 1;
     std::map<SDL_JoystickID, SDL_GameController*> pads;
-    std::set<std::string, std::less<>> held;  // key names and "pad:..." inputs
-    struct HoldState {
-        int finger = -1;
-        Ref<GameObject> target;
-    };
-    std::vector<HoldState> holds;
+    SDL_JoystickID padInUse = -1;
+    SDL_Joystick* virtualPad = nullptr;  // the driver's, an SDL virtual joystick
+    struct PadLink;
+    std::unique_ptr<PadLink> padLink;
 
     ~Impl();
     Input* input() { return engine ? &engine->module<Input>() : nullptr; }
@@ -106,17 +97,75 @@ struct DesktopSession::Impl {
     void pump(int64_t forFrame);
     void handle(const SDL_Event& ev);
     void keyEvent(const SDL_KeyboardEvent& k, bool down);
-    void padAxis(const std::string& name, float v);
-    void setHeld(const std::string& name, bool on, bool edgeClicks);
+    Gamepad* gamepad() { return engine ? &engine->module<Gamepad>() : nullptr; }
     bool typing() const;
-    GameObject* locate(const desktop::Binding& b) const;
-    void updateHolds();
-    void click(const std::string& input);
+    void vibrate(int ms);
     void setFullscreen(bool on);
     void syncDevice();
     void saveGeometry();
     std::string helpText() const;
     void detachFromEngine();
+};
+
+// The driver's virtual pad as an SDL virtual joystick: its events come back through SDL's
+// controller events like a real pad's, so the windowed game reads it the way it reads any pad.
+struct DesktopSession::Impl::PadLink : GamepadBackend {
+    explicit PadLink(Impl& i) : impl(i) {}
+    Impl& impl;
+    static bool refuse(std::string* why, std::string text) {
+        if (why) *why = std::move(text);
+        return false;
+    }
+    bool attachVirtual(std::string* why) override {
+        if (impl.virtualPad) return refuse(why, "a virtual pad is attached already");
+        // A driven window (offscreen above all) never has the focus that SDL otherwise wants
+        // before it passes a pad's input on.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        SDL_VirtualJoystickDesc desc;
+        SDL_zero(desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "Virtual pad";
+        int index = SDL_JoystickAttachVirtualEx(&desc);
+        if (index < 0) return refuse(why, std::string("no virtual joystick: ") + SDL_GetError());
+        impl.virtualPad = SDL_JoystickOpen(index);
+        if (!impl.virtualPad) return refuse(why, std::string("cannot open the virtual joystick: ") + SDL_GetError());
+        // A trigger at rest sits at the low end of its axis.
+        for (SDL_GameControllerAxis t : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT})
+            SDL_JoystickSetVirtualAxis(impl.virtualPad, t, triggerRaw(0));
+        return true;
+    }
+    bool detachVirtual(std::string* why) override {
+        if (!impl.virtualPad) return refuse(why, "no virtual pad is attached");
+        SDL_JoystickID id = SDL_JoystickInstanceID(impl.virtualPad);
+        SDL_JoystickClose(impl.virtualPad);
+        impl.virtualPad = nullptr;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickIsVirtual(i) && SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+        return true;
+    }
+    static Sint16 triggerRaw(float v) {
+        return static_cast<Sint16>(std::lround(-32768.0 + std::clamp(v, 0.0f, 1.0f) * 65535.0));
+    }
+    bool setVirtualAxis(std::string_view axis, float value, std::string* why) override {
+        if (!impl.virtualPad) return refuse(why, "no virtual pad is attached");
+        SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(std::string(axis).c_str());
+        if (a == SDL_CONTROLLER_AXIS_INVALID) return refuse(why, "unknown axis");
+        const bool trigger = a == SDL_CONTROLLER_AXIS_TRIGGERLEFT || a == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+        Sint16 raw = trigger ? triggerRaw(value) : static_cast<Sint16>(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
+        if (SDL_JoystickSetVirtualAxis(impl.virtualPad, a, raw) != 0) return refuse(why, SDL_GetError());
+        return true;
+    }
+    bool setVirtualButton(std::string_view button, bool down, std::string* why) override {
+        if (!impl.virtualPad) return refuse(why, "no virtual pad is attached");
+        SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(std::string(button).c_str());
+        if (b == SDL_CONTROLLER_BUTTON_INVALID) return refuse(why, "unknown button");
+        if (SDL_JoystickSetVirtualButton(impl.virtualPad, b, down ? SDL_PRESSED : SDL_RELEASED) != 0)
+            return refuse(why, SDL_GetError());
+        return true;
+    }
 };
 
 namespace {
@@ -135,6 +184,7 @@ void DesktopLink::run(Phase p, const Time& t) {
 DesktopSession::Impl::~Impl() {
     detachFromEngine();
     for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
+    if (virtualPad) SDL_JoystickClose(virtualPad);
     if (gl) SDL_GL_DeleteContext(gl);
     if (window) SDL_DestroyWindow(window);
     if (videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
@@ -144,10 +194,8 @@ DesktopSession::Impl::~Impl() {
 void DesktopSession::Impl::detachFromEngine() {
     if (!engine) return;
     if (opts.rememberGeometry) saveGeometry();
-    Ui* u = ui();
-    for (HoldState& h : holds)
-        if (h.finger >= 0 && u) u->release(h.finger);
-    holds.clear();
+    if (Gamepad* g = gamepad(); g && padLink && g->backend() == padLink.get()) g->setBackend(nullptr);
+    engine->device().setVibrator({});
     if (liveBackend()) engine->module<Rendering>().setBackend(nullptr);  // GL objects go while the context lives
     if (auto* a = engine->moduleIfPresent<Audio>(); a && !a->nullBackend()) a->setBackend(std::make_unique<NullAudioBackend>());
     if (link) link->session = nullptr;
@@ -180,65 +228,13 @@ bool DesktopSession::Impl::typing() const {
     return false;
 }
 
-GameObject* DesktopSession::Impl::locate(const desktop::Binding& b) const {
-    if (!engine) return nullptr;
-    if (!b.scope.empty()) return findActiveBelow(engine->find(b.scope, true), b.control);
-    GameObject* o = engine->find(b.control, true);
-    return o && o->activeInHierarchy() ? o : nullptr;
-}
-
-// Holds follow the inputs held now: pressed while held and the control is active, released
-// when the input lets go or the control goes away.
-void DesktopSession::Impl::updateHolds() {
-    Ui* u = ui();
-    if (!u) return;
-    const auto& table = desktop::keyBindings();
-    holds.resize(table.size());
-    bool locked = typing();
-    for (size_t i = 0; i < table.size(); ++i) {
-        const desktop::Binding& b = table[i];
-        if (b.kind != desktop::Binding::Kind::Hold) continue;
-        bool wanted = !locked && std::any_of(b.inputs.begin(), b.inputs.end(), [&](std::string_view n) { return held.count(n) > 0; });
-        HoldState& h = holds[i];
-        GameObject* target = wanted ? locate(b) : nullptr;
-        if (h.finger >= 0 && (!target || target != h.target.get())) {
-            u->release(h.finger);
-            h.finger = -1;
-            h.target = {};
-        }
-        if (target && h.finger < 0) {
-            int f = -1;
-            if (u->press(target, &f)) {
-                h.finger = f;
-                h.target = Ref<GameObject>(target);
-            }
-        }
-    }
-}
-
-void DesktopSession::Impl::click(const std::string& inputName) {
-    Ui* u = ui();
-    if (!u || typing()) return;
-    for (const desktop::Binding& b : desktop::keyBindings()) {
-        if (b.kind != desktop::Binding::Kind::Click) continue;
-        if (std::find(b.inputs.begin(), b.inputs.end(), inputName) == b.inputs.end()) continue;
-        if (GameObject* t = locate(b)) u->click(t);
-    }
-}
-
-void DesktopSession::Impl::setHeld(const std::string& name, bool on, bool edgeClicks) {
-    bool was = held.count(name) > 0;
-    if (on == was) return;
-    if (on) held.insert(name);
-    else held.erase(name);
-    if (on && edgeClicks) click(name);
-}
-
-void DesktopSession::Impl::padAxis(const std::string& name, float v) {
-    constexpr float kDead = 0.45f;
-    setHeld("pad:" + name + "-", v < -kDead, true);
-    setHeld("pad:" + name + "+", v > kDead, true);
-    if (name == "lefttrigger" || name == "righttrigger") setHeld("pad:" + name, v > 0.3f, true);
+// Buzzes the pad in use and, in the browser, the phone.
+void DesktopSession::Impl::vibrate(int ms) {
+    if (auto it = pads.find(padInUse); it != pads.end())
+        SDL_GameControllerRumble(it->second, 0xA000, 0xC000, static_cast<Uint32>(ms));
+#ifdef __EMSCRIPTEN__
+    EM_ASM({ if (navigator.vibrate) navigator.vibrate($0); }, ms);
+#endif
 }
 
 void DesktopSession::Impl::keyEvent(const SDL_KeyboardEvent& k, bool down) {
@@ -258,8 +254,6 @@ void DesktopSession::Impl::keyEvent(const SDL_KeyboardEvent& k, bool down) {
         if (down) in->keyDown(name);
         else in->keyUp(name);
     }
-    // Escape first ends an edit in a text field; it pauses only when nothing is being typed.
-    setHeld(name, down, true);
 }
 
 void DesktopSession::Impl::handle(const SDL_Event& ev) {
@@ -357,34 +351,30 @@ void DesktopSession::Impl::handle(const SDL_Event& ev) {
         break;
     case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(ev.cdevice.which)) {
-            pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
-            Log::info(std::string("desktop: gamepad ") + (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "?"));
+            SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+            pads[id] = pad;
+            padInUse = id;
+            const char* n = SDL_GameControllerName(pad);
+            if (Gamepad* g = gamepad()) g->connected(static_cast<int>(id), n ? n : "Gamepad");
         }
         break;
     case SDL_CONTROLLERDEVICEREMOVED:
         if (auto it = pads.find(ev.cdevice.which); it != pads.end()) {
             SDL_GameControllerClose(it->second);
             pads.erase(it);
-            for (auto h = held.begin(); h != held.end();) h = h->rfind("pad:", 0) == 0 ? held.erase(h) : std::next(h);
+            if (padInUse == ev.cdevice.which) padInUse = pads.empty() ? -1 : pads.rbegin()->first;
+            if (Gamepad* g = gamepad()) g->disconnected(static_cast<int>(ev.cdevice.which));
         }
         break;
-    case SDL_CONTROLLERAXISMOTION: {
-        const char* n = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(ev.caxis.axis));
-        if (n) padAxis(n, static_cast<float>(ev.caxis.value) / 32767.0f);
+    case SDL_CONTROLLERAXISMOTION:
+        if (const char* n = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(ev.caxis.axis)))
+            if (Gamepad* g = gamepad()) g->axisMoved(static_cast<int>(ev.caxis.which), n, static_cast<float>(ev.caxis.value) / 32767.0f);
         break;
-    }
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-        bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
-        auto b = static_cast<SDL_GameControllerButton>(ev.cbutton.button);
-        // The pad's cross drives like the left stick.
-        if (b == SDL_CONTROLLER_BUTTON_DPAD_UP) setHeld("pad:lefty-", down, true);
-        else if (b == SDL_CONTROLLER_BUTTON_DPAD_DOWN) setHeld("pad:lefty+", down, true);
-        else if (b == SDL_CONTROLLER_BUTTON_DPAD_LEFT) setHeld("pad:leftx-", down, true);
-        else if (b == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) setHeld("pad:leftx+", down, true);
-        else if (const char* n = SDL_GameControllerGetStringForButton(b)) setHeld(std::string("pad:") + n, down, true);
+    case SDL_CONTROLLERBUTTONUP:
+        if (const char* n = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(ev.cbutton.button)))
+            if (Gamepad* g = gamepad()) g->buttonChanged(static_cast<int>(ev.cbutton.which), n, ev.type == SDL_CONTROLLERBUTTONDOWN);
         break;
-    }
     case SDL_APP_WILLENTERBACKGROUND:
         if (engine) engine->device().post(DeviceNotice::Background);
         break;
@@ -401,7 +391,6 @@ void DesktopSession::Impl::pump(int64_t forFrame) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
     syncDevice();
-    updateHolds();
 }
 
 // The game's own settings reach the window: the resolution setter and the quality level (both act
@@ -447,19 +436,29 @@ void DesktopSession::Impl::saveGeometry() {
     put(kKeyFull, fullscreen ? 1 : 0);
 }
 
+// The keys (and, with a pad connected, its buttons) that the game's bindings name now, so the
+// list shows what works, rebound keys included.
 std::string DesktopSession::Impl::helpText() const {
     std::string out = "Keys (H or F1 hides this)\n";
-    for (const desktop::Binding& b : desktop::keyBindings()) {
-        std::string keys;
-        for (std::string_view k : b.inputs) {
-            if (k.rfind("pad:", 0) == 0) continue;
-            if (!keys.empty()) keys += " / ";
-            keys += std::string(k);
+    auto* b = engine ? engine->moduleIfPresent<ControlBindings>() : nullptr;
+    const bool pad = engine && engine->moduleIfPresent<Gamepad>() && engine->moduleIfPresent<Gamepad>()->isConnected();
+    std::vector<std::string> seen;
+    if (b)
+        for (const ControlBinding& row : b->table()) {
+            if (row.label.empty() || std::find(seen.begin(), seen.end(), row.label) != seen.end()) continue;
+            seen.push_back(row.label);
+            std::string keys, buttons;
+            for (const std::string& k : row.inputs) {
+                std::string& to = k.rfind("pad:", 0) == 0 ? buttons : keys;
+                if (!to.empty()) to += " / ";
+                to += k.rfind("pad:", 0) == 0 ? k.substr(4) : k;
+            }
+            if (pad && !buttons.empty()) keys += (keys.empty() ? "pad " : "   pad ") + buttons;
+            if (!keys.empty()) out += keys + "  -  " + row.label + "\n";
         }
-        out += keys + "  -  " + std::string(b.label) + "\n";
-    }
     out += "h / F1  -  this list\nF11 or Alt+Enter  -  full screen\nmouse  -  everything on screen\n"
            "right mouse or a drag on the view  -  look around the machine\nmouse wheel  -  zoom";
+    if (pad) out += "\npad d-pad and A  -  move through the menus and choose, B  -  back";
     return out;
 }
 
@@ -602,6 +601,9 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
     engine.module<Rendering>().setBackend(std::move(backend));
     m->link = &engine.module<DesktopLink>();
     m->link->session = raw;
+    m->padLink = std::make_unique<Impl::PadLink>(*raw);
+    engine.module<Gamepad>().setBackend(m->padLink.get());
+    engine.device().setVibrator([raw](int ms) { raw->vibrate(ms); });
     if (opts.audio) engine.module<Audio>().setBackend(makeMixerAudio());  // logs one line and stays muted without a device
     adoptHostFacts(engine);
     m->updateScreenSize();

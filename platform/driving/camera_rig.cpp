@@ -84,7 +84,7 @@ void CameraRig::readPointers() {
     if (dragging_.size() == 1) {
         const PointerState* p = in->pointer(dragging_[0]);
         const Vec2 d = p->position - p->framePosition;
-        if (d.x != 0 || d.y != 0) orbit(-d.x * kDragYaw, -d.y * kDragPitch);
+        if (d.x != 0 || d.y != 0) orbit(-d.x * kDragYaw * orbitSensitivity, -d.y * kDragPitch * orbitSensitivity * pitchSign());
         pinch_ = 0;
     } else if (dragging_.size() >= 2) {
         const PointerState* a = in->pointer(dragging_[0]);
@@ -96,7 +96,7 @@ void CameraRig::readPointers() {
     }
     if (in->getMouseButton(1)) {
         const float dx = in->axis("Mouse X"), dy = in->axis("Mouse Y");
-        if (dx != 0 || dy != 0) orbit(-dx * kMouseOrbit, -dy * kMouseOrbit);
+        if (dx != 0 || dy != 0) orbit(-dx * kMouseOrbit * orbitSensitivity, -dy * kMouseOrbit * orbitSensitivity * pitchSign());
     }
     if (const float w = in->wheel(); w != 0) zoomBy(std::pow(kWheelStep, w));
 }
@@ -142,7 +142,7 @@ void CameraRig::placeCamera(float dt) {
     const bool working = part && part->activeInHierarchy() && sinceWork_ <= workLinger;
     work_ += ((working ? 1.0f : 0.0f) - work_) * ease(dt, viewEase);
     if (!part) work_ = 0;
-    if (sinceOrbit_ > orbitReturnAfter) {
+    if (orbitReturnAfter >= 0 && sinceOrbit_ > orbitReturnAfter) {
         const float k = 1.0f - ease(dt, viewEase);
         orbitYaw_ *= k;
         orbitPitch_ *= k;

@@ -9,8 +9,9 @@
 //    workSide degrees round to the machine's right and workElevation degrees up, framing the
 //    vehicle and its working part together, and the task's place too when one is given.
 //  - Orbit and zoom: a drag that starts on free screen space (not on a control), or the mouse
-//    moved with its right button held, turns the view round the vehicle; orbitReturnAfter seconds
-//    after the last such input it eases back behind. Two fingers pinching, or the mouse wheel,
+//    moved with its right button held, turns the view round the vehicle (orbitSensitivity scales
+//    the turn, invertVertical flips its pitch); orbitReturnAfter seconds after the last such input
+//    it eases back behind (never, when negative). Two fingers pinching, or the mouse wheel,
 //    zoom between minZoom and maxZoom. orbit() and zoomBy() do the same from code.
 //  - Never inside geometry: a sphere is swept from the point looked at towards the wanted place
 //    (skipping the vehicle's own body and trigger volumes) and the camera stops in front of
@@ -36,7 +37,9 @@ public:
     float workSide = 70.0f;     // degrees round to the vehicle's right in the work view
     float workLinger = 1.5f;    // s the work view stays after the last showWork()
     float viewEase = 3.0f;      // 1/s: between the chase and the work view, and back from an orbit
-    float orbitReturnAfter = 2.0f;  // s
+    float orbitReturnAfter = 2.0f;  // s; below 0 the view stays where the player turned it
+    float orbitSensitivity = 1.0f;  // times the usual turn of a drag or a mouse move
+    bool invertVertical = false;    // a drag up lowers the view instead of lifting it
     float minZoom = 0.55f, maxZoom = 1.8f;
     float probeRadius = 0.4f;   // m, the sphere swept to keep the camera out of geometry
     bool readInput = true;
@@ -71,11 +74,15 @@ public:
         f("orbitYaw", orbitYaw_);
         f("orbitPitch", orbitPitch_);
         f("zoom", zoom_);
+        f("orbitSensitivity", orbitSensitivity);
+        f("orbitReturnAfter", orbitReturnAfter);
+        f("invertVertical", invertVertical);
     }
     void lateUpdate() override;
 
 private:
     void readPointers();
+    float pitchSign() const { return invertVertical ? -1.0f : 1.0f; }
     void placeCamera(float dt);
 
     Ref<GameObject> target_;

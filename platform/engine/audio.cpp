@@ -267,7 +267,7 @@ void NullAudioBackend::play(int channel, const std::shared_ptr<const AudioClip>&
 // ---- source ------------------------------------------------------------------------------------
 
 AudioSource::AudioSource(const AudioSource& o)
-    : Component(o), loop(o.loop), playOnAwake(o.playOnAwake), pitch(o.pitch), clip_(o.clip_), volume_(o.volume_),
+    : Component(o), loop(o.loop), playOnAwake(o.playOnAwake), pitch(o.pitch), group(o.group), clip_(o.clip_), volume_(o.volume_),
       mute_(o.mute_) {}
 
 void AudioSource::setClip(std::shared_ptr<AudioClip> c) {
@@ -281,9 +281,14 @@ void AudioSource::setVolume(float v) {
     if (v == volume_) return;
     volume_ = v;
     if (auto* a = ownerObject() ? engine().moduleIfPresent<Audio>() : nullptr) {
-        if (channel_ >= 0) a->backend().setVolume(channel_, volume_);
+        if (channel_ >= 0) a->backend().setVolume(channel_, heardVolume());
         a->record(*this, AudioAction::Volume);
     }
+}
+
+float AudioSource::heardVolume() const {
+    const Audio* a = ownerObject() ? engine().moduleIfPresent<Audio>() : nullptr;
+    return a ? volume_ * a->groupGain(group) : volume_;
 }
 
 void AudioSource::setMute(bool m) {
@@ -352,6 +357,10 @@ void AudioSource::fields(FieldVisitor& f) {
     f("mute", mute_);
     f("loop", loop);
     f("volume", volume_);
+    float heard = heardVolume();
+    f("heardVolume", heard);
+    std::string g = group == AudioGroup::Music ? "music" : "effects";
+    f("group", g);
     f("pitch", pitch);
     std::string how = playback();
     f("playback", how);
@@ -395,7 +404,7 @@ bool Audio::setBackend(std::unique_ptr<AudioBackend> b) {
     // Whatever plays (looping music above all) carries on through the new device.
     for (int ch = 0; ch < kChannels; ++ch)
         if (AudioSource* s = channels_[ch].get(); s && s->playing_) {
-            backend_->play(ch, s->clip_, s->loop, s->volume_);
+            backend_->play(ch, s->clip_, s->loop, s->heardVolume());
             if (s->mute_) backend_->setMute(ch, true);
             if (s->paused_) backend_->setPaused(ch, true);
             if (s->sentPitch_ != 1.0f) backend_->setPitch(ch, s->sentPitch_);
@@ -410,6 +419,15 @@ int Audio::playingCount() const {
     for (auto& r : active_)
         if (AudioSource* s = r.get(); s && s->isPlaying()) ++n;
     return n;
+}
+
+void Audio::setGroupGain(AudioGroup g, float gain) {
+    gain = clampf(gain, 0.0f, 1.0f);
+    float& slot = gains_[static_cast<int>(g)];
+    if (gain == slot) return;
+    slot = gain;
+    for (int ch = 0; ch < kChannels; ++ch)
+        if (AudioSource* s = channels_[ch].get(); s && s->group == g) backend_->setVolume(ch, s->heardVolume());
 }
 
 int Audio::channelsInUse() const {
@@ -448,7 +466,7 @@ void Audio::start(AudioSource& s) {
         active_.push_back(Ref<AudioSource>(&s));
     if (s.channel_ >= 0) {
         // A channel starts unmuted; the source's own mute follows.
-        backend_->play(s.channel_, s.clip_, s.loop, s.volume_);
+        backend_->play(s.channel_, s.clip_, s.loop, s.heardVolume());
         if (s.mute_) backend_->setMute(s.channel_, true);
         s.sentPitch_ = 1.0f;  // a channel starts at the clip's own rate
         sendPitch(s);

@@ -13,6 +13,9 @@
 //    stops. play() on a source that is not active and enabled does nothing (one error line).
 //  - Every source that plays holds one backend channel; kChannels of them play at once. Beyond
 //    that the source still counts as playing, silently, with one error line.
+//  - Every source belongs to a group (music or effects, effects unless set); the backend hears
+//    the source's volume times its group's gain (setGroupGain), so a player's volume settings
+//    scale whole groups without touching what each source asked for.
 //  - The module records every request (source path, clip, action, real time) for tests and the
 //    driver, whatever the backend. Main thread only.
 #pragma once
@@ -163,6 +166,8 @@ private:
 
 // ---- source ------------------------------------------------------------------------------------
 
+enum class AudioGroup { Music, Effects };
+
 class AudioSource : public Component {
     SW_COMPONENT(AudioSource)
     AudioSource() = default;
@@ -172,11 +177,14 @@ class AudioSource : public Component {
     bool loop = false;
     bool playOnAwake = false;  // plays whenever it is enabled
     float pitch = 1.0f;        // playback rate, 0.01 and up
+    AudioGroup group = AudioGroup::Effects;
 
     const std::shared_ptr<AudioClip>& clip() const { return clip_; }
     void setClip(std::shared_ptr<AudioClip> c);  // another clip stops the source
     float volume() const { return volume_; }
     void setVolume(float v);  // 0..1
+    // What the backend hears: volume times the group's gain.
+    float heardVolume() const;
     bool mute() const { return mute_; }
     void setMute(bool m);
 
@@ -237,6 +245,9 @@ public:
     void clearEvents() { events_.clear(); }
     int playingCount() const;
     int channelsInUse() const;
+    // 0..1 for every source of the group; the change reaches sources playing now at once.
+    void setGroupGain(AudioGroup g, float gain);
+    float groupGain(AudioGroup g) const { return gains_[static_cast<int>(g)]; }
 
     void run(Phase p, const Time& t) override;
 
@@ -253,6 +264,7 @@ private:
     std::vector<Ref<AudioSource>> channels_;  // owner of each channel, empty when free
     std::vector<Ref<AudioSource>> active_;    // playing or paused, in start order
     std::deque<AudioEvent> events_;
+    float gains_[2] = {1.0f, 1.0f};
 };
 
 }  // namespace sw

@@ -171,6 +171,13 @@ void Device::setDisplaySize(int width, int height) {
 
 void Device::setQualityLevel(int level) { quality_ = std::clamp(level, 0, 2); }
 
+void Device::vibrate(int milliseconds) {
+    milliseconds = std::clamp(milliseconds, 1, 1000);
+    ++vibrations_;
+    lastVibrationMs_ = milliseconds;
+    if (vibrator_) vibrator_(milliseconds);
+}
+
 Subscription Device::subscribe(DeviceNotice kind, std::function<void()> fn) {
     return Subscription(hub_, hub_->add(kind, std::move(fn)));
 }

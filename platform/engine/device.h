@@ -70,6 +70,13 @@ public:
     int qualityLevel() const { return quality_; }
     void setQualityLevel(int level);
 
+    // A short buzz of the phone or the gamepad in use. Counted always (the driver's `device` shows
+    // the count and the last length); felt only where the platform installed a vibrator.
+    void vibrate(int milliseconds);
+    void setVibrator(std::function<void(int)> fn) { vibrator_ = std::move(fn); }
+    int vibrations() const { return vibrations_; }
+    int lastVibrationMs() const { return lastVibrationMs_; }
+
     Subscription subscribe(DeviceNotice kind, std::function<void()> fn);
     void post(DeviceNotice kind);
     void deliverPending();
@@ -83,6 +90,9 @@ private:
     bool fullScreen_ = false;
     int targetFrameRate_ = 60;
     int quality_ = 2;
+    std::function<void(int)> vibrator_;
+    int vibrations_ = 0;
+    int lastVibrationMs_ = 0;
 };
 
 // MemTotal of /proc/meminfo in MB, else the physical page count; 0 when neither can be read.

@@ -95,6 +95,8 @@ public:
     bool getKey(std::string_view name) const;
     bool getKeyDown(std::string_view name) const;
     bool getKeyUp(std::string_view name) const;
+    const std::set<std::string, std::less<>>& keysHeld() const { return keysHeld_; }
+    const std::set<std::string, std::less<>>& keysWentDown() const { return keysDown_; }
 
 private:
     void beginFrame();

@@ -906,6 +906,14 @@ bool Ui::checkTarget(GameObject* obj, std::string* whyNot, Selectable** sel, Vec
     return true;
 }
 
+bool Ui::canTap(GameObject* control, Vec2* centre, std::string* whyNot) const {
+    Selectable* s = nullptr;
+    Vec2 c;
+    if (!checkTarget(control, whyNot, &s, &c)) return false;
+    if (centre) *centre = c;
+    return true;
+}
+
 bool Ui::click(GameObject* control, std::string* whyNot) {
     Selectable* s = nullptr;
     Vec2 c;

@@ -383,6 +383,8 @@ public:
     bool type(GameObject* inputField, std::string_view text, std::string* whyNot = nullptr,
               std::optional<std::string>* fieldText = nullptr);
     bool busy() const;
+    // Whether a tap on the control could happen now (what click() checks), and where it would land.
+    bool canTap(GameObject* control, Vec2* centre = nullptr, std::string* whyNot = nullptr) const;
 
     // Every visible image and text, in draw order.
     void forEachDrawable(const std::function<void(const Drawable&)>& fn) const;

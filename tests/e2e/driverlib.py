@@ -15,10 +15,13 @@ def check(cond, what):
 
 
 class Driver:
-    def __init__(self, bin_path, data, *extra_args):
+    def __init__(self, bin_path, data, *extra_args, windowed=False):
+        """windowed: the game's window (offscreen, small), every frame drawn, instead of headless."""
         os.makedirs(data, exist_ok=True)
-        self.p = subprocess.Popen([bin_path, "--headless", "--drive", "--data-dir", data, *extra_args],
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        mode = ["--window", "640x360"] if windowed else ["--headless"]
+        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy") if windowed else None
+        self.p = subprocess.Popen([bin_path, *mode, "--drive", "--data-dir", data, *extra_args],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
 
     def cmd(self, line, want_ok=True):
         self.p.stdin.write((line + "\n").encode())

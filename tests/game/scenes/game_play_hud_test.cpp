@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "game/ads/ads_setup.h"
-#include "platform/desktop/key_bindings.h"
+#include "game/settings/key_map.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
@@ -225,8 +225,8 @@ TEST(GamePlayHud, HelpKeysPressRealPadsWithTheArrowsTheyShow) {
     f.load(0, 0);
     ASSERT_NE(f.gpc, nullptr);
     int checked = 0;
-    for (const desktop::Binding& b : desktop::keyBindings()) {
-        if (b.scope == "driving_controls" || b.kind != desktop::Binding::Kind::Hold) continue;
+    for (const ControlBinding& b : defaultBindings()) {
+        if (b.scope == "driving_controls" || b.kind != ControlBinding::Kind::Hold) continue;
         SCOPED_TRACE(std::string(b.control));
         std::vector<GameObject*> pads;
         for (const Ref<GameObject>& panel : f.gpc->vehicle_Controls)

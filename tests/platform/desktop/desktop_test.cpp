@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/desktop/desktop.h"
+#include "platform/engine/bindings.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
@@ -253,6 +254,8 @@ TEST_F(DesktopRender, ScreenshotIsThePngOfTheLastFrame) {
 
 // Keys press the on-screen controls, and only while those are active.
 TEST_F(DesktopRender, ArrowKeyHoldsTheGasControlOnlyWhileActive) {
+    engine->module<ControlBindings>().setTable(
+        {{ControlBinding::Kind::Hold, "gas", "driving_controls", "gas", {"up", "w"}, "drive forward"}});
     GameObject* c = canvas();
     engine->createObject("EventSystem")->addComponent<EventSystem>();
     GameObject* driving = rect(c, "driving_controls", {960, 540}, {1920, 1080});
@@ -292,6 +295,8 @@ namespace sw {
 namespace {
 
 TEST_F(DesktopRender, HelpOverlayAndFullScreenKeys) {
+    engine->module<ControlBindings>().setTable(
+        {{ControlBinding::Kind::Click, "drill", "", "drill_button", {"f", "pad:a"}, "drill on / off"}});
     GameObject* cam = cameraAt("Main", {0, 0, -5}, CameraClear::SolidColor, 0);
     cam->getComponent<Camera>()->backgroundColor = Color::bytes(200, 200, 200);
     frames(1);
@@ -356,6 +361,9 @@ namespace {
 
 // Escape clicks the pause button; on the pause panel it clicks resume instead.
 TEST_F(DesktopRender, EscapeClicksPauseThenResume) {
+    engine->module<ControlBindings>().setTable(
+        {{ControlBinding::Kind::Click, "pause", "", "Game_Pause", {"escape"}, "pause"},
+         {ControlBinding::Kind::Click, "pause", "pause_panel", "Game_Resume", {"escape"}, "resume"}});
     GameObject* c = canvas();
     engine->createObject("EventSystem")->addComponent<EventSystem>();
     GameObject* pauseBtn = rect(c, "Game_Pause", {100, 980}, {130, 130});
