@@ -135,6 +135,73 @@
     if (ctx && ctx.state === 'running') ctx.suspend().catch(function () {});
   }
 
+  // ---- sound through an AudioWorklet ---------------------------------------------------------
+  // SDL plays through a ScriptProcessorNode, which browsers have deprecated (its callback runs on
+  // the page's own thread and stutters with it). Where the browser has AudioWorklet, SDL gets a
+  // stand-in with the same face: the game still fills each buffer on the page's thread, in a
+  // message from a worklet that plays them on the audio thread and asks for the next one while
+  // three are not yet queued. Without AudioWorklet (or if it fails to start) the real node plays.
+  var kOutProcessor = [
+    'class SwOut extends AudioWorkletProcessor {',
+    '  constructor() { super(); this.queue = []; this.at = 0; this.asked = 0;',
+    '    this.port.onmessage = (e) => { this.queue.push(e.data); this.asked = Math.max(0, this.asked - 1); }; }',
+    '  process(inputs, outputs) {',
+    '    const out = outputs[0], n = out[0].length;',
+    '    for (let i = 0; i < n;) {',
+    '      const b = this.queue[0];',
+    '      if (!b) { for (const ch of out) ch.fill(0, i); break; }',
+    '      const take = Math.min(n - i, b[0].length - this.at);',
+    '      for (let c = 0; c < out.length; c++) out[c].set(b[Math.min(c, b.length - 1)].subarray(this.at, this.at + take), i);',
+    '      i += take; this.at += take;',
+    '      if (this.at >= b[0].length) { this.queue.shift(); this.at = 0; }',
+    '    }',
+    '    while (this.queue.length + this.asked < 3) { this.asked++; this.port.postMessage(0); }',
+    '    return true;',
+    '  }',
+    '}',
+    "registerProcessor('sw-out', SwOut);"
+  ].join('\n');
+  var audioOut = { path: 'script processor', buffers: 0, loudest: 0 };
+  window.swAudio = audioOut;
+  var Context = window.AudioContext || window.webkitAudioContext;
+  if (Context && window.AudioWorkletNode && Context.prototype.createScriptProcessor) {
+    var realProcessor = Context.prototype.createScriptProcessor;
+    var processorUrl = URL.createObjectURL(new Blob([kOutProcessor], { type: 'text/javascript' }));
+    Context.prototype.createScriptProcessor = function (size, inputs, channels) {
+      var ctx = this, node = null, target = null;
+      var stand = {
+        onaudioprocess: null,
+        connect: function (dest) { target = dest; if (node) node.connect(dest); },
+        disconnect: function () { target = null; if (node) node.disconnect(); }
+      };
+      function fillOne() {
+        var data = [];
+        for (var c = 0; c < channels; c++) data.push(new Float32Array(size));
+        var buffer = { numberOfChannels: channels, length: size, sampleRate: ctx.sampleRate,
+                       getChannelData: function (c) { return data[c]; } };
+        if (stand.onaudioprocess) stand.onaudioprocess({ outputBuffer: buffer });
+        if (audioOut.buffers++ % 16 === 0) {
+          var m = 0;
+          for (var i = 0; i < size; i += 7) m = Math.max(m, Math.abs(data[0][i]));
+          audioOut.loudest = Math.max(audioOut.loudest, m);
+        }
+        node.port.postMessage(data, data.map(function (d) { return d.buffer; }));
+      }
+      ctx.audioWorklet.addModule(processorUrl).then(function () {
+        node = new AudioWorkletNode(ctx, 'sw-out', { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [channels] });
+        node.port.onmessage = fillOne;
+        if (target) node.connect(target);
+        audioOut.path = 'worklet';
+      }).catch(function (e) {
+        console.debug('audio worklet: ' + e + '; playing through a script processor');
+        node = realProcessor.call(ctx, size, inputs, channels);
+        node.onaudioprocess = function (ev) { if (stand.onaudioprocess) stand.onaudioprocess(ev); };
+        if (target) node.connect(target);
+      });
+      return stand;
+    };
+  }
+
   // ---- leaving and coming back ---------------------------------------------------------------
   var portraitPhone = matchMedia('(orientation: portrait) and (pointer: coarse)');
   var away = { now: false, focused: true, changes: 0 };

@@ -94,16 +94,17 @@ async function releasePage(browser) {
   }
 }
 
-// Every control on screen at three shapes of screen (and once with cut-outs): each one a thumb can
+// Every control on screen at four shapes of screen (and once with cut-outs): each one a thumb can
 // reach is at least 48 CSS px on both sides, and every one lies inside the safe area.
 const shapes = [
   { name: '4:3', width: 1024, height: 768 },
   { name: '16:9', width: 844, height: 475 },
+  { name: '2340x1080', width: 2340, height: 1080, dpr: 1 },
   { name: '2.16:1', width: 844, height: 390 },
 ];
 async function walkShapes(page, g, where, notch = false) {
   const phone = { deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
-  const list = notch ? [shapes[2]] : shapes;
+  const list = notch ? [shapes[shapes.length - 1]] : shapes;
   if (notch) {
     await page.evaluate(() => {
       const st = document.createElement('style');
@@ -113,7 +114,7 @@ async function walkShapes(page, g, where, notch = false) {
     });
   }
   for (const s of list) {
-    await page.setViewport({ width: s.width, height: s.height, ...phone });
+    await page.setViewport({ width: s.width, height: s.height, ...phone, deviceScaleFactor: s.dpr || 3 });
     await sleep(700);
     const f0 = await g.frames();
     await g.until('frames at the new shape', async () => (await g.frames()) > f0 + 6, 10);
@@ -181,6 +182,10 @@ try {
     await g.untilScene('Main_Menu');
     const audio = await page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : 'none');
     check(audio === 'running', `sound running after the first tap (${audio})`);
+    await sleep(1500);
+    const out = await page.evaluate(() => window.swAudio);
+    check(out.path === 'worklet' && out.buffers > 10 && out.loudest > 0.001,
+      `the game's sound plays through an AudioWorklet: ${out.path}, ${out.buffers} buffers, loudest sample ${out.loudest.toFixed(3)}`);
 
     // Avatar and name.
     await g.untilActive('avatarPanel');
