@@ -56,8 +56,8 @@ bool takeDesktopOptions(std::vector<std::string>& args, sw::DesktopOptions& d, s
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+// The game as the command line asks for it; main() adds the strict verdict to its status.
+static int run(std::vector<std::string> args) {
     sw::RunnerOptions opts;
     std::string error;
     bool parsed = true;
@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
                      "[--level L] [--data-dir DIR] [--seed N]\n");
         return 2;
     }
+    sw::beginStrict(opts);
     if (!opts.headless) {
 #ifdef SW_HAVE_DESKTOP
         std::string why;
@@ -118,3 +119,5 @@ int main(int argc, char** argv) {
     if (opts.autoplay) return sw::runAutoplay(opts);
     return sw::runDriver(opts);
 }
+
+int main(int argc, char** argv) { return sw::strictVerdict(run(std::vector<std::string>(argv + 1, argv + argc))); }

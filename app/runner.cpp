@@ -35,6 +35,12 @@ bool parseOptions(const std::vector<std::string>& args, RunnerOptions& o, std::s
         else if (a == "--drive") o.drive = true;
         else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--ads-test") o.adsTest = true;
+        else if (a == "--strict") o.strict = true;
+        else if (a == "--expect-error") {
+            if (!value(v)) return false;
+            if (v.empty()) { error = "--expect-error is empty"; return false; }
+            o.expectErrors.push_back(v);
+        }
         else if (a == "--data-dir") {
             if (!value(o.dataDir)) return false;
             if (o.dataDir.empty()) { error = "--data-dir is empty"; return false; }
@@ -60,6 +66,23 @@ bool parseOptions(const std::vector<std::string>& args, RunnerOptions& o, std::s
     if (o.drive && (!o.mode.empty() || !o.level.empty())) { error = "--mode and --level go with --autoplay, not --drive"; return false; }
     if (o.headless && !o.drive && !o.autoplay) { error = "--headless needs --drive or --autoplay"; return false; }
     return true;
+}
+
+void beginStrict(const RunnerOptions& o) {
+    if (!o.strict) return;
+    // Held for the whole run, as long as the log itself.
+    static std::vector<std::unique_ptr<Log::Expected>> expected;
+    for (const std::string& needle : o.expectErrors) expected.push_back(std::make_unique<Log::Expected>(needle));
+    Log::setStrict(true);
+}
+
+int strictVerdict(int rc) {
+    if (!Log::strict()) return rc;
+    const std::vector<std::string> lines = Log::unexpected();
+    if (lines.empty()) return rc;
+    std::fprintf(stderr, "siteworks: strict run: %zu unexpected error line(s):\n", lines.size());
+    for (const std::string& l : lines) std::fprintf(stderr, "  %s\n", l.c_str());
+    return rc == 0 ? kExitStrict : rc;
 }
 
 // The engine as the game starts it: the store in the data dir, the seeded generator, the wall

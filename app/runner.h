@@ -26,6 +26,10 @@ struct RunnerOptions {
     std::string mode;     // autoplay
     std::string level;    // autoplay
     bool adsTest = false; // start in the ad test scene instead of the first scene
+    // The driver's CI runs: the log is strict (platform/engine/log.h), and an error line none of
+    // `expectErrors` is part of makes the run end with kExitStrict (--strict, --expect-error TEXT).
+    bool strict = false;
+    std::vector<std::string> expectErrors;
     // Hidden, for comparing builds: a line per physics step into this file (--trace-physics;
     // --trace-physics-full adds every body's values).
     std::string tracePhysics;
@@ -38,8 +42,15 @@ struct RunnerOptions {
 // folder (3): one game per data folder, and a second start says so and ends rather than wait.
 inline constexpr int kExitBadStart = 2;
 inline constexpr int kExitAlreadyRunning = 3;
+// A strict run that logged an error line it did not expect, and would otherwise have ended with 0.
+inline constexpr int kExitStrict = 4;
 
 bool parseOptions(const std::vector<std::string>& args, RunnerOptions& out, std::string& error);
+// Turns strict mode on for the run when the options ask for it; call once, after parseOptions.
+void beginStrict(const RunnerOptions& o);
+// The run's exit status in strict mode: `rc`, or kExitStrict (the unexpected lines on stderr)
+// when the run logged an error line it did not expect and `rc` is 0.
+int strictVerdict(int rc);
 // The engine with the game's scenes and the first scene loaded; null with the reason in `error`
 // and the process's exit status in `exitCode`. Takes the data folder's lock for the rest of the
 // process first.

@@ -1,6 +1,8 @@
 // Frame rate of the windowed game as a player sees it, drawn offscreen (Mesa's software renderer
 // stands in for the weakest phones we serve: run it with LP_NUM_THREADS=2 pinned to two cores).
-// For each window size and quality level it measures the main menu and every level the
+// For each window size and quality level it measures the main menu (its main page, and each page
+// or panel of kMenuPages open: the daily bonus due on a first day, the mode and level pages, the
+// garage, the profile and the avatar chooser) and every level the
 // "Game_Play" scene holds, in play: objective confirmed, the gas held with the wheel turned, so the
 // machine drives circles on the site instead of off its edge (a case whose machine falls below the
 // ground anyway fails the run). Each case runs warm-up frames, then
@@ -10,7 +12,7 @@
 // than the frame rate does.
 //
 //   sw_render_bench [--window WxH]... [--quality Q]... [--frames N] [--warmup N]
-//                   [--only menu|MODE:LEVEL]... [--csv] [--shots DIR] [--frame-log FILE]
+//                   [--only menu|menu:PAGE|MODE:LEVEL]... [--csv] [--shots DIR] [--frame-log FILE]
 //                   [--we-scale] [--as-window] [--gl-scale]
 //
 // --shots saves the last frame of each case as DIR/WxH_qQ_CASE.png, to look at what was measured;
@@ -60,11 +62,19 @@ struct Size {
 };
 struct Case {
     bool menu = false;
+    std::string page;  // of the menu: "" its main page, else one of kMenuPages
     int mode = 0, level = 0;
     std::string label() const {
-        return menu ? std::string("menu") : "mode " + std::to_string(mode) + " level " + std::to_string(level);
+        if (menu) return page.empty() ? std::string("menu") : "menu " + page;
+        return "mode " + std::to_string(mode) + " level " + std::to_string(level);
+    }
+    std::string key() const {
+        if (menu) return page.empty() ? std::string("menu") : "menu:" + page;
+        return std::to_string(mode) + ":" + std::to_string(level);
     }
 };
+// The menu's other pages and panels, each measured open over the main page.
+const char* const kMenuPages[] = {"bonus", "modes", "levels", "garage", "profile", "avatar"};
 struct Result {
     double fps = 0, meanMs = 0, p99Ms = 0, worstMs = 0;
     double cpuMs = 0;   // CPU time of every thread of the process per frame, rasteriser included
@@ -143,8 +153,7 @@ bool parse(int argc, char** argv, Options& o) {
 
 bool wanted(const Options& o, const Case& c) {
     if (o.only.empty()) return true;
-    std::string key = c.menu ? "menu" : std::to_string(c.mode) + ":" + std::to_string(c.level);
-    return std::find(o.only.begin(), o.only.end(), key) != o.only.end();
+    return std::find(o.only.begin(), o.only.end(), c.key()) != o.only.end();
 }
 
 struct Bench {
@@ -187,8 +196,21 @@ struct Bench {
             s.setString("name", "Dana");
             engine.loadScene("Main_Menu");
             frames(120);
-            if (sw::GameObject* bonus = engine.find("dailyBonusUIObject"); bonus && bonus->activeInHierarchy())
-                click(engine.find("CloseBonus"));
+            sw::GameObject* bonus = engine.find("dailyBonusUIObject");
+            if (c.page == "bonus") return bonus && bonus->activeInHierarchy();  // a first day's bonus is due
+            if (bonus && bonus->activeInHierarchy()) click(engine.find("CloseBonus"));
+            frames(30);
+            auto* menu = sw::game::MainMenuHandler::instance.get();
+            if (!menu) return false;
+            if (c.page == "modes" || c.page == "levels" || c.page == "garage") menu->PlayButton();
+            if (c.page == "levels" || c.page == "garage") menu->ModeSelection(0);
+            if (c.page == "garage") menu->LevelSelected(0);
+            if (c.page == "profile") menu->UserProfile();
+            if (c.page == "avatar") {
+                sw::GameObject* avatars = menu->avatarPanel.get();
+                if (!avatars) return false;
+                avatars->setActive(true);
+            }
             frames(30);
             return true;
         }
@@ -250,7 +272,7 @@ std::vector<Case> levelsOf(Bench& b) {
     if (auto gpc = sw::game::GamePlayController::instance.get()) {
         for (size_t m = 0; m < gpc->Modes.size(); ++m)
             if (sw::GameObject* box = gpc->Modes[m].get())
-                for (int l = 0; l < box->childCount(); ++l) out.push_back({false, static_cast<int>(m), l});
+                for (int l = 0; l < box->childCount(); ++l) out.push_back({false, "", static_cast<int>(m), l});
     }
     return out;
 }
@@ -262,7 +284,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: sw_render_bench [--window WxH]... [--quality 0|1|2]... [--frames N] [--warmup N] "
-                     "[--only menu|MODE:LEVEL]... [--csv] [--shots DIR] [--frame-log FILE] [--we-scale] [--as-window] "
+                     "[--only menu|menu:PAGE|MODE:LEVEL]... [--csv] [--shots DIR] [--frame-log FILE] [--we-scale] [--as-window] "
                      "[--gl-scale]\n");
         return 2;
     }
@@ -305,7 +327,8 @@ int main(int argc, char** argv) {
             }
             b.engine.device().setQualityLevel(q);
             sw::registerGameScenes(b.engine);
-            std::vector<Case> cases{Case{true}};
+            std::vector<Case> cases{Case{true, ""}};
+            for (const char* page : kMenuPages) cases.push_back(Case{true, page});
             for (const Case& c : levelsOf(b)) cases.push_back(c);
             for (const Case& c : cases) {
                 if (!wanted(o, c)) continue;
@@ -339,7 +362,8 @@ int main(int argc, char** argv) {
                     ++failed;
                 }
                 if (!o.shots.empty()) {
-                    std::string key = c.menu ? "menu" : std::to_string(c.mode) + "-" + std::to_string(c.level);
+                    std::string key = c.key();
+                    std::replace(key.begin(), key.end(), ':', '-');
                     std::string file = o.shots + "/" + win + "_q" + std::to_string(q) + "_" + key + ".png";
                     if (!sw::desktopScreenshot(b.engine, file, &why))
                         std::fprintf(stderr, "sw_render_bench: %s\n", why.c_str());

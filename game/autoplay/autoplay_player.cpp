@@ -7,6 +7,7 @@
 
 #include "game/autoplay/level_plans.h"
 #include "game/play/game_play_controller.h"
+#include "game/play/player_controls.h"
 #include "platform/driving/car_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -252,7 +253,7 @@ private:
 
 class Player {
 public:
-    explicit Player(Engine& e) : engine_(e), hands_(e.module<Ui>()) {}
+    Player(Engine& e, PlayStyle style) : engine_(e), hands_(e.module<Ui>()), style_(style) {}
 
     void act(GamePlayController& gpc);
     void letGo() { hands_.releaseAll(); }
@@ -273,10 +274,21 @@ private:
     void stop(const GameObject& vehicle, Intent& out) const;
     void fitHeight(const LevelPlan& plan, const Goal& goal, Intent& out) const;
     void apply(GamePlayController& gpc, const Intent& in);
+    void actWrongWay(GamePlayController& gpc);
+    void jog(GamePlayController& gpc, const LevelPlan& plan, Intent& out);
     double now() const { return engine_.time().time; }
 
     Engine& engine_;
     Hands hands_;
+    PlayStyle style_;
+    // The wrong ways: the target driven to since when, and the heading being driven off in.
+    Ref<GameObject> wrongTarget_;
+    double wrongSince_ = -1;
+    int heading_ = -1;
+    double headingSince_ = -1;
+    // The jog about the rest pose: the pose at first sight, whether the up tap runs, which way it went.
+    bool jogStarted_ = false, jogUp_ = false, jogSwapped_ = false;
+    float restPose_ = 0, upSign_ = 1;
     // Pieces the tool has already been over: each is worked once, then the next one is taken.
     std::vector<Ref<GameObject>> visited_;
     // Reversing out of a spot the car cannot turn into, or after getting stuck, until this time.
@@ -285,6 +297,8 @@ private:
     double lastDrillTap_ = -10;
     // The zone worked last and the bar's value then: a tip spot is done once the bar rises.
     Ref<GameObject> working_;
+    Ref<GameObject> overPiece_;  // the drill's piece the bit stands over, and since when
+    double overSince_ = -1;
     Ref<GameObject> approaching_;  // the last target driven to, for a bar that rises on the way in
     float lastBar_ = 0;
     BoxIndex boxes_;
@@ -362,9 +376,19 @@ Goal Player::chooseGoal(const LevelPlan& plan, GameObject& vehicle) {
             g.volume = v;
         }
     }
-    // A piece the tool stands over now counts as worked once it is left behind.
+    // A piece the tool stands over now counts as worked once it is left behind; a drill's piece
+    // only once the bit has stood over it a while (the bit passing over it still raised breaks
+    // nothing, and a broken piece leaves the live boxes by itself).
     if (g.target && plan.target == TargetKind::Pieces && g.volume.coversFlat(from, -0.2f)) {
-        visited_.emplace_back(g.target);
+        if (!plan.drill) {
+            visited_.emplace_back(g.target);
+        } else {
+            if (overPiece_.get() != g.target) {
+                overPiece_ = Ref<GameObject>(g.target);
+                overSince_ = now();
+            }
+            if (now() - overSince_ > 3.0) visited_.emplace_back(g.target);
+        }
     }
     return g;
 }
@@ -476,8 +500,150 @@ void Player::apply(GamePlayController& gpc, const Intent& in) {
     hands_.hold(controls);
 }
 
+// Short taps about the rest pose, the tool back where it was after each pair, and a turret
+// swung round where there is one; and a drill switched on.
+void Player::jog(GamePlayController& gpc, const LevelPlan& plan, Intent& out) {
+    const int phase = static_cast<int>(std::floor(now() * 60.0)) % 60;  // a second's cycle of frames
+    std::string up = plan.raise, down = plan.lower;
+    if (up.empty() && plan.drill) {
+        up = "VerticalPressed_1";
+        down = "VerticalPressed_-1";
+    }
+    // Where the moving part stands: its angle (a hand, hook, bed or drill arm) or its height (forks,
+    // a crane's hook), as one number.
+    float pose = 0;
+    bool found = false;
+    if (PlayerControls* pc = gpc.currentPlayerControl.get()) {
+        for (GameObject* o : {pc->Escavator_Hand.get(), pc->escavator_hook.get(), pc->lifter.get(), pc->dumper.get(),
+                              pc->CraneLifter.get(), pc->driller_Escavator_ForeArm.get()}) {
+            if (!o || !o->activeInHierarchy()) continue;
+            const float a = o->localEulerAngles().x;
+            pose = (a > 180 ? a - 360 : a) + o->localPosition().y * 100;
+            found = true;
+            break;
+        }
+    }
+    if (!up.empty() && found) {
+        // Up for six frames from the rest pose, then down until it is back: never further off
+        // than six frames take it, however the taps land.
+        if (!jogStarted_) {
+            restPose_ = pose;
+            jogStarted_ = true;
+        }
+        // A part resting at the end of its travel (a crane's hook at the top) is jogged the other way.
+        const std::string& out1 = jogSwapped_ ? down : up;
+        const std::string& back = jogSwapped_ ? up : down;
+        const float off = pose - restPose_;
+        if (phase < 6) {
+            if (phase == 0 && off * upSign_ <= 0.5f) jogUp_ = true;  // at rest, or just past it on the way back
+            if (jogUp_) out.arrows.push_back(out1);
+        } else {
+            if (jogUp_) {
+                if (std::fabs(off) < 0.5f) jogSwapped_ = !jogSwapped_;
+                upSign_ = off >= 0 ? 1.0f : -1.0f;
+            }
+            jogUp_ = false;
+            if (off * upSign_ > 0.5f) out.arrows.push_back(back);
+        }
+    }
+    if (panelControl(gpc, "HorizontalPressed_1")) out.arrows.push_back("HorizontalPressed_1");
+}
+
+void Player::actWrongWay(GamePlayController& gpc) {
+    if (answerPanels(gpc)) return;
+    GameObject* vehicle = gpc.current_vehicle.get();
+    LevelHandler* lh = gpc.lh.get();
+    GameObject* dc = gpc.driving_controls.get();
+    if (!vehicle || !lh || !dc) {
+        hands_.hold({});
+        return;
+    }
+    live_ = boxes_.live(engine_, &lh->gameObject());
+    const LevelPlan plan = planNow(*vehicle);
+    Intent in;
+    if (style_ == PlayStyle::RestPose) {
+        if (plan.drill && !gpc.drill_on) {
+            GameObject* button = gpc.drill_button.get();
+            if (button && button->activeInHierarchy() && now() - lastDrillTap_ > 1.0) {
+                lastDrillTap_ = now();
+                hands_.hold({});
+                hands_.tap(button);
+                return;
+            }
+        }
+        jog(gpc, plan, in);
+    }
+    if (!dc->activeInHierarchy()) {
+        apply(gpc, in);  // a standing machine: only its part moves, or nothing
+        return;
+    }
+    // The tool as the work would use it, over every live zone and piece of the level.
+    Goal goal;
+    {
+        LevelPlan any = plan;
+        any.target = TargetKind::Zones;
+        Goal g = chooseGoal(any, *vehicle);
+        goal.tool = g.tool;
+    }
+    static const char* const kPieceTags[] = {"stones", "plainroad", "tutorial", "plainer", "wetsand"};
+    auto visited = [&](GameObject& o) {
+        return std::any_of(visited_.begin(), visited_.end(), [&](const Ref<GameObject>& r) { return r.get() == &o; });
+    };
+    const Vec3 from = flat(toolPoint(*goal.tool));
+    float best = 1e30f;
+    for (LiveBox& l : live_) {
+        GameObject& o = *l.object;
+        const bool piece = std::any_of(std::begin(kPieceTags), std::end(kPieceTags), [&](const char* t) { return o.tag == t; });
+        if ((!l.isLiveZone() && !piece) || visited(o)) continue;
+        const Volume v = volumeOf(*l.box);
+        const float d = distance(flat(v.centre), from);
+        if (d < best) {
+            best = d;
+            goal.target = &o;
+            goal.volume = v;
+        }
+    }
+    if (goal.target) {
+        heading_ = -1;
+        if (wrongTarget_.get() != goal.target) {
+            wrongTarget_ = Ref<GameObject>(goal.target);
+            wrongSince_ = now();
+        }
+        // Over it with the tool for a moment, or long enough trying: the next one.
+        const bool over = goal.volume.coversFlat(toolPoint(*goal.tool), -0.3f);
+        if (over) stop(*vehicle, in);
+        else drive(*vehicle, goal, in);
+        if ((over && now() - wrongSince_ > 1.0) || now() - wrongSince_ > 15.0) visited_.emplace_back(goal.target);
+        apply(gpc, in);
+        return;
+    }
+    // Every target visited: off in the eight directions, four seconds each, then round again.
+    if (heading_ < 0 || now() - headingSince_ > 4.0) {
+        heading_ = heading_ + 1;
+        headingSince_ = now();
+        if (heading_ >= 8) {
+            heading_ = -1;
+            visited_.clear();
+            apply(gpc, in);
+            return;
+        }
+    }
+    const Vec3 fwd = flat(vehicle->forward()).normalized();
+    const float want = static_cast<float>(heading_) * 45.0f;
+    float turn = want - std::atan2(fwd.x, fwd.z) * kRad2Deg;
+    while (turn > 180) turn -= 360;
+    while (turn < -180) turn += 360;
+    in.steer = std::fabs(turn) < 5 ? 0 : (turn > 0 ? 1 : -1);
+    in.gas = true;
+    apply(gpc, in);
+}
+
 void Player::act(GamePlayController& gpc) {
     if (hands_.busy()) return;  // a tap is in flight
+    if (style_ != PlayStyle::Work) {
+        actWrongWay(gpc);
+        return;
+    }
     if (answerPanels(gpc)) return;
     GameObject* vehicle = gpc.current_vehicle.get();
     LevelHandler* lh = gpc.lh.get();
@@ -566,7 +732,7 @@ void Player::act(GamePlayController& gpc) {
 
 }  // namespace
 
-AutoplayLevelResult playLevel(Engine& engine, double limitSeconds, const FrameRunner& runFrame) {
+AutoplayLevelResult playLevel(Engine& engine, double limitSeconds, const FrameRunner& runFrame, PlayStyle style) {
     AutoplayLevelResult r;
     r.ok = true;
     GamePlayController* gpc = GamePlayController::instance.get();
@@ -576,7 +742,7 @@ AutoplayLevelResult playLevel(Engine& engine, double limitSeconds, const FrameRu
     }
     const double start = engine.time().time;
     const double startReal = engine.time().realtime;
-    Player player(engine);
+    Player player(engine, style);
     for (;;) {
         gpc = GamePlayController::instance.get();
         const Time& t = engine.time();

@@ -35,7 +35,17 @@ struct AutoplayLevelResult {
 
 using FrameRunner = std::function<void()>;
 
+// How the player plays. Work does the job; the other two are what a new player tries first, and
+// on a level whose work needs the machine's working part they must never count any work:
+//  - DriveOnly: gas, brake and steering only, never a part control: the machine's tool, in its
+//    rest pose, driven over every live zone and piece in turn, then the machine driven off in
+//    each of the eight directions, and round again.
+//  - RestPose: the same drive, with the part worked about its rest pose all the while: a turret
+//    swung round, the tool jogged up and back down in short taps, the drill switched on.
+enum class PlayStyle { Work, DriveOnly, RestPose };
+
 // Plays the level in play until it starts completing or `limitSeconds` of game time have passed.
-AutoplayLevelResult playLevel(Engine& engine, double limitSeconds, const FrameRunner& runFrame);
+AutoplayLevelResult playLevel(Engine& engine, double limitSeconds, const FrameRunner& runFrame,
+                              PlayStyle style = PlayStyle::Work);
 
 }  // namespace sw::game

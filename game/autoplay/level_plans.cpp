@@ -59,14 +59,10 @@ LevelPlan planFor(const GameObject& vehicle, bool tipSpots) {
         p.kind = crane ? "crane" : "carry";
         p.handZones = true;
         p.toolTag = "hand";
-        if (crane || fork) {
-            p.raise = "VerticalPressed_1";
-            p.lower = "VerticalPressed_-1";
-        } else if (hook) {
-            // The hook swings up under the arm as its angle climbs towards 88.
-            p.raise = "VerticalPressed_-1";
-            p.lower = "VerticalPressed_1";
-        }
+        // Every one of these tools rises as its angle falls (or its height grows) and only takes
+        // or leaves a load in its working pose, so its height is fitted to each zone's band.
+        p.raise = "VerticalPressed_1";
+        p.lower = "VerticalPressed_-1";
         p.carryHigh = crane;
         if (crane) p.arriveMargin = -0.15f;  // the wall's top is narrow
         return p;

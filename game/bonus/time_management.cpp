@@ -68,14 +68,19 @@ void TimeManagement::update() {
     if (menu && !menu->remainingTimeText.empty())
         if (Text* t0 = menu->remainingTimeText[0].get()) group = t0->gameObject().parent();
 
-    if (TimeSpan::seconds(bonusTime) >= 0) {
-        timespent = now;
+    // The time left is worked out afresh every second from the stored claim time: once it was up
+    // it used to stay up, so a claim later in the run showed 00:00:00 and the next day never came.
+    {
         const int64_t localNow = engine().clock().localNowTicks();
         // A missing claim reads as "now", taken a moment before the "now" it is compared with, so
         // the countdown waits just under a day instead of showing a full day as 00:00:00.
         const int64_t last = GameConstants::ReadDailyBonusLastTimeLocal().value_or(localNow - 1);
         bonusTime = last + kTicksPerDay - localNow;
         nextBonusTimer = TimeSpan::countdownText(bonusTime);
+        timespent = now;
+    }
+    if (TimeSpan::seconds(bonusTime) >= 0) {
+        counting_ = true;
         if (!menu) return;
         if (rewardBtn) rewardBtn->interactable = !check;
         if (group) group->setActive(check);
@@ -83,8 +88,13 @@ void TimeManagement::update() {
             if (Text* t = label.get()) t->text = nextBonusTimer;
         return;
     }
+    // The wait ran out while the menu is open: the day's bonus is there to claim, as it is when it
+    // is closed unclaimed.
+    if (counting_ && bonus && check) bonus->CloseBonus();
+    counting_ = false;
+    const bool waiting = bonus ? bonus->givebonuscheck : true;
     if (!menu) return;
-    if (check) {
+    if (waiting) {
         if (rewardBtn) rewardBtn->interactable = false;
         if (group) group->setActive(true);
         for (auto& label : menu->remainingTimeText)

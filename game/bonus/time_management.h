@@ -47,6 +47,7 @@ private:
     int64_t currentDate = 0;
     std::string nextBonusTimer;
     double timespent = 1;  // game time of the last countdown update
+    bool counting_ = false;  // the last update had time left: its running out is the next day
 };
 
 // Creates the "TimeManagement" service object as a root of the scene being built.

@@ -56,6 +56,12 @@ std::optional<int64_t> GameConstants::ReadDailyBonusLastTimeLocal() {
     return dateValueToLocalTicks(*text, clock());
 }
 
+std::string GameConstants::levelTimeText(int tenths) {
+    if (tenths < 0) tenths = 0;
+    const int minutes = tenths / 600, secs = (tenths / 10) % 60, tenth = tenths % 10;
+    return std::to_string(minutes) + ":" + (secs < 10 ? "0" : "") + std::to_string(secs) + "." + std::to_string(tenth);
+}
+
 std::string GameConstants::compositeKey(std::string_view base, std::initializer_list<int64_t> numbers) {
     std::string key(base);
     for (int64_t n : numbers) {

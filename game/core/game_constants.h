@@ -97,6 +97,14 @@ public:
     static std::string colourUnlockKey(int colour, int vehicle) {                                   // + c + v
         return compositeKey(watchvideoforColorchange, colour, vehicle);
     }
+    // The game's own key beside the catalogue's: the player's best time on level l of mode m, in
+    // tenths of a second of game time from the objective's OK to completion ("bestLevelTime" + m +
+    // l; missing or not above 0: no time yet).
+    static constexpr std::string_view bestLevelTime = "bestLevelTime";
+    static std::string bestTimeKey(int mode, int level) { return compositeKey(bestLevelTime, mode, level); }
+    // A time in tenths of a second as the cards and the results show it: "1:05.3" (minutes run on
+    // past 59).
+    static std::string levelTimeText(int tenths);
 
     // --- the date value ------------------------------------------------------------------------
     // Packs an instant (universal ticks since 0001-01-01) into the stored text.

@@ -1,7 +1,7 @@
-// Walking the pixels a soft-edged shape covers, for the pictures painted in code (art.cpp, the
-// HUD's sheets). A shape is a signed distance `sd(x, y)` in pixels, negative inside; a pixel's
-// coverage is clamp(0.5 - sd, 0, 1) at its centre (x + 0.5, y + 0.5), so the edge is one pixel of
-// smooth fall-off.
+// Walking the pixels a soft-edged shape covers, for the pictures painted in code (painter.h). A
+// shape is a signed distance `sd(x, y)` in pixels, negative inside; a pixel's coverage is
+// clamp(0.5 - sd, 0, 1) at its centre (x + 0.5, y + 0.5), so the edge is one pixel of smooth
+// fall-off.
 //
 // Rules of use:
 //  - `slope` bounds how much sd can change from one pixel to the next along a row (1 for a true

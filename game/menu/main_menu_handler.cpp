@@ -237,12 +237,25 @@ void MainMenuHandler::refreshLevel() {
             setInteractable(levelPart(m, i, kPlayControl), true);
             if (GameObject* open = levelPart(m, i, kOpenMarker)) open->setActive(false);
             if (GameObject* done = levelPart(m, i, kDoneMarker)) done->setActive(true);
+            showBestTime(m, i);
         } else if (i == u) {
             PageFillerDelay(i);
             if (GameObject* lock = levelPart(m, i, kLockOverlay)) lock->setActive(false);
         }
     }
     if (u >= n) PageFillerDelay(-1);
+}
+
+void MainMenuHandler::showBestTime(int mode, int level) {
+    // An optional slot: a card without it shows no time, with no error line.
+    GameObject* l = at(Content_LevelsSelectionOfMode, mode);
+    GameObject* card = l ? l->child(level) : nullptr;
+    GameObject* slot = card ? card->child(kBestTime) : nullptr;
+    if (!slot) return;
+    const int best = store().getInt(GameConstants::bestTimeKey(mode, level), 0);
+    slot->setActive(best > 0);
+    if (best <= 0) return;
+    if (Text* t = slot->getComponentInChildren<Text>(true)) t->text = "BEST " + GameConstants::levelTimeText(best);
 }
 
 void MainMenuHandler::PageFillerDelay(int index) {
@@ -552,7 +565,45 @@ int MainMenuHandler::storedAvatarIndex() const {
 
 std::string MainMenuHandler::storedName() const {
     const InputField* field = avatarnameField.get();
-    return InputField::clean(store().getString(GameConstants::avatarname, ""), field ? field->characterLimit : 0);
+    std::string name = InputField::clean(store().getString(GameConstants::avatarname, ""), field ? field->characterLimit : 0);
+    if (name.find_first_not_of(" \t") == std::string::npos) return kDefaultName;
+    return name;
+}
+
+float MainMenuHandler::nameWidth(std::string_view name) {
+    float w = 0;
+    for (size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        size_t n = 1;
+        if (c >= 0xF0) n = 4;
+        else if (c >= 0xE0) n = 3;
+        else if (c >= 0xC0) n = 2;
+        if (c >= 0xE0) w += 1.0f;  // ideographs and symbols: a full square
+        else if (std::string_view("MWmw@").find(static_cast<char>(c)) != std::string_view::npos) w += 1.0f;
+        else if (std::string_view("iljI.,:;'!| ").find(static_cast<char>(c)) != std::string_view::npos) w += 0.34f;
+        else if (c >= 'A' && c <= 'Z') w += 0.74f;
+        else w += 0.62f;
+        i += n;
+    }
+    return w;
+}
+
+void MainMenuHandler::showName(const std::string& name) {
+    Text* labels[3] = {userDpName.get(), profileuserDpName.get(), companyname.get()};
+    for (int i = 0; i < 3; ++i) {
+        Text* t = labels[i];
+        if (!t) continue;
+        if (nameSizes_[i] <= 0) nameSizes_[i] = t->fontSize;
+        t->text = name;
+        // A long name is drawn smaller so that it stays inside its box rather than running out
+        // of it; a short one keeps the scene's size.
+        float size = nameSizes_[i];
+        if (auto* rect = t->gameObject().getComponent<RectTransform>()) {
+            const float room = rect->worldRect().w * 0.92f, wide = nameWidth(name) * size;
+            if (wide > room && wide > 0) size = std::max(8.0f, size * room / wide);
+        }
+        t->fontSize = size;
+    }
 }
 
 void MainMenuHandler::showProfile() {
@@ -567,11 +618,9 @@ void MainMenuHandler::showProfile() {
     const std::string name = storedName();
     if (GameObject* o = userDp.get())
         if (auto* img = o->getComponent<Image>()) img->sprite = sprite;
-    if (Text* t = userDpName.get()) t->text = name;
     if (GameObject* o = profileuserDp.get())
         if (auto* img = o->getComponent<Image>()) img->sprite = sprite;
-    if (Text* t = profileuserDpName.get()) t->text = name;
-    if (Text* t = companyname.get()) t->text = name;
+    showName(name);
 }
 
 void MainMenuHandler::ChooseAvatar(int index) {
@@ -612,9 +661,7 @@ void MainMenuHandler::UserDPShow() {
         if (auto* img = o->getComponent<Image>()) img->sprite = sprite;
     if (GameObject* o = profileuserDp.get())
         if (auto* img = o->getComponent<Image>()) img->sprite = sprite;
-    if (Text* t = userDpName.get()) t->text = name;
-    if (Text* t = profileuserDpName.get()) t->text = name;
-    if (Text* t = companyname.get()) t->text = name;
+    showName(name);
     store().setInt(GameConstants::AvatarSet, 1);
 }
 

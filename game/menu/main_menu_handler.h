@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/menu/vehicle_customization.h"
@@ -51,7 +52,7 @@ public:
     static constexpr float kPageFillSeconds = 3.0f;
     static constexpr float kGlideSeconds = 3.0f;
     static constexpr float kEndJumpDelay = 2.0f;
-    static constexpr int kPlayControl = 0, kOpenMarker = 2, kDoneMarker = 3, kLockOverlay = 5;
+    static constexpr int kPlayControl = 0, kOpenMarker = 2, kDoneMarker = 3, kLockOverlay = 5, kBestTime = 6;
     static constexpr int kCoinStep = 50;
 
     Ref<GameObject> mainmenu;
@@ -144,7 +145,13 @@ public:
     void start() override;
     void fields(FieldVisitor& f) override;
 
+    // What the badge calls a player who left the name blank.
+    static constexpr const char* kDefaultName = "Player";
+    // About how wide a name is at a font size of 1, by its letters (wide capitals, narrow strokes).
+    static float nameWidth(std::string_view name);
+
 private:
+    float nameSizes_[3] = {0, 0, 0};  // the scene's font sizes of the three name labels
     int storedMode(int def) const;
     int unlockedCount(int mode) const;
     GameObject* levelList(int mode) const;
@@ -162,8 +169,14 @@ private:
     void resetPaint();
     std::string avatarSprite(int index) const;
     int storedAvatarIndex() const;
+    // The stored name as the badge shows it; a blank one shows as kDefaultName.
     std::string storedName() const;
+    // Shows the name on the badge, the profile and the company labels, each at a size that fits
+    // its box (the scene's size for a short name, smaller for a long one).
+    void showName(const std::string& name);
     void showProfile();
+    // The best-time line of a finished level's card.
+    void showBestTime(int mode, int level);
     void hideBanner();
     void showBanner();
     void showLargeBanner();

@@ -280,13 +280,35 @@ Routine GamePlayController::DisableStartCutscene(float time) {
     if (!level) co_return;
     setActive(level->cutscene, true);
     if (Text* t = objectives.get()) t->text = " ";
-    co_await Wait::realSeconds(time);
+    // A level played before may be skipped into after a moment; otherwise the cutscene runs its
+    // time, on the real clock.
+    const double from = engine().time().realtime;
+    const bool replay = completedBefore();
+    skip_ = false;
+    auto elapsed = [this, from] { return engine().time().realtime - from; };
+    while (elapsed() < time && !skip_) {
+        if (replay && elapsed() >= kSkipAfter) setActive(skip_button, true);
+        co_await Wait::frame();
+    }
+    setActive(skip_button, false);
     InitializeVehicleValues();
     setActive(Objective_Panel, true);
     setActive(Minimap, true);
     if (level) TypeTextDelay(level->objective);
     if (Camera* cam = playerCamera()) cam->setEnabled(true);
     if (level) setActive(level->cutscene, false);
+}
+
+void GamePlayController::SkipCutscene() {
+    if (auto* sb = soundBoard()) sb->buttonClickSound();
+    skip_ = true;
+    setActive(skip_button, false);
+}
+
+bool GamePlayController::completedBefore() const {
+    Store& store = engine().store();
+    return store.getInt(GameConstants::unlockedCountKey(modeindex), 0) > current_level ||
+           store.getInt(GameConstants::bestTimeKey(modeindex, current_level), 0) > 0;
 }
 
 void GamePlayController::TypeTextDelay(std::string text) {
@@ -325,6 +347,7 @@ void GamePlayController::Ok_Dialogue_Btn() {
         return;
     }
     setActive(level->checkpoint, true);
+    if (playStartedAt_ < 0) playStartedAt_ = engine().time().time;
     if (level->isTwovehicles) EnableProgressBar();
     if (level->isTwovehicles || level->iscollector) {
         freezeVehicle(true);
@@ -741,6 +764,8 @@ void GamePlayController::fields(FieldVisitor& f) {
     f("workers", workers);
     f("vehicle_parent", vehicle_parent);
     f("once", once);
+    f("skip_button", skip_button);
+    f("besttime_text", besttime_text);
 }
 
 }  // namespace sw::game

@@ -93,6 +93,11 @@ public:
     bool levelcompletecheck = false;
     bool tutorialtrigger = false;
     Ref<GameObject> workers;
+    // Replays: the SKIP control of the opening cutscene (shown after kSkipAfter s of a level already
+    // completed) and the results' line with this run's time and the best one.
+    Ref<GameObject> skip_button;
+    Ref<Text> besttime_text;
+    static constexpr float kSkipAfter = 1.0f;
     // Where spawned vehicles are placed: a root declared before the templates, so a vehicle's
     // name resolves to the vehicle in play rather than its template. Empty: spawned as roots.
     Ref<GameObject> vehicle_parent;
@@ -109,6 +114,10 @@ public:
 
     // --- level start ---------------------------------------------------------------------------
     void TypeTextDelay(std::string text);
+    // Ends the opening cutscene now, as its time running out does (the SKIP control).
+    void SkipCutscene();
+    // Whether this level was completed before (in order, or with a best time stored).
+    bool completedBefore() const;
     void Ok_Dialogue_Btn();
     void EnableProgressBar();
     void Sand_Stone_OnOff();
@@ -178,6 +187,8 @@ private:
     void pauseLevel();
     detail::Fresh<Subscription> leaving_;  // a copy of the controller starts without one
     Routine LevelCompleteIEnum(float time);
+    // Stores this run's time when it beats the level's best, and writes the results' time line.
+    void recordTime(Store& store);
     // Pause, reset, the arm pads and the minimap, hidden when the level starts completing.
     void hidePlayControls();
     // The drill's and the lifter's loops (the sound board outlives the level).
@@ -256,6 +267,8 @@ private:
     bool once = false;
 
     std::vector<RoutineHandle> typing_;  // every running TypeText, stopped by the OK press
+    bool skip_ = false;                  // the SKIP control was pressed during the opening cutscene
+    double playStartedAt_ = -1;          // game time of the first OK press: the run's clock
     Tween drillRunDown_;
 };
 

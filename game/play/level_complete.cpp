@@ -1,4 +1,5 @@
 // Level completion and the results sequence of GamePlayController.
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -58,10 +59,24 @@ void GamePlayController::LevelComplete(float time) {
 
     const std::string coinKey(StoredKeys::Coin);
     store.setInt(coinKey, GameConstants::saturatingAdd(store.getInt(coinKey, StoredDefaults::Coin), kLevelReward));
+    recordTime(store);
     save.commit();
 
     startRoutine(UpdateCoinsCounterWithSpaces(kCoinCountStartDelay));
     startRoutine(LevelCompleteIEnum(time));
+}
+
+void GamePlayController::recordTime(Store& store) {
+    if (playStartedAt_ < 0) return;  // completed before the player ever took over: no run to time
+    const double run = std::max(0.0, engine().time().time - playStartedAt_);
+    const int tenths = static_cast<int>(std::min(run * 10.0 + 0.5, 2.0e9));
+    const std::string key = GameConstants::bestTimeKey(modeindex, current_level);
+    const int best = store.getInt(key, 0);
+    const bool record = best <= 0 || tenths < best;
+    if (record) store.setInt(key, tenths);
+    if (Text* t = besttime_text.get())
+        t->text = "TIME " + GameConstants::levelTimeText(tenths) + "   BEST " +
+                  GameConstants::levelTimeText(record ? tenths : best) + (record ? "  NEW!" : "");
 }
 
 void GamePlayController::hidePlayControls() {

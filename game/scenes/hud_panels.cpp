@@ -248,6 +248,8 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
               bindCall(c, &GamePlayController::Game_Restart));
     ui.button(results, "Game_Next", "NEXT  \xE2\x96\xB6", {0.5f, 0.5f}, {360, -300}, {320, 120},
               bindCall(c, &GamePlayController::Game_Next), kGo, Color::white(), 48);
+    GameObject* timeBox = ui.rect(results, "TimeBox", {0.5f, 0.5f}, {0, -212}, {760, 44});
+    gpc.besttime_text = Ref<Text>(ui.text(timeBox, "besttime_text", "", 34, Color::bytes(200, 212, 236)));
     results->setActive(false);
     gpc.levelcomplete_panel = Ref<GameObject>(results);
     gpc.coinstext = Ref<Text>(coins);
@@ -262,6 +264,11 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     }
     ui.button(canvas, "ResetVehicle", "\xE2\x86\xBB  RESET", {0, 1}, {174, -30 - kTopBannerStrip}, {250, 124},
               bindCall(c, &GamePlayController::ResetVehicle), kPad, kInk, 42);
+    // On a level played before, the opening cutscene can be skipped after a moment.
+    GameObject* skip = ui.button(canvas, "SkipCutscene", "SKIP  \xE2\x96\xB6\xE2\x96\xB6", {1, 0}, {-40, 40}, {300, 120},
+                                 bindCall(c, &GamePlayController::SkipCutscene), kPad, kInk, 46);
+    skip->setActive(false);
+    gpc.skip_button = Ref<GameObject>(skip);
 
     GameObject* loading = ui.overlay(canvas, "loadingscreen", kLoadingLayer, Color(0.05f, 0.06f, 0.09f, 1));
     ui.shadowed(loading, "Label", "LOADING...", 72, {}, kYellow);

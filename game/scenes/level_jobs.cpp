@@ -2,9 +2,11 @@
 // between two stages, the cutscene shots and the level record's values.
 //
 // Heights the builders rely on (the machines of vehicles.cpp on flat ground): machine bodies end
-// below 1.4 m, so every zone a tool has to reach (carry zones, the crane's zones, tip zones) starts
-// above that and is never entered by a body, which would park the machine there; a bay a machine
-// parks in reaches down to the ground.
+// below 1.4 m, and a body entering any zone parks the machine there, so a zone a tool has to reach
+// either starts above 1.4 m or stands over something solid that keeps every body out of it (a heap,
+// a pallet stack, a stand, a rail round a trench); a bay a machine parks in reaches down to the
+// ground. Each band a tool works in is out of that tool's reach in its rest pose: only the tool in
+// its working pose takes or leaves a load (see Reach).
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -82,6 +84,38 @@ GameObject* liftedZone(LevelKit& k, GameObject* parent, const std::string& name,
     return z;
 }
 
+// Where each carrying tool takes and leaves its load: the height bands (above the ground) of the
+// pick-up and drop volumes. Measured on the machines of vehicles.cpp, the tool's trigger spans
+//   bucket: 1.1..2.35 m at rest, 0..1.0 lowered into a heap, 2.15..3.0 raised;
+//   hook:   1.3..1.7 at rest, down to the ground lowered, 1.8..2.2 raised;
+//   forks:  0.25..0.55 at rest (a pallet's height), 4.6 at the top.
+// A band keeps a quarter metre clear of the rest pose, so a tool jogged about its rest pose never
+// reaches one; where a body could reach a band, something solid stands under it.
+struct Reach {
+    float pickBottom, pickTop;  // the bucket dug into the heap, the hook down on the pipe, the forks lifting the stack
+    float dropBottom, dropTop;  // the bucket raised over the dump, the hook down in the trench, the forks setting the stack on its stand
+};
+Reach reachOf(int vehicle) {
+    switch (vehicle) {
+    case VehicleIndex::ExcavatorHook: return {0.1f, 0.8f, 0.1f, 0.8f};
+    case VehicleIndex::ForkLifter: return {0.9f, 1.6f, 1.0f, 1.6f};
+    default: return {0.1f, 0.85f, 2.6f, 3.6f};  // the bucket
+    }
+}
+constexpr float kHeapHeight = 1.0f;    // solid, over the bucket's and the hook's pick-up band
+constexpr float kPalletHeight = 0.7f;  // solid to a body, low enough for the forks to slide under the stacks
+constexpr float kStandHeight = 0.9f;   // the forks set a stack on it; no wheel climbs it
+constexpr float kRailHeight = 0.8f;    // round a trench the hook lays into
+
+// A static solid box at the ground with its own look (nothing drawn when `look` is null).
+GameObject* solidBlock(LevelKit& k, GameObject* parent, const std::string& name, const Vec3& at, const Vec3& size,
+                       void (*look)(Engine&, GameObject*, const Vec3&, const Vec3&)) {
+    GameObject* o = node(k.engine, parent, name, {at.x, size.y * 0.5f, at.z});
+    if (look) look(k.engine, o, size, {0, -size.y * 0.5f, 0});
+    o->addComponent<BoxCollider>(size);
+    return o;
+}
+
 void lookOf(Load load, Engine& e, GameObject* o, const Vec3& size) {
     switch (load) {
     case Load::Sand: art::lookSandHeap(e, o, size, {}); break;
@@ -142,9 +176,40 @@ void carry(LevelKit& k, const Stage& s, GameObject* g, const Stage* next, GameOb
     // this stage's group.
     GameObject* zones = node(k.engine, g, "carry", {});
     const bool hook = s.vehicle == VehicleIndex::ExcavatorHook;
-    const float dropBand = s.dropBand >= 0 ? s.dropBand : s.band;
-    GameObject* pick = liftedZone(k, zones, "pickup_zone", s.pick, {3, 3}, s.band, 2, kPick);
-    GameObject* drop = liftedZone(k, zones, "drop_zone", s.drop, {3, 3}, dropBand, 2, kDrop);
+    const bool fork = s.vehicle == VehicleIndex::ForkLifter;
+    const Reach r = reachOf(s.vehicle);
+    const Vec2 area{3, 3};
+    GameObject* pick = liftedZone(k, zones, "pickup_zone", s.pick, area, r.pickBottom, r.pickTop - r.pickBottom, kPick);
+    GameObject* drop = liftedZone(k, zones, "drop_zone", s.drop, area, r.dropBottom, r.dropTop - r.dropBottom, kDrop);
+    // What keeps the bodies out of the low bands, a little wider than the band's footprint.
+    const Vec2 guard{area.x + 0.6f, area.y + 0.6f};
+    float pileTop = 0, dropTop = 0;
+    if (fork) {
+        solidBlock(k, g, "pallets", s.pick, {guard.x, kPalletHeight, guard.y}, nullptr);
+        // The stacks stand on pallets with a gap under them: the forks at rest slide into it.
+        GameObject* base = node(k.engine, g, "pallet_boards", {s.pick.x, 0, s.pick.z});
+        Mesh boards = Mesh::box({guard.x, 0.12f, guard.y});
+        for (Vec3& v : boards.positions) v.y += 0.06f;
+        art::addMesh(k.engine, base, std::move(boards),
+                     scenery::finishMaterial(k.engine, {art::Ground::Gravel, 1.0f, Color(0.78f, 0.6f, 0.38f, 1)}), false);
+        pileTop = 0.55f;
+        solidBlock(k, g, "stand", s.drop, {guard.x, kStandHeight, guard.y}, art::lookConcreteBlocks);
+        dropTop = kStandHeight;
+    } else {
+        solidBlock(k, g, "heap", s.pick, {guard.x, kHeapHeight, guard.y},
+                   s.load == Load::Sand ? art::lookSandHeap : (hook ? art::lookConcreteBlocks : art::lookStones));
+        pileTop = kHeapHeight - 0.2f;
+        if (hook) {
+            // The trench is railed: the hook reaches over the rail, no machine drives in.
+            for (int side = 0; side < 4; ++side) {
+                const bool alongX = side < 2;
+                const float off = (side % 2 ? 1.0f : -1.0f) * (alongX ? guard.y : guard.x) * 0.5f;
+                const Vec3 at = s.drop + (alongX ? Vec3{0, 0, off} : Vec3{off, 0, 0});
+                k.prop(g, "trench_rail_" + std::to_string(side), {at.x, kRailHeight * 0.5f, at.z},
+                       alongX ? Vec3{guard.x, kRailHeight, 0.2f} : Vec3{0.2f, kRailHeight, guard.y}, Color::bytes(230, 60, 40));
+            }
+        }
+    }
     // A brick drop before the last load hands over with its unload cutscene: the truck takes
     // the first stack, so the pile holds one more than is carried.
     const bool bricksOver = s.load == Load::Bricks && next;
@@ -153,8 +218,8 @@ void carry(LevelKit& k, const Stage& s, GameObject* g, const Stage* next, GameOb
     lh.garbage_collider = Ref<BoxCollider>(pick->getComponent<BoxCollider>());
     lh.dumper_collider = Ref<BoxCollider>(drop->getComponent<BoxCollider>());
     drop->getComponent<BoxCollider>()->setEnabled(false);  // opens with the first pick-up
-    lh.garbagestone = pile(k, g, "garbagestone", s.pick, total, s.load, true);
-    lh.dumperstone = pile(k, g, "dumperstone", s.drop, total, s.load, false);
+    lh.garbagestone = pile(k, g, "garbagestone", s.pick, total, fork ? Load::Bricks : s.load, true, pileTop);
+    lh.dumperstone = pile(k, g, "dumperstone", s.drop, total, fork ? Load::Bricks : s.load, false, dropTop);
     for (GameObject* z : {pick, drop}) {
         auto* cd = z->addComponent<CollisionDetector>();
         cd->handTrigger = true;
@@ -234,8 +299,11 @@ void crane(LevelKit& k, const Stage& s, GameObject* g) {
     scenery::retexture(k.engine, wall, wallSize, {art::Ground::Concrete, 1.0f, Color(0.98f, 0.84f, 0.62f, 1)});
     wall->addComponent<CollisionDetector>();
     // Only the lowered hook reaches down into the zone; no machine's body is that tall.
-    GameObject* pick = liftedZone(k, zones, "pickup_zone", s.pick, {1.8f, 1.8f}, 1.3f, 0.4f, kPick);
-    GameObject* drop = liftedZone(k, zones, "drop_zone", s.drop, {5.0f, 0.9f}, kWallTop + 0.05f, 0.6f, kDrop);
+    // The hook hangs 1.75..2.25 m up at rest and comes down to 0.9: the pick-up band sits on the
+    // stone on the pallet and the drop band on the wall's top, both a quarter metre under the rest
+    // pose and over the crane's body (1.1 m), which drives onto the drawn pallet.
+    GameObject* pick = liftedZone(k, zones, "pickup_zone", s.pick, {1.8f, 1.8f}, 1.2f, 0.3f, kPick);
+    GameObject* drop = liftedZone(k, zones, "drop_zone", s.drop, {5.0f, 0.9f}, 1.2f, 0.3f, kDrop);
     lh.total_garbage_collection = s.loads;
     lh.garbage_collider = Ref<BoxCollider>(pick->getComponent<BoxCollider>());
     lh.dumper_collider = Ref<BoxCollider>(drop->getComponent<BoxCollider>());
@@ -290,6 +358,10 @@ std::shared_ptr<Material> paintMaterial(Engine& e, const char* name, const Color
     });
 }
 
+// The drill's bit spans 1.45..2.0 m at rest and comes down to 0.95 lowered: what it breaks reaches
+// up to kDrillReach, so the bit breaks nothing until it is lowered.
+constexpr float kDrillReach = 1.1f;
+
 // Road pieces: raised ones stand 0.55 m above the finished road, sunken ones 0.55 m below it,
 // both drawn where a player sees them (a lump, a wet patch) and all with a trigger from the
 // ground to 1 m, where the road tools sweep.
@@ -326,7 +398,7 @@ void roadPiece(LevelKit& k, GameObject* g, const std::string& name, const Piece&
 
 void drillPiece(LevelKit& k, GameObject* g, const std::string& name, const Piece& p) {
     if (std::string(p.tag) == "stones") {
-        const Vec3 size{1.6f, 1.6f, 1.4f};
+        const Vec3 size{1.6f, kDrillReach - 0.05f, 1.4f};
         GameObject* rock = k.prop(g, name, {p.pos.x, p.pos.y > 0 ? p.pos.y : size.y * 0.5f, p.pos.z}, size,
                                   Color::bytes(120, 108, 96), "stones");
         scenery::retexture(k.engine, rock, size, {art::Ground::Gravel, 1.0f, Color(0.72f, 0.66f, 0.6f, 1)});
@@ -342,7 +414,7 @@ void drillPiece(LevelKit& k, GameObject* g, const std::string& name, const Piece
     art::addMesh(k.engine, o, std::move(look),
                  scenery::finishMaterial(k.engine, {art::Ground::Asphalt, 0.8f, Color(0.7f, 0.7f, 0.72f, 1)}), false);
     // Up to where the lowered bit works.
-    o->addComponent<BoxCollider>(Vec3{kPiece.x, 1.6f, kPiece.y}, Vec3{0, 0.8f, 0}, true);
+    o->addComponent<BoxCollider>(Vec3{kPiece.x, kDrillReach, kPiece.y}, Vec3{0, kDrillReach * 0.5f, 0}, true);
 }
 
 void pieces(LevelKit& k, const Stage& s, GameObject* g, Finish finish) {
@@ -354,6 +426,7 @@ void pieces(LevelKit& k, const Stage& s, GameObject* g, Finish finish) {
     if (s.work == Work::Tutorial) {
         // The hint marks the rock: the drill meets it where it meets the rock.
         const Piece& p = s.pieces.front();
+        // The drill test's job is switching the drill on at the rock: the bit meets it as it comes.
         GameObject* hint = k.zone(g, "tutorial", {p.pos.x, 1.5f, p.pos.z}, {2.2f, 3, 2.0f}, {1, 0.85f, 0.1f, 0.5f});
         hint->tag = "tutorial";
     }

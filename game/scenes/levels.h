@@ -302,8 +302,6 @@ struct Stage {
     Load load = Load::Stones;
     int loads = 0;              // Carry and Crane: loads to carry
     Vec3 pick{}, drop{};        // Carry and Crane: the pick-up and drop spots (ground level)
-    float band = 1.2f;          // Carry: the bottom of the carry zones' volume above the ground
-    float dropBand = -1;        // Carry: the drop zone's own bottom (-1: as `band`)
     bool standing = false;      // Carry: the machine stands and works with its arm only
     std::vector<Vec3> bays = {};  // Tip and Park: the spots, in order (Park: one bay; y = yaw)
     std::vector<Piece> pieces = {};  // Drill, Plane, Tutorial

@@ -104,7 +104,7 @@ const std::vector<Plan>& plans() {
         {houseSite, nullptr, {-10, 0, 0}, 0, "Lift a brick stack with the fork. Carry it to the foundation!", "",
          kYardShot, {-6, 0, 10}, 18, 9, Finish::None,
          {{.work = Work::Carry, .vehicle = VehicleIndex::ForkLifter, .load = Load::Stones, .loads = 3, .pick = {-10, 0, 8},
-           .drop = {-3, 0, 12}, .band = 1.4f}}},
+           .drop = {-3, 0, 12}}}},
         // 2. The crane sets stones on the wall with its hook.
         {houseSite, nullptr, {0, 0, -6}, 0, "Lower the hook onto the pallet. Set each stone on the wall!", "",
          kGate, {0, 0, 12}, 18, 9, Finish::None,
@@ -114,7 +114,7 @@ const std::vector<Plan>& plans() {
          "Now drive the loaded truck. Park it in the bay by the house!",
          kYardShot, {6, 0, 0}, 18, 9, Finish::None,
          {{.work = Work::Carry, .vehicle = VehicleIndex::ForkLifter, .load = Load::Bricks, .loads = 1, .pick = {-16, 0, 6},
-           .drop = {-4, 0, 6}, .band = 1.4f},
+           .drop = {-4, 0, 6}},
           {.work = Work::Park, .vehicle = VehicleIndex::TruckTrailer, .load = Load::Bricks, .bays = {{12, 90, -6}}}}},
         // 4. Concrete blocks by dumper, tipped at the two corners.
         {houseSite, nullptr, {0, 0, -14}, 0, "Carry the blocks to the house. Raise the bed over each red spot!", "",

@@ -254,6 +254,10 @@ GameObject* levelButton(Kit& k, GameObject* list, Handler h, int level) {
                                      call(h, &MainMenuHandler::WatcVideoToUnlock, level), Color::bytes(120, 170, 255));
         k.label(video, "\xE2\x96\xB6 VIDEO", 30, kDark, kVideoSize.y * 0.03f);  // a play sign, then the word
     }
+    // 6: the player's best time on a finished level, where a closed one offers the video.
+    GameObject* best = k.centred(b, "BestTime", kVideoPos, kVideoSize);
+    k.text(best, "Text", "", 30, kDark);
+    best->setActive(false);
     return b;
 }
 

@@ -115,12 +115,15 @@ GameObject* excavator(Engine& e, GameObject* parent, const char* name, bool with
     pc.handRotationalValue = 1.0f;
     if (withHook) {
         GameObject* hook = node(e, fore, "escavator_hook", {0, 0, 2.2f});
-        hook->tag = "hand";
+        // The hook that works is the one hanging straight down on its rope (the linkage keeps it
+        // plumb): its height follows the arm, low with the arm lowered, high at rest, whatever
+        // the angle the controller gives the hook's pivot.
         GameObject* hanging = node(e, hook, "Hanging", {});
-        art::lookHook(e, hanging, 1.2f, paint);
-        hook->addComponent<BoxCollider>(Vec3{0.5f, 0.4f, 0.4f}, Vec3{0, -1.3f, 0}, true);
+        hanging->tag = "hand";
+        art::lookHook(e, hanging, 0.5f, paint);
+        hanging->addComponent<BoxCollider>(Vec3{0.5f, 0.4f, 0.4f}, Vec3{0, -0.75f, 0}, true);
         // What the hook carries hangs below it.
-        pc.stones = Ref<GameObject>(load(e, hook, "stones", {0, -1.75f, 0}, {0.5f, 0.5f, 1.6f}, art::lookConcreteBlocks));
+        pc.stones = Ref<GameObject>(load(e, hanging, "stones", {0, -1.2f, 0}, {0.5f, 0.5f, 1.6f}, art::lookConcreteBlocks));
         hook->setActive(false);
         pc.escavator_hook = Ref<GameObject>(hook);
         linkage->hook = Ref<GameObject>(hook);
@@ -273,12 +276,15 @@ void ExcavatorArm::lateUpdate() {
     constexpr float kBoomDig = -15, kBoomUp = -50;
     constexpr float kStickDig = 85, kStickUp = 78;
     constexpr float kBucketDig = 110, kBucketUp = -25;
+    constexpr float kHookLowest = 0.3f;
     GameObject* h = hand.get();
     GameObject* hk = hook.get();
     GameObject* driver = h && h->activeSelf() ? h : (hk && hk->activeSelf() ? hk : h);
     if (!driver) return;
     const float handPitch = driver->localEulerAngles().x;
-    const float r = raised(handPitch);
+    // The hook hangs a rope's length under the stick: its arm stops short of the bucket's dig pose,
+    // so the lowered hook comes down to the load on the ground, not into the ground.
+    const float r = driver == hk ? kHookLowest + (1 - kHookLowest) * raised(handPitch) : raised(handPitch);
     const float b = kBoomDig + (kBoomUp - kBoomDig) * r;
     const float st = kStickDig + (kStickUp - kStickDig) * r;
     if (GameObject* o = boom.get()) o->setLocalEulerAngles({b, 0, 0});

@@ -405,6 +405,22 @@ float len3(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 uint32_t packColor(const Color& c) {
     return IM_COL32(toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
 }
+// The next mipmap level: each pixel the mean of the 2x2 block under it (of an odd size, the last
+// row or column is left out; of a size 1, the one row or column is read twice).
+void halve(const std::vector<uint8_t>& src, int w, int h, std::vector<uint8_t>& dst, int nw, int nh) {
+    dst.resize(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
+    auto at = [&](int x, int y, int c) {
+        return static_cast<unsigned>(src[(static_cast<size_t>(std::min(y, h - 1)) * static_cast<size_t>(w) +
+                                          static_cast<size_t>(std::min(x, w - 1))) * 4 + static_cast<size_t>(c)]);
+    };
+    for (int y = 0; y < nh; ++y)
+        for (int x = 0; x < nw; ++x)
+            for (int c = 0; c < 4; ++c) {
+                unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
+                dst[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)] =
+                    static_cast<uint8_t>((sum + 2) / 4);
+            }
+}
 ImTextureID texId(GLuint id) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)); }
 
 // Words wrapped into the width; explicit newlines kept.
@@ -484,7 +500,22 @@ struct GlBackend::Impl {
         int64_t drawnAt = -1000;
     };
     std::unordered_map<const Camera*, ViewTarget> viewTargets;
-    std::unordered_map<const Texture*, std::pair<uint64_t, bool>> opaqueTextures;  // revision, every alpha 255
+    // The part of a picture every pixel of which is opaque (uvs; empty when none), by revision.
+    struct OpaqueArea {
+        std::weak_ptr<Texture> owner;
+        uint64_t revision = 0;
+        bool whole = false;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    };
+    std::unordered_map<const Texture*, OpaqueArea> opaqueTextures;
+    // What the UI hides this frame: every drawable before `whole` (the scene too) is hidden by it;
+    // those before `inner` are hidden inside its rectangle (fractions of the framebuffer, from
+    // the top left) and drawn only around it.
+    struct UiCover {
+        int whole = -1;
+        int inner = -1;
+        ImVec2 min, max;
+    };
     std::unordered_map<const Texture*, GpuTexture> textures;
     GpuMesh blob;
     ImGuiContext* imgui = nullptr;
@@ -508,13 +539,16 @@ struct GlBackend::Impl {
     bool drawIntoTarget(ViewTarget& t, int which, int w, int h);
     void freeTarget(ViewTarget& t);
     void drawPicture(GLuint tex, int x, int y, int w, int h, int viewW, int viewH, GLenum filter);
-    int uiCover(Engine& e);
-    bool opaqueImage(const Ui& ui, const Drawable& d, Engine& e);
+    UiCover uiCover(Engine& e);
+    // The framebuffer rectangle the drawable hides (an unturned picture, its opaque part); false
+    // when it hides nothing for certain.
+    bool opaqueRect(const Ui& ui, const Drawable& d, Engine& e, ImVec2& mn, ImVec2& mx);
+    const OpaqueArea& opaqueArea(const std::shared_ptr<Texture>& t);
     // cleared: the target was just cleared to this camera's clear (colour and depth), so the
     // camera need not clear again.
     void drawCamera(const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh, bool cleared = false);
     bool presentScaledOnCpu(int dw, int dh);
-    void drawUi(Engine& e, int firstDrawable);
+    void drawUi(Engine& e, const UiCover& cover);
     void drawImage(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
     void drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable& d, Engine& e);
     void renderDrawData(ImDrawData* dd);
@@ -689,8 +723,19 @@ GLuint GlBackend::Impl::texture(const std::shared_ptr<Texture>& t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (t->filtered) {
         // Mipmaps keep far ground calm; bilinear within the nearest level reads the same as
-        // blending two levels and costs half the texture reads per pixel.
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // blending two levels and costs half the texture reads per pixel. They are made here:
+        // a software renderer makes them by drawing, compiling a program for each kind of
+        // texture first (40-60 ms each, in the frame that first shows the picture).
+        std::vector<uint8_t> level = t->pixels(), next;
+        int w = t->width(), h = t->height();
+        for (int lv = 1; w > 1 || h > 1; ++lv) {
+            int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+            halve(level, w, h, next, nw, nh);
+            glTexImage2D(GL_TEXTURE_2D, lv, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+            level.swap(next);
+            w = nw;
+            h = nh;
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     } else {
@@ -774,7 +819,7 @@ void GlBackend::Impl::prune() {
             ++it;
         }
     }
-    opaqueTextures.clear();
+    std::erase_if(opaqueTextures, [](const auto& kv) { return kv.second.owner.expired(); });
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second.owner.expired()) {
             freeMesh(it->second);
@@ -1332,12 +1377,12 @@ void GlBackend::Impl::drawTextItem(ImDrawList* dl, const Ui& ui, const Drawable&
 
 // An image that hides the whole screen behind it: axis-aligned over every pixel, whole (no fill
 // cut, no clip), fully opaque in its colour, its tint and its picture.
-bool GlBackend::Impl::opaqueImage(const Ui& ui, const Drawable& d, Engine& e) {
+bool GlBackend::Impl::opaqueRect(const Ui& ui, const Drawable& d, Engine& e, ImVec2& mn, ImVec2& mx) {
     if (!d.image || d.disabled || d.clipped || d.color.a < 0.999f) return false;
     const Image& img = *d.image;
     if (img.fillMethod != FillMethod::None && img.fillAmount() < 1.0f) return false;
     auto corners = d.layout.corners();
-    ImVec2 mn(FLT_MAX, FLT_MAX), mx(-FLT_MAX, -FLT_MAX);
+    mn = ImVec2(FLT_MAX, FLT_MAX), mx = ImVec2(-FLT_MAX, -FLT_MAX);
     ImVec2 fb[4];
     for (int i = 0; i < 4; ++i) {
         fb[i] = toFb(ui, corners[static_cast<size_t>(i)]);
@@ -1349,53 +1394,136 @@ bool GlBackend::Impl::opaqueImage(const Ui& ui, const Drawable& d, Engine& e) {
         bool onY = std::fabs(p.y - mn.y) < 0.5f || std::fabs(p.y - mx.y) < 0.5f;
         if (!onX || !onY) return false;
     }
-    if (mn.x > 0.5f || mn.y > 0.5f || mx.x < static_cast<float>(fbW) - 0.5f || mx.y < static_cast<float>(fbH) - 0.5f)
-        return false;
     if (img.sprite.empty()) return true;
     Assets* assets = e.moduleIfPresent<Assets>();
     auto t = assets ? assets->get<Texture>(img.sprite) : nullptr;
     if (!t) return true;  // drawn plain
-    auto& known = opaqueTextures[t.get()];
-    if (known.first != t->revision()) {
-        const auto& px = t->pixels();
-        bool all = true;
-        for (size_t i = 3; i < px.size() && all; i += 4) all = px[i] == 255;
-        known = {t->revision(), all};
-    }
-    return known.second;
+    const OpaqueArea& a = opaqueArea(t);
+    if (a.whole) return true;
+    if (a.u1 <= a.u0 || a.v1 <= a.v0) return false;
+    const Rect& r = d.layout.rect;
+    ImVec2 p = toFb(ui, d.layout.toReference.apply({r.x + a.u0 * r.w, r.y + a.v0 * r.h}));
+    ImVec2 q = toFb(ui, d.layout.toReference.apply({r.x + a.u1 * r.w, r.y + a.v1 * r.h}));
+    // Whole pixels inside only.
+    mn = ImVec2(std::ceil(std::min(p.x, q.x)), std::ceil(std::min(p.y, q.y)));
+    mx = ImVec2(std::floor(std::max(p.x, q.x)), std::floor(std::max(p.y, q.y)));
+    return mx.x > mn.x && mx.y > mn.y;
 }
 
-// The index (in drawing order) of the last drawable that hides the whole screen, or -1: nothing
-// under it, the scene included, needs drawing.
-int GlBackend::Impl::uiCover(Engine& e) {
+// Found from the middle outwards, then shrunk until its edges are opaque, then checked whole; a
+// texel kept clear of each edge, as filtering there reads the pixels beyond it.
+const GlBackend::Impl::OpaqueArea& GlBackend::Impl::opaqueArea(const std::shared_ptr<Texture>& t) {
+    OpaqueArea& a = opaqueTextures[t.get()];
+    if (a.revision == t->revision() && a.owner.lock() == t) return a;
+    a = OpaqueArea{t, t->revision()};
+    const auto& px = t->pixels();
+    const int W = t->width(), H = t->height();
+    auto opaque = [&](int x, int y) { return px[(static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)) * 4 + 3] == 255; };
+    bool all = true;
+    for (size_t i = 3; i < px.size() && all; i += 4) all = px[i] == 255;
+    if (all) {
+        a.whole = true;
+        return a;
+    }
+    const int cx = W / 2, cy = H / 2;
+    if (!opaque(cx, cy)) return a;
+    int l = 0, r = W - 1, b = 0, top = H - 1;
+    while (l < cx && !opaque(l, cy)) ++l;
+    while (r > cx && !opaque(r, cy)) --r;
+    while (b < cy && !opaque(cx, b)) ++b;
+    while (top > cy && !opaque(cx, top)) --top;
+    auto rowClear = [&](int y) {
+        for (int x = l; x <= r; ++x)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    auto colClear = [&](int x) {
+        for (int y = b; y <= top; ++y)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    for (bool moved = true; moved && l <= r && b <= top;) {
+        moved = false;
+        if (!rowClear(b)) ++b, moved = true;
+        if (b <= top && !rowClear(top)) --top, moved = true;
+        if (!colClear(l)) ++l, moved = true;
+        if (l <= r && !colClear(r)) --r, moved = true;
+    }
+    ++l, --r, ++b, --top;
+    if (l > r || b > top) return a;
+    for (int y = b; y <= top; ++y)
+        if (!rowClear(y)) return a;
+    a.u0 = static_cast<float>(l) / static_cast<float>(W);
+    a.u1 = static_cast<float>(r + 1) / static_cast<float>(W);
+    a.v0 = static_cast<float>(b) / static_cast<float>(H);
+    a.v1 = static_cast<float>(top + 1) / static_cast<float>(H);
+    return a;
+}
+
+// The last drawable that hides the whole screen (nothing under it, the scene included, needs
+// drawing), and above it the last one whose opaque part hides at least a quarter of the screen
+// (what lies under it is drawn only around it: a panel over the menu).
+GlBackend::Impl::UiCover GlBackend::Impl::uiCover(Engine& e) {
+    UiCover c;
     Ui* ui = e.moduleIfPresent<Ui>();
-    if (!ui) return -1;
-    int i = 0, cover = -1;
+    if (!ui) return c;
+    const float screen = static_cast<float>(fbW) * static_cast<float>(fbH);
+    int i = 0;
     ui->forEachDrawable([&](const Drawable& d) {
-        if (opaqueImage(*ui, d, e)) cover = i;
+        ImVec2 mn, mx;
+        if (opaqueRect(*ui, d, e, mn, mx)) {
+            mn = ImVec2(std::max(mn.x, 0.0f), std::max(mn.y, 0.0f));
+            mx = ImVec2(std::min(mx.x, static_cast<float>(fbW)), std::min(mx.y, static_cast<float>(fbH)));
+            if (mn.x <= 0.5f && mn.y <= 0.5f && mx.x >= static_cast<float>(fbW) - 0.5f && mx.y >= static_cast<float>(fbH) - 0.5f) {
+                c.whole = i;
+                c.inner = -1;
+            } else if ((mx.x - mn.x) * (mx.y - mn.y) >= screen * 0.25f) {
+                c.inner = i;
+                c.min = ImVec2(mn.x / static_cast<float>(fbW), mn.y / static_cast<float>(fbH));
+                c.max = ImVec2(mx.x / static_cast<float>(fbW), mx.y / static_cast<float>(fbH));
+            }
+        }
         ++i;
     });
-    return cover;
+    return c;
 }
 
-void GlBackend::Impl::drawUi(Engine& e, int firstDrawable) {
+void GlBackend::Impl::drawUi(Engine& e, const UiCover& cover) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(fbW), static_cast<float>(fbH));
     io.DeltaTime = std::max(1e-4f, e.time().unscaledDeltaTime);
     ImGui::NewFrame();
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    // Around a panel's opaque rectangle: the strips above, below, left and right of it.
+    const float W = static_cast<float>(fbW), H = static_cast<float>(fbH);
+    const ImVec2 a(std::ceil(cover.min.x * W), std::ceil(cover.min.y * H));
+    const ImVec2 b(std::floor(cover.max.x * W), std::floor(cover.max.y * H));
+    const ImVec4 around[4] = {{0, 0, W, a.y}, {0, b.y, W, H}, {0, a.y, a.x, b.y}, {b.x, a.y, W, b.y}};
     if (Ui* ui = e.moduleIfPresent<Ui>()) {
         int index = 0;
         ui->forEachDrawable([&](const Drawable& d) {
-            if (index++ < firstDrawable) return;
-            bool clip = d.clipped;
-            if (clip) {
-                ImVec2 a = toFb(*ui, {d.clip.x, d.clip.yMax()}), b = toFb(*ui, {d.clip.xMax(), d.clip.y});
-                dl->PushClipRect(a, b, true);
+            int at = index++;
+            if (at < cover.whole) return;
+            auto draw = [&] {
+                bool clip = d.clipped;
+                if (clip) {
+                    ImVec2 p = toFb(*ui, {d.clip.x, d.clip.yMax()}), q = toFb(*ui, {d.clip.xMax(), d.clip.y});
+                    dl->PushClipRect(p, q, true);
+                }
+                if (d.image) drawImage(dl, *ui, d, e);
+                else if (d.text) drawTextItem(dl, *ui, d, e);
+                if (clip) dl->PopClipRect();
+            };
+            if (at >= cover.inner) {
+                draw();
+                return;
             }
-            if (d.image) drawImage(dl, *ui, d, e);
-            else if (d.text) drawTextItem(dl, *ui, d, e);
-            if (clip) dl->PopClipRect();
+            for (const ImVec4& s : around) {
+                if (s.z <= s.x || s.w <= s.y) continue;
+                dl->PushClipRect(ImVec2(s.x, s.y), ImVec2(s.z, s.w), true);
+                draw();
+                dl->PopClipRect();
+            }
         });
     }
     if (helpVisible && !helpText.empty()) {
@@ -1486,15 +1614,18 @@ void GlBackend::renderFrame(Engine& engine) {
     int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(dh) * m.renderScale)));
     // The copy out of our framebuffer costs a software renderer about as much as a third of the
     // scene at full size: skip it whenever nothing needs the frame afterwards. A UI picture over
-    // the whole screen hides the scene; then a blended upscale would cost as much as drawing the
-    // UI at the window's own size, so that is what happens (only a pixel-doubling one is cheaper).
+    // the whole screen hides the scene; then a blended GL upscale would cost as much as drawing
+    // the UI at the window's own size, so without the CPU's scaling that is what happens (only a
+    // pixel-doubling one is cheaper). Scaled on the CPU, the menus too are drawn at the render
+    // size: a full-screen layer of UI then costs 720 rows' pixels, not the window's.
     m.fbW = dw;
     m.fbH = dh;
     FrameList list = engine.module<Rendering>().gather({m.costs.blobShadows});
-    int cover = m.uiCover(engine);
+    Impl::UiCover cover = m.uiCover(engine);
     bool scaledByDisplay = m.directToWindow && m.displayScales;
+    bool cpuScales = m.host.windowPixels != nullptr;
     bool direct = m.directToWindow && (scaledByDisplay || (w == dw && h == dh) ||
-                                       (cover >= 0 && upscaleFilter(w, h, dw, dh) == GL_LINEAR));
+                                       (cover.whole >= 0 && !cpuScales && upscaleFilter(w, h, dw, dh) == GL_LINEAR));
     if (direct) {
         if (!scaledByDisplay) {
             w = dw;
@@ -1509,14 +1640,14 @@ void GlBackend::renderFrame(Engine& engine) {
         m.target = m.fbo;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, m.target);
-    if (cover < 0) {
+    if (cover.whole < 0) {
         m.drawScene(list);
     } else {
         glViewport(0, 0, w, h);
         glDisable(GL_SCISSOR_TEST);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
-    m.drawUi(engine, std::max(cover, 0));
+    m.drawUi(engine, cover);
     if (!direct && m.presentScaledOnCpu(dw, dh)) {
         ++m.frames;
         if (m.frames % 300 == 0) m.prune();

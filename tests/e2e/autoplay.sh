@@ -24,7 +24,8 @@ line_re = re.compile(r"^mode (\d) level (\d) (completed|timeout|no level|not sta
 
 def autoplay(name, *args):
     data = os.path.join(work, name)
-    p = subprocess.run([bin_path, "--headless", "--autoplay", "--data-dir", data, *args],
+    # Strict: an error line in the log ends the run with status 4 and fails the check on its status.
+    p = subprocess.run([bin_path, "--headless", "--autoplay", "--data-dir", data, "--strict", *args],
                        capture_output=True, text=True, timeout=600)
     return p.returncode, p.stdout.splitlines(), p.stderr
 

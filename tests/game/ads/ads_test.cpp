@@ -144,6 +144,10 @@ TEST(AdsWaterfall, EveryLoader) {
 }
 
 TEST_F(AdsTest, EmptyIdentifierListLoadsNothingAndStaysIdle) {
+    const Log::Expected provoked({
+        "BannerAd _banner: no ad unit identifier 0 (0 set up)",
+        "Interstitial _inter: no ad unit identifier 0 (0 set up)"
+    });
     ads->_inter->AdUnitID.clear();
     ads->_banner->AdUnitID.clear();
     init();

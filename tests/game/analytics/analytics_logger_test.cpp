@@ -54,6 +54,7 @@ TEST_F(AnalyticsTest, EventsBeforeReadinessAreDroppedAndLaterOnesKept) {
 }
 
 TEST_F(AnalyticsTest, FailedCheckWritesOneErrorLineAndDropsEverything) {
+    const Log::Expected provoked("Could not resolve all analytics dependencies: UnavailableOther");
     sdk().failNextCheck();
     AnalyticsLogger* logger = build();
     runPastReadiness();

@@ -148,6 +148,10 @@ TEST_F(SoundBoardTest, SecondBoardRemovesItselfAndMusicGoesOn) {
 }
 
 TEST_F(SoundBoardTest, MissingChannelsAreSkippedWithOneErrorLineEach) {
+    const Log::Expected provoked({
+        "SoundManager_Script: channel 12 is missing",
+        "SoundManager_Script: channel 7 has no AudioSource"
+    });
     // Children 0..11 only (12 missing), and child 7 without an audio source.
     GameObject* board = e.createObject("SoundManager_Script");
     auto clip = AudioClip::tone("t", 440.0f, 0.5f);
@@ -176,6 +180,7 @@ TEST_F(SoundBoardTest, MissingChannelsAreSkippedWithOneErrorLineEach) {
 }
 
 TEST_F(SoundBoardTest, EmptyClipFieldSkipsTheSoundWithOneErrorLine) {
+    const Log::Expected provoked("SoundManager_Script: no clip in coinAddUp; sound skipped");
     SoundManager_Script* sm = build();
     sm->coinAddUp.reset();
     AudioSource* coin = sm->channel(6);

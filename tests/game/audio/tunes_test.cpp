@@ -100,6 +100,12 @@ TEST(Tunes, CommittedMidiFilesAreTheSongsAndLoopCleanly) {
 }
 
 TEST(Tunes, NoteTextReadsNamesLengthsAndRests) {
+    const Log::Expected provoked({
+        "tunes: cannot read the note \"C:1\", skipped",
+        "tunes: cannot read the note \"D5:0\", skipped",
+        "tunes: cannot read the note \"X4:1\", skipped",
+        "tunes: cannot read the note \"bad\", skipped"
+    });
     Log::setEcho(false);
     Log::clear();
     const auto n = notesFromText("C4:1 | r:0.5 A4:0.5 F#3:2 | bad C:1 X4:1 D5:0 B9:0.25", 8, 90);

@@ -168,6 +168,29 @@ TEST(DailyBonus, CloseAfterTheTimeIsUpEnablesTheButtonAndOffersAgain) {
     EXPECT_EQ(f.bonus()->offered(), 2);
 }
 
+// A claim on a day after the first, in the same run: the countdown starts again from the stored
+// claim time (it used to stay at 00:00:00), and when it runs out the next day's bonus can be
+// claimed from the daily-reward button.
+TEST(DailyBonus, AClaimLaterInTheRunCountsDownAgainAndTheNextDayOpensTheButton) {
+    MenuFixture f;
+    f.store().setInt("Avatar", 1);
+    claimedAgo(f, 30 * kHour, 2);
+    f.open();
+    f.run(2);
+    ASSERT_TRUE(offered(f));
+    ASSERT_TRUE(f.e.module<Ui>().click(f.obj("GiveBonus_2")));
+    f.run(3.2);
+    EXPECT_EQ(f.text("remainingTimeText_0").substr(0, 3), "23:") << f.text("remainingTimeText_0");
+    EXPECT_FALSE(f.interactable("dailyrewardbtn"));
+    f.e.clock().advance(24 * 3600.0);
+    f.run(2.1);
+    EXPECT_TRUE(f.interactable("dailyrewardbtn")) << "the next day's bonus is there to claim";
+    ASSERT_TRUE(f.e.module<Ui>().click(f.obj("dailyrewardbtn")));
+    f.run(0.3);
+    EXPECT_TRUE(offered(f));
+    EXPECT_EQ(f.bonus()->offered(), 3);
+}
+
 TEST(DailyBonus, OneOfferWaitsAndOnlyTheOfferedEntryPulses) {
     MenuFixture f;
     claimedAgo(f, 30 * kHour, 4);

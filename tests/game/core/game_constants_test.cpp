@@ -76,6 +76,7 @@ TEST_F(GameConstantsTest, DateValueReadsBackAsLocalTimeWithTheOffsetOfItsOwnInst
 }
 
 TEST_F(GameConstantsTest, BadStoredTimeIsDeletedWithOneErrorLineAndReadsAsMissing) {
+    const Log::Expected provoked("GameConstants: stored DAILY_BONUS_LAST_TIME_ is not a date value; deleted");
     const std::string& key = GameConstants::DAILY_BONUS_LAST_TIME;
     const char* cases[] = {
         "",                         // empty

@@ -44,6 +44,10 @@ struct NoticeFixture {
 }  // namespace
 
 TEST(SaveNotice, AFolderThatCannotHoldAStoreIsToldOnceAtStart) {
+    const Log::Expected provoked({
+        "(Not a directory)",
+        "store: 1 unsaved setting(s) lost at exit (the save folder cannot be used)"
+    });
     TempDir d;
     std::ofstream(d.path / "file") << "x";
     NoticeFixture f(d.path / "file" / "data");
@@ -65,6 +69,7 @@ TEST(SaveNotice, AFolderThatCannotHoldAStoreIsToldOnceAtStart) {
 }
 
 TEST(SaveNotice, EachNewSpellOfTroubleIsToldAgain) {
+    const Log::Expected provoked("store: progress cannot be saved: database is locked");
     TempDir d;
     NoticeFixture f(d.path);
     EXPECT_FALSE(f.shown());

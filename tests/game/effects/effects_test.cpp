@@ -76,6 +76,7 @@ TEST_F(Effects, OneShotRepeatsWithAJumpBackAndAHoldAndTurnsTheShorterWay) {
 }
 
 TEST_F(Effects, EnablingAgainDuringAGlideRunsOneLoopAndAnEmptyListIsAnErrorLine) {
+    const Log::Expected provoked("CutsceneTweener on Empty: shot 0 of 0 does not exist; the cutscene stops");
     GameObject* cam = e.createObject("cam");
     GameObject* rig = e.createObject("CutsceneTweener");
     rig->setActive(false);
@@ -271,6 +272,7 @@ TEST_F(Effects, CurrencyCoinsLeaveOneFrameApartAfterASecondAndASecondCallFliesIt
 // ---- timed effects -------------------------------------------------------------------------
 
 TEST_F(Effects, ShinerCyclesALoneObjectDarkAndAccumulatesThreeStars) {
+    const Log::Expected provoked("EnableShiner on none: no shineobj; nothing shines");
     GameObject* lone = e.createObject("lone");
     GameObject* one = e.createObject("one", lone);
     auto* cyc = lone->addComponent<EnableShiner>();
@@ -312,6 +314,7 @@ TEST_F(Effects, ShinerCyclesALoneObjectDarkAndAccumulatesThreeStars) {
 }
 
 TEST_F(Effects, SpritesChangeEveryFrameWithNoDelayAndNoSpritesIsAnErrorLine) {
+    const Log::Expected provoked("SpriteAnimationManager on anim: no sprites; nothing animates");
     GameObject* o = e.createObject("anim");
     o->setActive(false);
     o->addComponent<RectTransform>();
@@ -344,6 +347,7 @@ TEST_F(Effects, SpritesChangeEveryFrameWithNoDelayAndNoSpritesIsAnErrorLine) {
 }
 
 TEST_F(Effects, HintsRightThenLeftLeaveOnlyTheLeftFromItsStart) {
+    const Log::Expected provoked("tuthandler on tuthandler: a hint animator is missing");
     GameObject* o = e.createObject("tuthandler");
     o->setActive(false);
     auto clip = std::make_shared<AnimationClip>("swipe", true);

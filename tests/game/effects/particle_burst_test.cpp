@@ -72,6 +72,7 @@ TEST_F(Burst, EnablingAgainBurstsAgainFromTheElementCentreWhenNoOriginIsSet) {
 }
 
 TEST(BurstSetUp, WithoutARectTransformItIsOneErrorLineAndNoPieces) {
+    const Log::Expected provoked("ParticleBurst on burst: no RectTransform; nothing bursts");
     Log::setEcho(false);
     Log::clear();
     Engine e{EngineConfig{"", 1, false}};

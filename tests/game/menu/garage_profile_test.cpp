@@ -7,6 +7,7 @@
 #include "menu_fixture.h"
 #include "platform/engine/input.h"
 #include "platform/engine/json.h"
+#include "platform/engine/log.h"
 #include "platform/engine/render.h"
 
 using namespace sw;
@@ -324,6 +325,10 @@ TEST(Profile, FirstStartThenBadge) {
 }
 
 TEST(Profile, BadAvatarIndicesAndStoredNames) {
+    const Log::Expected provoked({
+        "MainMenuHandler: ChooseAvatar(6) has no picture",
+        "MainMenuHandler: stored avatar index 99 has no picture"
+    });
     MenuFixture f;
     f.store().setInt("Avatar", 1);
     f.store().setInt("avatarindex", 99);
@@ -338,6 +343,38 @@ TEST(Profile, BadAvatarIndicesAndStoredNames) {
     f.m->ChooseAvatar(6);
     EXPECT_EQ(f.store().getInt("avatarindex", -1), 99) << "an index without a picture is not stored";
     EXPECT_EQ(Log::count("ChooseAvatar(6)", true), 1);
+}
+
+// A blank name reads as "Player" on every label; a long one is drawn small enough to stay in its
+// box, and a short one keeps the scene's size.
+TEST(Profile, BlankNameShowsPlayerAndLongNamesFitTheirBoxes) {
+    {
+        MenuFixture f;
+        f.open();
+        f.m->avatarnameField->setTextWithoutNotify("   ");
+        f.m->UserDPShow();
+        for (const char* label : {"userDpName", "profileuserDpName", "companyname"}) EXPECT_EQ(f.text(label), "Player") << label;
+    }
+    struct C { const char* name; } cases[] = {{"WWWWWWWWWWWWWWWWWWWWW"}, {"Bob"}, {"\xE5\xBB\xBA\xE7\xAD\x91\xE5\xBB\xBA\xE7\xAD\x91\xE5\xBB\xBA\xE7\xAD\x91\xE5\xBB\xBA\xE7\xAD\x91"}};
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuFixture f;
+        f.store().setInt("Avatar", 1);
+        f.store().setString("name", c.name);
+        f.open();
+        for (const char* label : {"userDpName", "profileuserDpName", "companyname"}) {
+            SCOPED_TRACE(label);
+            Text* t = f.obj(label)->getComponent<Text>();
+            const float box = f.obj(label)->getComponent<RectTransform>()->worldRect().w;
+            EXPECT_LE(MainMenuHandler::nameWidth(t->text) * t->fontSize, box) << "the name stays inside its box";
+            EXPECT_GE(t->fontSize, 8.0f);
+        }
+    }
+    MenuFixture f;
+    f.store().setInt("Avatar", 1);
+    f.store().setString("name", "Bob");
+    f.open();
+    EXPECT_EQ(f.obj("userDpName")->getComponent<Text>()->fontSize, 34) << "a short name keeps the scene's size";
 }
 
 TEST(Profile, BarsRiseFromZeroEachOpening) {

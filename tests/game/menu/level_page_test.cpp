@@ -261,3 +261,18 @@ TEST(MenuFlow, NoControlUnderTheTopBannerStrip) {
     });
     EXPECT_GT(controls, 20);
 }
+
+TEST(LevelPage, AFinishedLevelsCardShowsItsBestTime) {
+    MenuFixture f;
+    f.store().setInt("unlockLevelPref0", 2);  // levels 0 and 1 done
+    f.store().setInt(GameConstants::bestTimeKey(0, 1), 754);
+    f.store().setInt("modeId", 0);
+    f.open();
+    f.m->refreshLevel();
+    GameObject* list = f.obj("Content_LevelsSelectionOfMode_0");
+    auto best = [&](int level) { return list->child(level)->child(MainMenuHandler::kBestTime); };
+    EXPECT_FALSE(best(0)->activeSelf()) << "done, but no time kept";
+    ASSERT_TRUE(best(1)->activeSelf());
+    EXPECT_EQ(best(1)->getComponentInChildren<Text>(true)->text, "BEST 1:15.4");
+    EXPECT_FALSE(best(2)->activeSelf());
+}

@@ -6,6 +6,7 @@
 #include "game/scenes/vehicles.h"
 #include "game/worksite/collision_detector.h"
 #include "platform/engine/json.h"
+#include "platform/engine/log.h"
 #include "platform/engine/render.h"
 #include "play_fixture.h"
 
@@ -31,6 +32,12 @@ TEST(LevelStart, StoredChoicePicksTheLevelAndSpawnsItsVehicleFrozen) {
 }
 
 TEST(LevelStart, StoredIndicesOutOfRangeReadAsTheirDefaults) {
+    const Log::Expected provoked({
+        "GamePlayController: level index -3 outside the 9 levels of mode 1",
+        "GamePlayController: level index 99 outside the 9 levels of mode 0",
+        "stored mode -1 is not 0, 1 or 2",
+        "stored mode 7 is not 0, 1 or 2"
+    });
     struct C { int mode, level, wantMode, wantLevel; const char* line; } cases[] = {
         // A stored mode out of range reads as mode 1, its level too ("levelNo1", default 1).
         {7, 0, 1, 1, "stored mode 7"},
@@ -51,6 +58,7 @@ TEST(LevelStart, StoredIndicesOutOfRangeReadAsTheirDefaults) {
 }
 
 TEST(LevelStart, ABadStoredModeIsTheModeThatCompletionAndNextWrite) {
+    const Log::Expected provoked("stored mode 7 is not 0, 1 or 2; read as 1");
     PlayFixture f;
     f.e.store().setInt("levelNo1", 0);
     f.load(7, 0);
@@ -65,6 +73,10 @@ TEST(LevelStart, ABadStoredModeIsTheModeThatCompletionAndNextWrite) {
 }
 
 TEST(LevelStart, StartEventNamesTheLevelPlayedWhenTheStoredIndexIsOutOfRange) {
+    const Log::Expected provoked({
+        "GamePlayController: level index -1 outside the 9 levels of mode 2",
+        "GamePlayController: level index 9 outside the 9 levels of mode 0"
+    });
     struct C { int mode, level; const char* want; } cases[] = {
         {0, 1, "Road_Construction_Level_Started_2"},
         {0, 9, "Road_Construction_Level_Started_2"},  // nine road levels: index 9 plays level 1
@@ -97,6 +109,8 @@ TEST(LevelStart, MemoryThresholdIsInclusiveAt3072) {
 }
 
 TEST(LevelStart, DebugKeepsTheScenesChoiceAndLeavesTheMusic) {
+    // Mode 2's level 1 is started on the scene's own record, which names no start point.
+    const Log::Expected provoked("GamePlayController: the level has no starting_point");
     for (bool debug : {false, true}) {
         SCOPED_TRACE(debug);
         PlayFixture f;

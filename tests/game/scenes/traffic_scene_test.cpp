@@ -17,6 +17,12 @@ namespace sw::game {
 namespace {
 
 TEST(KitTraffic, StopsInFrontOfEveryMachineInItsLane) {
+    // The controller here only stands for the one a machine's tools look for: it has no levels.
+    const Log::Expected provoked({
+        "GamePlayController: mode index 1 has no level container",
+        "GamePlayController: no level container in Modes",
+        "GamePlayController: no level record"
+    });
     const int kinds[] = {VehicleIndex::Dumper, VehicleIndex::Roller, VehicleIndex::Excavator, VehicleIndex::ForkLifter};
     for (int kind : kinds)
         for (int shift = 0; shift < 6; ++shift) {

@@ -32,6 +32,12 @@ bool inPicture(const Camera& cam, const Vec3& p) {
     return s.z > cam.nearClipPlane && std::fabs(s.x) < 1 && std::fabs(s.y) < 1;
 }
 
+bool under(const GameObject* o, const GameObject* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
 WorkSpot* firstOpenSpot(Engine& e) {
     for (WorkSpot* s : e.componentsOfType<WorkSpot>())
         if (s->open()) return s;
@@ -71,6 +77,16 @@ TEST(WorkAtZone, StandingAtItsTaskTheMachineShowsItsToolAndThePlaceInThePicture)
             for (BoxCollider* b : v->getComponentsInChildren<BoxCollider>())
                 if (b->isTrigger()) b->setEnabled(false);
             v->setPositionAndRotation(at, turn);
+            // Where something solid keeps the machine out (a heap, pallets, a stand), it stands
+            // against it, as it would have driven up: backed off until its body is clear.
+            GameObject* body = PlayFixture::find(v, "Body");
+            auto blocked = [&] {
+                if (!body) return false;
+                for (Collider* c : f.e.module<Physics>().overlapSphere(body->position() + body->forward() * 0.8f, 0.9f, false))
+                    if (!under(&c->gameObject(), v) && c->gameObject().name.rfind("Ground", 0) != 0) return true;
+                return false;
+            };
+            for (int i = 0; i < 12 && blocked(); ++i) v->setPosition(v->position() - turn.rotate({0, 0, 0.25f}));
             f.run(3.0);
             auto* rig = f.gpc->driving_camera_rig->getComponent<CameraRig>();
             EXPECT_GT(rig->workBlend(), 0.9f) << "the work view, with no control held";

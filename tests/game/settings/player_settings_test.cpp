@@ -51,6 +51,10 @@ TEST(PlayerSettings, EverySettingIsStoredUnderItsOwnKeyAndReadAfterARestart) {
 }
 
 TEST(PlayerSettings, OutOfRangeValuesAreRefusedOrReadAsTheDefault) {
+    const Log::Expected provoked({
+        "settings: stored music 250 is outside 0..100",
+        "settings: stored quality 7 is outside -1..2"
+    });
     Log::setEcho(false);
     Engine e(EngineConfig{"", 1, false});
     e.store().setInt("settings.music_volume", 250);

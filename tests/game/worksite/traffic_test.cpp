@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/worksite/traffic.h"
+#include "platform/engine/log.h"
 #include "tests/game/worksite/worksite_fixture.h"
 
 namespace sw::game {
@@ -173,6 +174,7 @@ TEST_F(Tracks, TheBeltRunsWithTheMeasuredSpeedBothWaysAndStandsWithTheMachine) {
 }
 
 TEST(TrackSetUp, NoControllerAboveIsOneErrorLineAndNoScroll) {
+    const Log::Expected provoked("RotateTrack on track: no CarController on the track or above it");
     Engine e{EngineConfig{"", 1, false}};
     Log::setEcho(false);
     Log::clear();

@@ -2,6 +2,7 @@
 // levels, the carry cycle, vehicle hand-overs, the brick cutscenes and crane stones.
 #include <gtest/gtest.h>
 
+#include "platform/engine/log.h"
 #include "worksite_fixture.h"
 
 using namespace sw;
@@ -118,6 +119,12 @@ TEST(WorksiteZones, ParkingFreezesOnTheZoneAndCompletesOrOpensTheSecondObjective
 }
 
 TEST(WorksiteZones, HandOverWithAVehicleIndexOutsideVehiclesKeepsTheOldVehicle) {
+    const Log::Expected provoked({
+        "CollisionDetector drop: vehicleIndex -1 has no template in Vehicles",
+        "CollisionDetector drop: vehicleIndex 2 has no template in Vehicles",
+        "CollisionDetector parking: vehicleIndex -1 has no template in Vehicles",
+        "CollisionDetector parking: vehicleIndex 2 has no template in Vehicles"
+    });
     for (int bad : {2, -1}) {
         SCOPED_TRACE(bad);
         SiteFixture f;
@@ -147,6 +154,7 @@ TEST(WorksiteZones, HandOverWithAVehicleIndexOutsideVehiclesKeepsTheOldVehicle) 
 }
 
 TEST(WorksiteZones, AnimationTriggerFiresOnEveryEntryAndTheHandStepStillRuns) {
+    const Log::Expected provoked("CollisionDetector pick: no garbagestone 0 (the scene set up 0)");
     SiteFixture f;
     f.lh->total_garbage_collection = 3;
     CollisionDetector* pick = f.zone("pick");
@@ -272,6 +280,10 @@ TEST(WorksiteZones, CarryCycleSwapsTheCollidersCountsLoadsAndCompletesOnTheLast)
 }
 
 TEST(WorksiteZones, PilesSmallerThanTheTaskSkipTheirStepWithAnErrorLine) {
+    const Log::Expected provoked({
+        "CollisionDetector drop: no dumperstone 0 (the scene set up 0)",
+        "CollisionDetector pick: no garbagestone 1 (the scene set up 1)"
+    });
     SiteFixture f;
     Carry c = carryTask(f, 3, 1, 0);
     f.frames(1);

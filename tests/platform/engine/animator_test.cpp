@@ -122,6 +122,10 @@ TEST_F(AnimatorTest, TriggerSetWhileDisabledFiresOnEnableAndResetTriggerClearsIt
 }
 
 TEST_F(AnimatorTest, ActiveTracksAndThenClipAndMissingTargets) {
+    const Log::Expected provoked({
+        "Animator on Excavator: no object at \"nowhere\" for clip flash",
+        "Animator on Excavator: no trigger named unknown"
+    });
     auto flash = std::make_shared<AnimationClip>("flash");
     flash->activeKey("arm/hand", 0, false).activeKey("arm/hand", 0.5f, true);
     flash->key("nowhere", AnimProperty::Scale, 0, {2, 2, 2});
@@ -143,6 +147,7 @@ TEST_F(AnimatorTest, ActiveTracksAndThenClipAndMissingTargets) {
 }
 
 TEST_F(AnimatorTest, ClipPlayerPlaysOnceAndCanPlayAgain) {
+    const Log::Expected provoked("ClipPlayer on Excavator: no clip named Missing");
     auto dump = std::make_shared<AnimationClip>("Dump");
     dump->key("arm", AnimProperty::Euler, 0, {0, 0, 0}).key("arm", AnimProperty::Euler, 0.5f, {-40, 0, 0});
     auto* player = root->addComponent<ClipPlayer>();

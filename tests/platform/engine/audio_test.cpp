@@ -123,6 +123,7 @@ TEST_F(AudioTest, TwentySourcesPlayAtOnceOnTheirOwnChannels) {
 }
 
 TEST_F(AudioTest, StopsWhenDeactivatedRemovedOrGivenAnotherClip) {
+    const Log::Expected provoked("AudioSource on SoundManager_Script/a: play() while disabled or inactive, skipped");
     auto* a = source("a", AudioClip::tone("a", 300, 5.0f));
     auto* b = source("b", AudioClip::tone("b", 300, 5.0f));
     auto* c = source("c", AudioClip::tone("c", 300, 5.0f));
@@ -186,6 +187,7 @@ TEST_F(AudioTest, PauseHoldsTheTimeline) {
 }
 
 TEST_F(AudioTest, ABackendThatCannotOpenLeavesTheGameMuted) {
+    const Log::Expected provoked("audio: broken could not open (no device), running muted");
     struct Broken : NullAudioBackend {
         const char* name() const override { return "broken"; }
         bool open(int, std::string* why) override {

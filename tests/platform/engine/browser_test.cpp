@@ -45,6 +45,7 @@ TEST(Browser, OnlyPlainHttpAndHttpsAddresses) {
 }
 
 TEST(Browser, HeadlessLogsTheAddressAndRefusalsLogAnError) {
+    const Log::Expected provoked("open address: refused (only http:// and https:// addresses without spaces)");
     Log::setEcho(false);
     Log::clear();
     EXPECT_TRUE(openAddress("https://example.org/store", true));
@@ -105,6 +106,7 @@ TEST(Browser, OpenerGetsTheAddressAsOneArgumentAndLeavesNoChild) {
 }
 
 TEST(Browser, MissingOpenerIsAnErrorLine) {
+    const Log::Expected provoked("open address: xdg-open not found");
     Log::setEcho(false);
     Log::clear();
     FakeOpener fake(true);

@@ -185,6 +185,11 @@ TEST_F(ClockTest, OffsetsAgreeWithTheSystemLibrary) {
 }
 
 TEST_F(ClockTest, ZoneNamesAreCheckedAndUnknownOnesKeepTheOldZone) {
+    const Log::Expected provoked({
+        "clock: invalid time zone name",
+        "clock: unknown time zone Europe",
+        "clock: unknown time zone Mars/Olympus"
+    });
     Clock c(at("2026-07-01T00:00:00"), "Europe/Berlin");
     for (const char* bad : {"Mars/Olympus", "../../etc/passwd", "/etc/passwd", "Europe/../../etc/passwd", "Europe",
                             "zone1970.tab", "", "Europe/Berlin\n", "Europe/Ber lin"}) {
@@ -229,6 +234,7 @@ TEST_F(ClockTest, SetAndAdvance) {
 }
 
 TEST_F(ClockTest, DefaultsToSystemTimeAndTheTzVariable) {
+    const Log::Expected provoked("clock: unknown time zone No/Such_Zone; keeping UTC");
     const auto sysNow = [] {
         return kUnixEpochTicks + static_cast<int64_t>(std::time(nullptr)) * kTicksPerSecond;
     };

@@ -530,6 +530,7 @@ TEST_F(EngineTest, FixedStepCappedAtThreePerFrame) {
 }
 
 TEST_F(EngineTest, SceneLoadRemovesOldBeforeCreatingNewAndLatestWins) {
+    const Log::Expected provoked("scene load: no scene named 'Nope'");
     e.registerScene("A", [](Engine& en) { rec(en.createObject("a"), "a"); });
     e.registerScene("B", [](Engine& en) {
         rec(en.createObject("b1"), "b1");
@@ -642,6 +643,7 @@ TEST(JsonNumbers, ShortestTextThatReadsBack) {
 // Nobody reads the log in a player's session: it keeps the latest lines only, so a long session
 // does not grow with it.
 TEST(LogTest, KeepsOnlyTheLatestLinesForTakeAndPeek) {
+    const Log::Expected provoked("after");
     Log::setEcho(false);
     Log::clear();
     for (size_t i = 0; i < Log::kKept + 500; ++i) Log::info("line " + std::to_string(i));
@@ -656,4 +658,38 @@ TEST(LogTest, KeepsOnlyTheLatestLinesForTakeAndPeek) {
     EXPECT_EQ(Log::take().size(), 1u);
     EXPECT_EQ(Log::count("after", true), 1);
     Log::clear();
+}
+
+// Strict mode: an error line no expectation matches reaches the handler (the tests' failure) and
+// the unexpected list; an expectation covers its needles only while it lives, nested ones each
+// their own; info lines and a game without strict mode never count.
+TEST(LogTest, StrictModeTellsEachUndeclaredErrorLineOnce) {
+    Log::setEcho(false);
+    Log::clear();
+    std::vector<std::string> heard;
+    Log::setUnexpectedHandler([&](const std::string& line) { heard.push_back(line); });
+    Log::info("zone: nothing wrong");
+    Log::error("zone: a missing reference");
+    {
+        const Log::Expected outer("missing reference");
+        Log::error("zone: a missing reference, declared");
+        {
+            const Log::Expected inner({"missing reference", "bad index"});
+            Log::error("zone: bad index 9");
+        }
+        Log::error("zone: bad index 10");  // the inner expectation has gone
+        Log::error("zone: a missing reference again");  // the outer one still holds its needle
+    }
+    Log::error("zone: a missing reference after");
+    Log::setStrict(false);
+    Log::error("zone: a player's game only logs");
+    Log::setStrict(true);
+    const std::vector<std::string> want = {"zone: a missing reference", "zone: bad index 10",
+                                           "zone: a missing reference after"};
+    // Back to the failing handler before checking, so a mistake here still fails the test.
+    Log::setUnexpectedHandler([](const std::string& line) { ADD_FAILURE() << "unexpected error line: " << line; });
+    EXPECT_EQ(heard, want);
+    EXPECT_EQ(Log::unexpected(), want);
+    Log::clear();
+    EXPECT_TRUE(Log::unexpected().empty());
 }

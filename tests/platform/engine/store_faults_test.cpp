@@ -80,6 +80,7 @@ struct StoreFaults : ::testing::Test {
 }  // namespace
 
 TEST_F(StoreFaults, AWriteBlockedByALockIsReportedKeptAndWrittenWhenTheLockGoes) {
+    const Log::Expected provoked("store: progress cannot be saved: database is locked");
     auto s = Store::open(dir.str());
     ASSERT_TRUE(s->setInt("Coin", 100).ok);
     Outside other(dir.db());
@@ -107,6 +108,7 @@ TEST_F(StoreFaults, AWriteBlockedByALockIsReportedKeptAndWrittenWhenTheLockGoes)
 }
 
 TEST_F(StoreFaults, ATransactionCommitsOnceAndLandsWholeOrNotAtAll) {
+    const Log::Expected provoked("store: progress cannot be saved: database is locked");
     auto s = Store::open(dir.str());
     Outside other(dir.db());
     {
@@ -145,6 +147,7 @@ TEST_F(StoreFaults, ATransactionCommitsOnceAndLandsWholeOrNotAtAll) {
 }
 
 TEST_F(StoreFaults, DeleteAllClearsWhatIsKeptAndWhatIsStored) {
+    const Log::Expected provoked("store: progress cannot be saved: database is locked");
     auto s = Store::open(dir.str());
     s->setInt("a", 1);
     Outside other(dir.db());
@@ -200,6 +203,7 @@ TEST_F(StoreFaults, CompanionFilesThatCannotBeUsedNeverCostAHealthyStore) {
 }
 
 TEST_F(StoreFaults, ATableOfAForeignShapeIsDamageAndMovedAside) {
+    const Log::Expected provoked("is damaged (the prefs table is not of this game's shape); moved aside to");
     const char* shapes[] = {
         "CREATE TABLE prefs(key TEXT, value)",                                            // no key
         "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value CHECK(value > 5)) WITHOUT ROWID",
@@ -294,6 +298,7 @@ TEST(StoreProblem, PlayerFacingReasons) {
 }
 
 TEST_F(StoreFaults, AFolderWhereTheStoreGoesIsSetAsideAndTheStoreIsOnDisk) {
+    const Log::Expected provoked("is not a file; moved aside to");
     fs::create_directories(dir.path / "prefs.db" / "inside");
     auto s = Store::open(dir.str());
     EXPECT_EQ(s->path(), dir.db());
@@ -306,6 +311,7 @@ TEST_F(StoreFaults, AFolderWhereTheStoreGoesIsSetAsideAndTheStoreIsOnDisk) {
 }
 
 TEST_F(StoreFaults, AHeaderThatRefusesWritesCostsNoProgress) {
+    const Log::Expected provoked("refuses writes (its header)");
     seed(1300);
     {
         std::fstream f(dir.db(), std::ios::in | std::ios::out | std::ios::binary);

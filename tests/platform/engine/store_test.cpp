@@ -145,6 +145,7 @@ TEST_F(StoreTest, OddKeysAndValuesAreStoredAsGiven) {
 }
 
 TEST_F(StoreTest, CorruptFileIsMovedAsideKeptAndTheStoreStartsEmpty) {
+    const Log::Expected provoked("is damaged (file is not a database); moved aside to");
     const fs::path file = dir.path / "prefs.db";
     std::string garbage;
     for (int i = 0; i < 8192; ++i) garbage.push_back(static_cast<char>((i * 7919 + 13) & 0xff));
@@ -177,6 +178,7 @@ TEST_F(StoreTest, CorruptFileIsMovedAsideKeptAndTheStoreStartsEmpty) {
 }
 
 TEST_F(StoreTest, DamagedPagesInAValidFileAreDetected) {
+    const Log::Expected provoked("is damaged (database disk image is malformed); moved aside to");
     const fs::path file = dir.path / "prefs.db";
     {
         auto s = Store::open(dir.str());
@@ -197,6 +199,7 @@ TEST_F(StoreTest, DamagedPagesInAValidFileAreDetected) {
 // Keys out of order in the table's tree pass SQLite's quick check, yet a replaced key goes in beside
 // its old row and the old one is what reads back: such a file is damage, never a place for writes.
 TEST_F(StoreTest, KeysOutOfOrderAreDamageAndEveryWriteReadsBack) {
+    const Log::Expected provoked("is damaged (integrity check failed: row not in PRIMARY KEY order for prefs)");
     const fs::path file = dir.path / "prefs.db";
     const std::string keys[] = {"aaaa", "bbbb", "cccc", "dddd"};
     {
@@ -223,6 +226,10 @@ TEST_F(StoreTest, KeysOutOfOrderAreDamageAndEveryWriteReadsBack) {
 }
 
 TEST_F(StoreTest, UnusableFolderFallsBackToMemoryAndSaysWritesAreNotStored) {
+    const Log::Expected provoked({
+        "(Not a directory)",
+        "store: 1 unsaved setting(s) lost at exit (the save folder cannot be used)"
+    });
     writeFile(dir.path / "file", "x");
     auto s = Store::open((dir.path / "file" / "sub").string());
     EXPECT_EQ(Log::count("", true), 1);

@@ -74,6 +74,10 @@ TEST_F(MinimapTest, FollowsTargetXZAtItsOwnHeightLookingDown) {
 }
 
 TEST_F(MinimapTest, MissingTargetOrCameraIsOneErrorLineUntilSet) {
+    const Log::Expected provoked({
+        "Minimap on minimap_camera: no camera to drive",
+        "Minimap on minimap_camera: no target"
+    });
     Vec3 start = mapCam->position();
     for (int i = 0; i < 60; ++i) engine.frame(1.0 / 60);
     EXPECT_EQ(Log::count("no target", true), 1);

@@ -249,6 +249,7 @@ TEST_F(PathFollowerTest, EndActionMayPauseOrRemoveTheFollower) {
 }
 
 TEST_F(PathFollowerTest, WaypointObjectsWinAndEmptyOnesAreSkippedOnce) {
+    const Log::Expected provoked("PathFollower on car: waypoint object 2 is empty or removed; skipped");
     GameObject* a = engine.createObject("wp0");
     GameObject* b = engine.createObject("wp1");
     GameObject* c = engine.createObject("wp2");
@@ -271,6 +272,7 @@ TEST_F(PathFollowerTest, WaypointObjectsWinAndEmptyOnesAreSkippedOnce) {
 }
 
 TEST_F(PathFollowerTest, NoWaypointsOneErrorLineNoMove) {
+    const Log::Expected provoked("PathFollower on car: no waypoints; the object stays put");
     PathFollower* f = follower({}, false, 5.0f);
     f->gameObject().setPosition({1, 2, 3});
     frames(120);
@@ -286,6 +288,7 @@ TEST_F(PathFollowerTest, NoWaypointsOneErrorLineNoMove) {
 }
 
 TEST_F(PathFollowerTest, BodyIsKinematicAndMovesWithTheObject) {
+    const Log::Expected provoked("PathFollower on car: its Rigidbody was dynamic; made kinematic");
     GameObject* ground = engine.createObject("ground");
     ground->setPosition({0, -50, 0});
     ground->addComponent<BoxCollider>(Vec3{1, 1, 1});

@@ -192,6 +192,12 @@ TEST(TelemetryStore, EventsGoToTheDataDirAndEachRunShowsItsOwn) {
 }
 
 TEST(TelemetryStore, ADamagedEventFileIsSetAsideOnceAndANewLogStarts) {
+    const Log::Expected provoked({
+        "could not be used",
+        "is damaged (file is not a database)",
+        "is damaged (not a file)",
+        "is damaged (the events table is of another shape)"
+    });
     namespace fs = std::filesystem;
     Log::setEcho(false);
     struct Case {
