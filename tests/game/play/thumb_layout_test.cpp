@@ -73,7 +73,10 @@ TEST(ThumbLayout, EveryShapeSizeAndHandKeepsTheControlsApartOnTheScreen) {
     }
     // Sizes out of range are clamped, with one error line.
     Log::clear();
-    layOutThumbControls(*f.gpc, {false, 5.0f});
+    {
+        const Log::Expected clamped("thumb layout: control size");
+        layOutThumbControls(*f.gpc, {false, 5.0f});
+    }
     EXPECT_EQ(Log::count("control size", true), 1);
     const Rect gas = ui.layoutOf(*f.gpc->driving_controls->findChild("gas")).bounds();
     EXPECT_NEAR(gas.w, 190 * ThumbLayout::kMaxSize, 1e-3f);

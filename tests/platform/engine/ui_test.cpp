@@ -579,7 +579,10 @@ TEST_F(UiTest, EveryShapeFitsTheReferenceBoxInsideTheSafeArea) {
     EXPECT_EQ(clicks, 1);
     // Insets that would leave less than half the screen are refused.
     Log::clear();
-    ui.setSafeArea(2000, 0, 0, 0);
+    {
+        const Log::Expected refused("safe area insets leave too little");
+        ui.setSafeArea(2000, 0, 0, 0);
+    }
     EXPECT_FLOAT_EQ(ui.safeAreaPixels().w, 2532);
     EXPECT_EQ(Log::count("safe area", true), 1);
     ui.setSafeArea(0, 0, 0, 0);
