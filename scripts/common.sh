@@ -19,7 +19,7 @@ SW_PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libfluidsynth3 timgm6mb-soundfont
   libgl1-mesa-dri libgl-dev libegl-dev
   libimgui-dev libbullet-dev libsqlite3-dev libstb-dev
-  libhowardhinnant-date-dev nlohmann-json3-dev
+  libhowardhinnant-date-dev nlohmann-json3-dev libutfcpp-dev
   fonts-dejavu-core xvfb xauth tzdata
   glslang-tools
 )

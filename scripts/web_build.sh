@@ -163,6 +163,11 @@ sw_web_deps() {
       cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/" || return 1
     touch "$cache/stamp/nlohmann-json"
   fi
+  if [ ! -f "$cache/stamp/utfcpp" ]; then
+    # Header only (libutfcpp-dev): the UTF-8 decoder, under the prefix like the JSON headers.
+    mkdir -p "$prefix/include" && cp -r /usr/include/utf8cpp "$prefix/include/" || return 1
+    touch "$cache/stamp/utfcpp"
+  fi
   if [ ! -f "$cache/stamp/glcorearb" ]; then
     # The renderer names its entry points by the Khronos core profile header (libgl-dev); it
     # is only types and constants, the same for WebGL2's subset.
@@ -184,7 +189,7 @@ sw_build_web() {
   sw_web_env
   command -v emcmake >/dev/null || { echo "web: emscripten is not installed" >&2; return 1; }
   local part missing=0
-  for part in sdl2 sdl2-mixer bullet sqlite3 imgui date nlohmann-json glcorearb stb; do
+  for part in sdl2 sdl2-mixer bullet sqlite3 imgui date nlohmann-json utfcpp glcorearb stb; do
     [ -f "$dir/cache/stamp/$part" ] || missing=1
   done
   if [ "$missing" -eq 1 ]; then

@@ -327,6 +327,14 @@
   window.swFieldShiftFor = fieldShift;
   if (window.visualViewport) window.visualViewport.addEventListener('resize', keepFieldInView);
 
+  // The phone's back gesture is the game's back key (it closes a page or pauses the level); one
+  // history entry of our own takes it, and is put back each time.
+  history.pushState({ game: true }, '');
+  window.addEventListener('popstate', function () {
+    if (game('sw_web_key')) Module.ccall('sw_web_key', null, ['string'], ['escape']);
+    history.pushState({ game: true }, '');
+  });
+
   // ---- the game's module -----------------------------------------------------------------------
   var downloads = {};
   window.Module = {

@@ -881,7 +881,7 @@ std::string picture(Engine& e, const std::string& name, int w, int h, Paint pain
     auto t = std::make_shared<Texture>(w, h, name, [paint](Texture& tex) {
         Painter p(tex.width(), tex.height());
         paint(p);
-        tex.assignPixels(p.bytes());
+        tex.assignPixels(std::move(p).bytes());
     });
     // Every picture is drawn whole on a widget: a wrapping sampler would blend the opposite
     // edge into each border (an avatar's shoulders showed as a line over its hard hat).

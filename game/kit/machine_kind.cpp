@@ -17,7 +17,7 @@ const MachineInfo kMachines[kMachineKinds] = {
     {MachineKind::ForkLifter, "ForkLifter", 1, {"FORKS", false, false, false}, "lifter", {80, 30}, 8},
     {MachineKind::Dumper, "Dumper", 2, {nullptr, false, true, false}, "dumper", {40, 34}, 8},
     {MachineKind::Roller, "Roller", 4, {}, "Drum", {80, 28}, 6},
-    {MachineKind::Crane, "Crane", 5, {"HOOK", false, false, false}, "CraneLifter", {80, 24}, 11},
+    {MachineKind::Crane, "Crane", 5, {"HOOK", false, false, false}, "CraneLifter", {80, 24}, 8},
     {MachineKind::Driller, "Driller", 6, {"ARM", true, false, true}, "drill_bit", {65, 24}, 8},
     {MachineKind::Paver, "Paver", -1, {}, "Screed", {35, 34}, 6},
     {MachineKind::WaterTruck, "WaterTruck", -1, {}, "SprayBar", {35, 34}, 6},

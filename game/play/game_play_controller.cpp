@@ -21,6 +21,7 @@
 #include "platform/engine/gamepad.h"
 #include "platform/engine/store.h"
 #include "platform/engine/ui.h"
+#include "platform/engine/utf8.h"
 #include "platform/minimap/minimap.h"
 
 namespace sw::game {
@@ -32,19 +33,8 @@ void setActive(const Ref<GameObject>& o, bool on) {
     if (GameObject* g = o.get()) g->setActive(on);
 }
 
-// Length of the UTF-8 sequence that starts at s[i], never past the end and never swallowing a
-// byte that is not a continuation byte (a broken sequence is typed byte by byte).
-size_t codePointLength(std::string_view s, size_t i) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    size_t want = 1;
-    if (lead >= 0xF0 && lead <= 0xF4) want = 4;
-    else if (lead >= 0xE0) want = 3;
-    else if (lead >= 0xC2 && lead <= 0xDF) want = 2;
-    if (lead >= 0xF5) want = 1;
-    size_t n = 1;
-    while (n < want && i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
-    return n == want ? n : 1;
-}
+// Length of the character that starts at s[i]: a broken sequence is typed byte by byte.
+size_t codePointLength(std::string_view s, size_t i) { return std::max<size_t>(1, utf8Sequence(s, i)); }
 
 bool endsSentence(std::string_view cp) { return cp == "." || cp == "!"; }
 

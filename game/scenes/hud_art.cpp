@@ -38,7 +38,7 @@ std::string Art::picture(const std::string& name, int w, int h, const Color& ble
         auto t = std::make_shared<Texture>(w, h, name, [w, h, bleed, fn](Texture& out) {
             Painter s(w, h, Painter::Keep::Floats, bleed);
             fn(s);
-            out.assignPixels(s.bytes());
+            out.assignPixels(std::move(s).bytes());
         });
         t->repeat = false;
         return t;

@@ -254,9 +254,11 @@ void carry(LevelKit& k, const Stage& s, GameObject* g, const Stage* next, GameOb
     }
     if (s.load == Load::Bricks) {
         // Close, slow shots of the stack going onto the fork and coming off it.
-        const Vec3 up{0, 3.5f, 0}, look{0, 1, 0};
+        // From above the machine's mast: the machine stands right by the stack while the shot runs,
+        // and a camera at its height ended inside the machine.
+        const Vec3 up{0, 7.5f, 0}, look{0, 1, 0};
         auto closeShot = [&](const char* name, const Vec3& at, float side) {
-            const Vec3 from = at + Vec3{6 * side, 0, -4} + up, to = at + Vec3{4 * side, -1, -3} + up;
+            const Vec3 from = at + Vec3{5 * side, 0, -5} + up, to = at + Vec3{4 * side, -1.5f, -4} + up;
             return k.cutscene(name, {{from, at + look, to, at + look, CollisionDetector::kCutsceneSeconds}});
         };
         GameObject* load = closeShot("LoadBrickCutScene", s.pick, 1);

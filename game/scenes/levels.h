@@ -150,23 +150,34 @@ private:
 void banks(Engine& e, GameObject* parent, Vec2 size, const Finish& f);
 
 // Keeps the level's vehicle on its site: one that is found outside halfX by halfZ round the
-// guard's position, or more than `below` metres under it is put back upright and at rest at the
-// level's start point, with one log line. Put on the level's ground, at the ground's top centre.
+// guard's position, more than `below` metres under it, or stuck (the gas held for stuckSeconds
+// while it moves less than stuckMoves metres) farther than jobReach from its start and from every
+// place of work, is put back upright and at rest at the level's start point, with one log line.
+// Put on the level's ground, at the ground's top centre.
 class SiteGuard : public Component {
     SW_COMPONENT(SiteGuard)
 public:
     float halfX = 80, halfZ = 80;
     float below = 3.0f;
+    float stuckSeconds = 10.0f;
+    float stuckMoves = 1.0f;   // m
+    float jobReach = 10.0f;    // m
     int resets() const { return resets_; }
     void fields(FieldVisitor& f) override {
         f("halfX", halfX);
         f("halfZ", halfZ);
         f("below", below);
+        f("stuckSeconds", stuckSeconds);
+        f("stuckFor", stuckFor_);
     }
     void fixedUpdate() override;
 
 private:
+    bool stuckAgainstSomething(GameObject& v, const Vec3& start);
+    bool nearTheJob(const Vec3& p, const Vec3& start) const;
     int resets_ = 0;
+    float stuckFor_ = 0;
+    Vec3 stuckAt_;
 };
 
 // Keeps a zone's arrow from hiding the machine: while it stands between the player camera and

@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "game/kit/art.h"
+#include "game/kit/work_spot.h"
 #include "game/play/game_play_controller.h"
 #include "game/scenes/levels.h"
+#include "platform/driving/car_controller.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
@@ -593,6 +595,14 @@ void banks(Engine& e, GameObject* parent, Vec2 size, const Finish& f) {
     }
 }
 
+bool SiteGuard::nearTheJob(const Vec3& p, const Vec3& start) const {
+    auto flat = [](const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    if (flat(p, start) <= jobReach) return true;
+    for (WorkSpot* s : engine().componentsOfType<WorkSpot>())
+        if (s->gameObject().activeInHierarchy() && flat(p, s->gameObject().position()) <= jobReach + s->radius) return true;
+    return false;
+}
+
 void SiteGuard::fixedUpdate() {
     auto* gpc = GamePlayController::instance.get();
     GameObject* v = gpc ? gpc->current_vehicle.get() : nullptr;
@@ -604,14 +614,36 @@ void SiteGuard::fixedUpdate() {
     const Vec3 p = v->position(), c = gameObject().position();
     const bool outside = std::fabs(p.x - c.x) > halfX || std::fabs(p.z - c.z) > halfZ;
     const bool sunk = p.y < c.y - below;
-    if (!outside && !sunk && std::isfinite(p.x + p.y + p.z)) return;
+    const bool stuck = stuckAgainstSomething(*v, start->position());
+    if (!outside && !sunk && !stuck && std::isfinite(p.x + p.y + p.z)) return;
     ++resets_;
-    Log::info("site guard: " + v->name + (sunk ? " fell below the ground" : " left the site") +
+    Log::info("site guard: " + v->name +
+              (sunk ? " fell below the ground" : outside ? " left the site" : " is stuck away from the job") +
               ", put back at the start point");
     const Vec3 f = start->forward();
     v->setPositionAndRotation(start->position() + Vec3{0, 0.3f, 0},
                               Quat::euler({0, std::atan2(f.x, f.z) * 180 / kPi, 0}));
     if (auto* rb = v->getComponent<Rigidbody>()) rb->resetVelocities();
+    stuckFor_ = 0;
+    stuckAt_ = start->position();
+}
+
+bool SiteGuard::stuckAgainstSomething(GameObject& v, const Vec3& start) {
+    // Gas held while the machine stays where it is: pushing against a wall or a hill. Near the
+    // job that is the player's business (nudging a bay, working a pile); away from it nothing the
+    // player can do gets the machine out, RESET only turning it upright where it stands.
+    const auto* car = v.getComponent<CarController>();
+    const auto* rb = v.getComponent<Rigidbody>();
+    const float dt = engine().time().fixedDeltaTime;
+    const Vec3 p = v.position();
+    if (!car || !rb || rb->isKinematic() || std::fabs(car->throttle()) < 0.1f ||
+        std::hypot(p.x - stuckAt_.x, p.z - stuckAt_.z) > stuckMoves) {
+        stuckFor_ = 0;
+        stuckAt_ = p;
+        return false;
+    }
+    stuckFor_ += dt;
+    return stuckFor_ >= stuckSeconds && !nearTheJob(p, start);
 }
 
 }  // namespace sw::game::scenery

@@ -80,12 +80,21 @@ void tunnelSite(LevelKit& k, Dressing& d) {
     }
     scenery::retexture(k.engine, k.prop(k.level, "Roof", {0, 8.5f, 20}, {18, 1, 60}, kRock), {18, 1, 60},
                        {art::Ground::Concrete, 3.0f, Color(0.5f, 0.5f, 0.52f, 1)});
+    // The bore ends at the rock it is being driven into: a face of raw rock from wall to wall and
+    // floor to roof, so nothing drives out of the back of the tunnel.
+    constexpr Vec3 kFace{14, 8.5f, 2};
+    scenery::retexture(k.engine, k.prop(k.level, "RockFace", {0, kFace.y * 0.5f, 49}, kFace, kRock), kFace,
+                       {art::Ground::Gravel, 1.4f, Color(0.62f, 0.56f, 0.5f, 1)});
     GameObject* s = k.scenery();
     const scenery::Finish road{art::Ground::Asphalt, 1.5f, Color(0.8f, 0.8f, 0.82f, 1)};
     scenery::surface(k.engine, s, "Bore", {0, 0.012f, 20}, {14, 60}, road, 8);
     scenery::surface(k.engine, s, "Approach", {0, 0.012f, -40}, {10, 60}, scenery::kAsphalt, 8);
     d.markings(-5, 5, -70, -10, 0.016f);
-    d.markings(-6.2f, 6.2f, -10, 50, 0.016f);
+    d.markings(-6.2f, 6.2f, -10, 47, 0.016f);
+    // Broken rock at the foot of the face.
+    for (int i = 0; i < 5; ++i)
+        d.add(Mesh::sphere(0.5f, 7, 4), {-5.0f + 2.5f * static_cast<float>(i), 0.1f, 47.4f - 0.3f * static_cast<float>(i % 2)},
+              kRock, {0, 29.0f * static_cast<float>(i), 0}, {1.3f, 0.7f + 0.15f * static_cast<float>(i % 3), 1.0f});
     // Walkway kerbs, cable trays and lamps inside.
     Dressing lamps(k.engine);
     for (float side : {-1.0f, 1.0f}) {

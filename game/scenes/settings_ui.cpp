@@ -151,7 +151,7 @@ SettingsPanel* buildSettingsPanel(Engine& e, GameObject* canvas, int layer) {
     const size_t half = (actions.size() + 1) / 2;
     for (size_t i = 0; i < actions.size(); ++i) {
         const float x = i < half ? -390.0f : 390.0f;
-        const float y = 270.0f - 72.0f * static_cast<float>(i < half ? i : i - half);
+        const float y = 258.0f - 72.0f * static_cast<float>(i < half ? i : i - half);
         const std::string action = actions[i].action;
         GameObject* r = k.centred(page(4), std::string("KeyRow_") + action, {x, y}, {760, 70});
         GameObject* cap = k.rect(r, "Caption", {0, 0.5f}, {0, 0}, {400, 66});

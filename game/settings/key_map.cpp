@@ -147,9 +147,10 @@ RebindResult rebindKey(Engine& e, std::string_view action, std::string_view keyN
     std::string key(keyName);
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (!defaultOf(action)) return {false, "That action cannot be changed."};
-    if (key.empty() || key == "escape" || key.rfind("mouse", 0) == 0 || key.rfind("pad:", 0) == 0 ||
-        key.find(' ') != std::string::npos)
-        return {false, "That key cannot be used."};
+    // Escape is the back key; h, F1 and F11 belong to the window (the key list, full screen).
+    if (key.empty() || key == "escape" || key == "h" || key == "f1" || key == "f11" || key.rfind("mouse", 0) == 0 ||
+        key.rfind("pad:", 0) == 0 || key.find(' ') != std::string::npos)
+        return {false, upper(key) + " cannot be used: pick another key."};
     PlayerSettings& s = playerSettings(e);
     std::vector<std::string> mine = keysOf(e, action);
     if (mine.size() == 1 && mine[0] == key) return {true, upper(key) + " already " + labelOf(action) + "."};
@@ -163,8 +164,9 @@ RebindResult rebindKey(Engine& e, std::string_view action, std::string_view keyN
         theirs.erase(it);
         if (!mine.empty() && std::find(theirs.begin(), theirs.end(), mine[0]) == theirs.end()) theirs.push_back(mine[0]);
         s.storeKeys(other.action, join(theirs));
-        message += " It was " + std::string(other.label) + ": that is now " +
-                   (theirs.empty() ? std::string("unset") : upper(join(theirs))) + ".";
+        std::string shown;
+        for (const std::string& k : theirs) shown += (shown.empty() ? "" : " / ") + upper(k);
+        message += " It was " + std::string(other.label) + "'s: that is now " + (shown.empty() ? "unset" : shown) + ".";
     }
     s.storeKeys(action, key);
     installKeyMap(e);

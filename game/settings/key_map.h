@@ -8,7 +8,8 @@
 //    inputs and the back key (escape, the pad's B) stay as they are.
 //  - rebindKey(action, key): a key that another action uses is swapped (that action gets the
 //    key the first one gave up) and the message says so. A key already the action's own is kept.
-//    escape, the mouse buttons and keys with no name are refused.
+//    escape (the back key), h, F1 and F11 (the window's), the mouse buttons and keys with no name
+//    are refused.
 //  - Main thread only.
 #pragma once
 #include <string>

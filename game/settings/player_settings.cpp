@@ -41,6 +41,14 @@ PlayerSettings::PlayerSettings(Engine& engine) : engine_(engine) {
         }
         values_[static_cast<size_t>(s.id)] = v;
     }
+    // The gains hold before any sound can start: music at 0 must not be heard for a frame.
+    applyGains();
+}
+
+void PlayerSettings::applyGains() {
+    Audio& a = engine_.module<Audio>();
+    a.setGroupGain(AudioGroup::Music, static_cast<float>(get(SettingId::MusicVolume)) / 100.0f);
+    a.setGroupGain(AudioGroup::Effects, static_cast<float>(get(SettingId::EffectsVolume)) / 100.0f);
 }
 
 bool PlayerSettings::report(const std::string& what, const StoreResult& r) {
@@ -55,6 +63,7 @@ bool PlayerSettings::set(SettingId id, int value) {
     if (slot == value && engine_.store().has(s.key)) return true;
     slot = value;
     ++revision_;
+    applyGains();
     return report(s.name, engine_.store().setInt(s.key, value));
 }
 
@@ -88,10 +97,7 @@ bool PlayerSettings::forgetKeys(std::string_view action) {
 
 void PlayerSettings::run(Phase p, const Time&) {
     if (p != Phase::Input) return;
-    if (Audio* a = engine_.moduleIfPresent<Audio>()) {
-        a->setGroupGain(AudioGroup::Music, static_cast<float>(get(SettingId::MusicVolume)) / 100.0f);
-        a->setGroupGain(AudioGroup::Effects, static_cast<float>(get(SettingId::EffectsVolume)) / 100.0f);
-    }
+    applyGains();
     // The quality level moves only when the player changes it: Auto leaves it to the memory rule,
     // which the menu applies when it starts, as it always has.
     if (appliedQualityRevision_ != revision_) {

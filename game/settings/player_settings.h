@@ -99,6 +99,7 @@ public:
 
 private:
     bool report(const std::string& what, const StoreResult& r);
+    void applyGains();
     Engine& engine_;
     std::array<int, static_cast<size_t>(SettingId::Count)> values_{};
     uint64_t revision_ = 1;

@@ -29,6 +29,7 @@ void collectControls(GameObject* o, std::vector<Selectable*>& out) {
     if (!o || !o->activeInHierarchy()) return;
     if (auto* b = o->getComponent<Button>()) out.push_back(b);
     else if (auto* s = o->getComponent<Slider>()) out.push_back(s);
+    else if (auto* f = o->getComponent<InputField>()) out.push_back(f);  // A gives it the keyboard
     for (int i = 0; i < o->childCount(); ++i) collectControls(o->child(i), out);
 }
 
@@ -118,9 +119,11 @@ void FocusRing::draw(Ui& ui) {
     const float x = b.x - kGap - kRing, y = b.y - kGap - kRing;
     const float w = b.w + 2 * (kGap + kRing), h = b.h + 2 * (kGap + kRing);
     const Rect parts[4] = {{x, y, w, kRing}, {x, y + h - kRing, w, kRing}, {x, y, kRing, h}, {x + w - kRing, y, kRing, h}};
+    // The bars are placed from the overlay's own corner, wherever the screen puts the canvas.
+    const Rect base = ui.layoutOf(*r).bounds();
     for (int i = 0; i < 4; ++i)
         if (RectTransform* t = bars[i].get()) {
-            t->anchoredPosition = {parts[i].x, parts[i].y};
+            t->anchoredPosition = {parts[i].x - base.x, parts[i].y - base.y};
             t->sizeDelta = {parts[i].w, parts[i].h};
         }
 }
@@ -169,7 +172,7 @@ void FocusRing::update() {
         }
     }
     if (GameObject* now = focused_.get(); now && now != f) scrollIntoView(ui, now);
-    if (GameObject* now = focused_.get(); now && f == now && pad.wentDown("pad:a") && now->getComponent<Button>())
+    if (GameObject* now = focused_.get(); now && f == now && pad.wentDown("pad:a") && !now->getComponent<Slider>())
         ui.click(now);
     draw(ui);
 }

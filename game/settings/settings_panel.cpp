@@ -5,6 +5,7 @@
 
 #include "game/settings/key_map.h"
 #include "platform/engine/bindings.h"
+#include "platform/engine/gamepad.h"
 #include "platform/engine/input.h"
 
 namespace sw::game {
@@ -82,6 +83,11 @@ void SettingsPanel::onEnable() {
 void SettingsPanel::onDisable() { stopChoosing(); }
 
 void SettingsPanel::update() {
+    // A pad's button while a key is awaited cancels: a player with only a pad is never stuck there.
+    if (!choosing_.empty() && !engine().module<Gamepad>().wentDownInputs().empty()) {
+        stopChoosing();
+        if (Text* m = message.get()) m->text = "No change.";
+    }
     if (!choosing_.empty()) {
         const auto& downs = engine().module<Input>().keysWentDown();
         for (const std::string& k : downs) {

@@ -6,7 +6,7 @@
 //  - The scene builds the widgets (game/scenes/settings_ui.h) and fills the fields below; the
 //    panel refreshes what it shows whenever a setting changed, wherever the change came from.
 //  - Choosing a key: chooseKey(action) waits for the next key (the key bindings stand still
-//    meanwhile); escape cancels, a key in use elsewhere is swapped, and `message` says what
+//    meanwhile); escape or any button of a pad cancels, a key in use elsewhere is swapped, and `message` says what
 //    happened. Closing the panel or switching page cancels the wait.
 //  - close() is what BACK (and the back key, the pad's B) does: the panel goes away and the
 //    screen under it takes taps again.

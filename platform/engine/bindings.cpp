@@ -21,8 +21,12 @@ GameObject* findActiveBelow(GameObject* o, std::string_view name) {
 }
 }  // namespace
 
-// Gamepad is made first so that its Input phase (this frame's pad state) runs before ours.
-ControlBindings::ControlBindings(Engine& engine) : engine_(engine) { engine.module<Gamepad>(); }
+// Modules run in the order they were made: Input (through Ui) and Gamepad must have turned this
+// frame's events into state before we read it, or we would act on last frame's keys.
+ControlBindings::ControlBindings(Engine& engine) : engine_(engine) {
+    engine.module<Ui>();
+    engine.module<Gamepad>();
+}
 
 void ControlBindings::setTable(std::vector<ControlBinding> table) {
     releaseAll();

@@ -3,6 +3,12 @@
 // here and linked in place of the C library's, so the desktop and browser builds step the physics
 // and the game to the same bits from the same seed.
 //
+// Why ours and not a kept library: what matters here is not accuracy but that every build gets the
+// same last bit, and the C libraries differ exactly there (glibc on the desktop, musl under
+// emscripten, each version its own). A maths library from a package would be one more build of
+// the same differences, or would need the C library's own names replaced all the same; a dozen
+// functions written once and linked everywhere is the smaller thing to keep.
+//
 // Rules of use:
 //  - Nothing to call: the definitions carry the C names, so every caller gets them - our code,
 //    the physics library built from source for the browser, and the prebuilt shared one on the

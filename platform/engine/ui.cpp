@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/log.h"
+#include "platform/engine/utf8.h"
 
 namespace sw {
 
@@ -99,26 +100,6 @@ bool isHitTarget(const GameObject& o) {
     for (auto* v : o.getComponents<ScrollView>())
         if (v->enabled()) return true;
     return false;
-}
-
-// Decodes one UTF-8 sequence at s[i]; 0 when the bytes there do not form a valid one.
-size_t decodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len;
-    if (c < 0x80) { cp = c; return 1; }
-    if ((c >> 5) == 0x6) { len = 2; cp = c & 0x1f; }
-    else if ((c >> 4) == 0xe) { len = 3; cp = c & 0x0f; }
-    else if ((c >> 3) == 0x1e) { len = 4; cp = c & 0x07; }
-    else return 0;
-    if (i + len > s.size()) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xc0) != 0x80) return 0;
-        cp = (cp << 6) | (cc & 0x3f);
-    }
-    bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
-    return len;
 }
 
 }  // namespace
@@ -436,7 +417,7 @@ std::string InputField::clean(std::string_view s, int characterLimit) {
     for (size_t i = 0; i < s.size();) {
         if (characterLimit > 0 && count >= characterLimit) break;
         uint32_t cp = 0;
-        size_t len = decodeUtf8(s, i, cp);
+        size_t len = utf8Sequence(s, i, &cp);
         if (len == 0) { ++i; continue; }  // a stray byte: dropped, the rest still read
         bool control = cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp <= 0x9f);
         if (!control) {
@@ -998,8 +979,7 @@ bool Ui::type(GameObject* inputField, std::string_view text, std::string* whyNot
     std::string typed = InputField::clean(text, 0);
     if (typed.empty()) f->setText("");
     for (size_t i = 0; i < typed.size() && keep;) {
-        size_t len = 1;
-        while (i + len < typed.size() && (static_cast<unsigned char>(typed[i + len]) & 0xc0) == 0x80) ++len;
+        const size_t len = utf8Sequence(typed, i);  // cleaned: every sequence is valid
         keep->setText(std::string_view(typed).substr(0, i + len));
         i += len;
     }

@@ -156,7 +156,8 @@ extern "C" SW_WEB_EXPORT void sw_web_key(const char* name) {
     using namespace sw;
     if (!web::g_engine || !name) return;
     const std::string_view n(name);
-    if (n != "backspace" && n != "return") return;
+    // escape: the browser's back gesture, the game's back key.
+    if (n != "backspace" && n != "return" && n != "escape") return;
     Input& in = web::g_engine->module<Input>();
     in.keyDown(n);
     in.keyUp(n);

@@ -2,7 +2,8 @@
 # A player with a gamepad alone, through the driver's virtual pad: from the main menu to a
 # level's OK by the d-pad and A only (the daily bonus closed, PLAY, a job, a level, the garage's
 # PLAY, the objective's OK), the level driven to completion by the triggers and the left stick
-# with A for the drill, the results panel worked by the ring; then, in a level in play, the pad
+# with A for the drill, the results panel worked by the ring; Start, Back and the shoulders on the
+# dumper; then, in a level in play, the pad
 # pulled out pauses it, the ring works the pause panel and the settings page (B goes back), and a
 # volume moved by the d-pad is kept. The menu part and the pull-out run again in the offscreen
 # window, where the pad is an SDL virtual joystick: the same script drives both.
@@ -152,6 +153,34 @@ check(not d.active("pause_panel") and a.get("timeScale") == 1, "B on the pause p
 d.close()
 d = Driver(bin_path, os.path.join(data_root, "headless"))
 check(d.cmd("settings")["settings"]["music"] == 90, "the volume is kept after a restart")
+d.close()
+
+# --- the pad's play buttons on the dumper: Start pauses and resumes, Back resets, the shoulders
+# tip the bed --------------------------------------------------------------------------------------
+d = Driver(bin_path, os.path.join(data_root, "buttons"))
+for line in ["pref set-int modeId 0", "pref set-int levelNo0 1", "load Game_Play", "frames 1", "pad attach",
+             "until ok_dialogue_btn active 30", "frames 5"]:
+    d.cmd(line)
+pad = Pad(d, "buttons")
+pad.press("a", 10)
+pad.press("start", 5)
+check(d.active("pause_panel"), "Start pauses")
+pad.press("start", 5)
+check(not d.active("pause_panel"), "Start resumes")
+d.cmd("pad axis righttrigger 1")
+d.cmd("pad axis leftx 1")
+d.cmd("frames 60")
+d.cmd("pad axis righttrigger 0")
+d.cmd("pad axis leftx 0")
+turned = d.get("Dumper")["euler"][1]
+check(5 < turned < 90, f"the left stick steers while the trigger drives (yaw {turned})")
+pad.press("back", 3)
+yaw = d.get("Dumper")["euler"][1]
+check(min(yaw, 360 - yaw) < 2, f"Back resets the machine (yaw {yaw})")
+d.cmd("pad button rightshoulder down")
+d.cmd("frames 20")
+check(d.gpc().get("mouseY") == 1, "the right shoulder tips the bed up, as its pad does")
+d.cmd("pad button rightshoulder up")
 d.close()
 
 # --- the same in the window, the pad an SDL virtual joystick ------------------------------------

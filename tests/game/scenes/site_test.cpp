@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
@@ -123,6 +124,20 @@ int insideSomethingSolid(Engine& e, GameObject& vehicle) {
     return n;
 }
 
+// Holds the on-screen gas pedal down as a finger does, until released.
+struct Gas {
+    PlayFixture& f;
+    int finger = 0;
+    bool held = false;  // false where the machine works standing and the pedals are put away
+    explicit Gas(PlayFixture& fx) : f(fx) {
+        GameObject* dc = f.gpc->driving_controls.get();
+        held = dc && dc->activeInHierarchy() && f.e.module<Ui>().press(dc->findChild("gas"), &finger);
+    }
+    ~Gas() {
+        if (held) f.e.module<Ui>().release(finger);
+    }
+};
+
 // One test per level, so the cost of each stays small however many levels the tables grow to.
 struct Level {
     int mode, level;
@@ -147,14 +162,14 @@ TEST_P(EveryLevel, FullGasInEightDirectionsStaysOnTheSiteAboveTheGroundAndOutOfS
     GameObject* ground = f.gpc->lh->gameObject().findChild("Ground");
     ASSERT_NE(ground, nullptr);
     const Vec3 half = ground->getComponent<BoxCollider>()->size() * 0.5f;
-    Input& in = f.e.module<Input>();
     for (int dir = 0; dir < 8; ++dir) {
         SCOPED_TRACE("heading " + std::to_string(dir * 45));
         GameObject* v = f.vehicle();
         v->setPositionAndRotation(start->position() + Vec3{0, 0.3f, 0},
                                   Quat::euler({0, start->eulerAngles().y + 45.0f * static_cast<float>(dir), 0}));
         v->getComponent<Rigidbody>()->resetVelocities();
-        in.keyDown("up");
+        // The pedal itself: the keys reach the pedals through the player's key map, not here.
+        auto gas = std::make_unique<Gas>(f);
         float lowest = 1e9f, furthest = -1e9f;
         int inside = 0, cameraInside = 0;
         for (int s = 0; s < 60 * 60; ++s) {
@@ -168,14 +183,14 @@ TEST_P(EveryLevel, FullGasInEightDirectionsStaysOnTheSiteAboveTheGroundAndOutOfS
                 cameraInside += f.e.module<Physics>().overlapSphere(c, 0.05f, false).empty() ? 0 : 1;
             }
         }
-        in.keyUp("up");
+        gas.reset();
         f.run(0.2);
         EXPECT_GT(lowest, -1.0f);
         EXPECT_LT(furthest, 0.0f);
         EXPECT_EQ(inside, 0) << "something solid got inside the chassis";
         EXPECT_EQ(cameraInside, 0) << "the player camera went inside a collider";
     }
-    EXPECT_EQ(Log::count("site guard", false), 0) << "the banks should hold every machine";
+    EXPECT_EQ(Log::count("left the site", false) + Log::count("fell below", false), 0) << "the banks should hold every machine";
 }
 
 bool under(const GameObject* o, const GameObject* root) {
@@ -246,6 +261,68 @@ TEST(Sites, AVehicleLostOffTheSiteIsPutBackUprightAtItsStartWithOneLogLine) {
     }
 }
 
+// The tunnel is a closed bore: a machine driven straight down it at full gas stops at the rock
+// face at its end, on every tunnel level, instead of driving out of the back onto the hillside.
+TEST(Sites, TheTunnelEndsAtARockFace) {
+    for (int level = 0; level < levelCount(1); ++level) {
+        SCOPED_TRACE(level);
+        PlayFixture f;
+        f.load(1, level);
+        takeTheWheel(f);
+        GameObject* face = f.gpc->lh->gameObject().findChild("RockFace");
+        ASSERT_NE(face, nullptr);
+        GameObject* v = f.vehicle();
+        if (!f.gpc->driving_controls->activeInHierarchy()) continue;  // a machine that works standing
+        v->setPositionAndRotation({0, 0.3f, 39}, Quat());  // past the work, facing the bore's end
+        v->getComponent<Rigidbody>()->resetVelocities();
+        float furthest = -1e9f;
+        {
+            Gas gas(f);
+            for (int i = 0; i < 9 * 60; ++i) {
+                f.e.frame();
+                furthest = std::max(furthest, v->position().z);
+            }
+        }
+        EXPECT_LT(furthest, 48.5f) << "stopped by the face";
+        EXPECT_GT(furthest, 44.0f) << "it did drive down the bore";
+    }
+}
+
+// Stuck with the gas held, away from the job, a machine is put back at its start after 10 s; one
+// pushing just as long near its start (where the work is) is left to the player.
+TEST(Sites, AMachineStuckAwayFromTheJobIsPutBackAfterTenSeconds) {
+    struct C { const char* what; bool awayFromTheJob; } cases[] = {{"against the far bank", true}, {"by the start", false}};
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayFixture f;
+        f.load(0, 1);
+        takeTheWheel(f);
+        Log::clear();
+        GameObject* v = f.vehicle();
+        GameObject* start = f.gpc->lh->starting_point.get();
+        // A wall right in front of the machine, wherever it stands.
+        const Vec3 at = c.awayFromTheJob ? Vec3{-48, 0.3f, 0} : start->position() + Vec3{0, 0.3f, 0};
+        v->setPositionAndRotation(at, Quat::euler({0, 0, 0}));
+        v->getComponent<Rigidbody>()->resetVelocities();
+        GameObject* wall = f.e.createObject("TestWall", &f.gpc->lh->gameObject());
+        wall->setPosition(at + Vec3{0, 1.5f, 4.5f});
+        wall->addComponent<BoxCollider>(Vec3{12, 3, 1});
+        {
+            Gas gas(f);
+            ASSERT_TRUE(gas.held);
+            f.run(8);
+            EXPECT_EQ(Log::count("stuck away from the job", false), 0) << "not before 10 s";
+            f.run(4);
+        }
+        EXPECT_EQ(Log::count("stuck away from the job", false), c.awayFromTheJob ? 1 : 0);
+        const float fromStart = (v->position() - start->position()).length();
+        if (c.awayFromTheJob) {
+            EXPECT_LT(fromStart, 3.0f) << "back at the start";
+        } else {
+            EXPECT_LT((v->position() - at).length(), 3.0f) << "left where it is";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sw::game
-

@@ -11,6 +11,7 @@
 #include "game/settings/key_map.h"
 #include "game/settings/player_settings.h"
 #include "game/settings/settings_overlay.h"
+#include "game/settings/settings_panel.h"
 #include "platform/driving/camera_rig.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/device.h"
@@ -48,6 +49,16 @@ TEST(PlayerSettings, EverySettingIsStoredUnderItsOwnKeyAndReadAfterARestart) {
     PlayerSettings& s = playerSettings(*e);
     for (const SettingSpec& spec : kSettings) EXPECT_EQ(s.get(spec.id), another(spec)) << spec.name;
     EXPECT_EQ(keysOf(*e, "gas"), std::vector<std::string>{"t"});
+    // And they act from the first frame: the sound groups, the camera, the picture.
+    auto* rig = e->createObject("driving_camera_rig")->addComponent<CameraRig>();
+    e->frame();
+    EXPECT_EQ(e->module<Audio>().groupGain(AudioGroup::Music), 0.0f);
+    EXPECT_EQ(e->module<Audio>().groupGain(AudioGroup::Effects), 0.0f);
+    EXPECT_FLOAT_EQ(rig->orbitSensitivity, 2.0f);
+    EXPECT_FLOAT_EQ(rig->orbitReturnAfter, 5.0f);
+    EXPECT_TRUE(rig->invertVertical);
+    EXPECT_EQ(e->device().qualityLevel(), 2);
+    EXPECT_FLOAT_EQ(s.controlScale(), 1.2f);
 }
 
 TEST(PlayerSettings, OutOfRangeValuesAreRefusedOrReadAsTheDefault) {
@@ -229,7 +240,7 @@ TEST(KeyMap, AKeyInUseIsSwappedWithAMessageAndBadKeysAreRefused) {
     EXPECT_TRUE(p.brake->pressed()) << "the brake took the gas's old key";
     p.key("up", false);
 
-    for (const char* bad : {"escape", "mouse1", "", "pad:a"}) EXPECT_FALSE(rebindKey(p.e, "gas", bad).ok) << bad;
+    for (const char* bad : {"escape", "mouse1", "", "pad:a", "h", "f11"}) EXPECT_FALSE(rebindKey(p.e, "gas", bad).ok) << bad;
     EXPECT_FALSE(rebindKey(p.e, "no_such_action", "q").ok);
 }
 
@@ -250,6 +261,121 @@ TEST(KeyMap, ThePadPressesThePedalsThroughTheSameTable) {
     for (int i = 0; i < 3; ++i) p.e.frame();
     EXPECT_FALSE(p.brake->pressed()) << "a pad pulled out lets go of everything";
     EXPECT_FALSE(pad.setVirtualAxis("bogus", 1, &why));
+}
+
+}  // namespace
+}  // namespace sw::game
+
+namespace sw::game {
+namespace {
+
+// The page on the main menu, worked as a player does: the gear, a key row and a key, escape.
+struct MenuPage {
+    Engine e{EngineConfig{"", 1, false}};
+    MenuPage() {
+        Log::setEcho(false);
+        e.store().setInt("ConsentAccepted", 1);
+        e.store().setInt("Avatar", 1);
+        e.store().setString("name", "Dana");
+        e.store().setInt("DailyBonusDay", 0);
+        registerGameScenes(e);
+        e.loadScene("Main_Menu");
+        run(120);
+        if (GameObject* close = e.find("CloseBonus", true)) tap(close);
+    }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) e.frame();
+    }
+    bool tap(GameObject* o) {
+        bool ok = o && e.module<Ui>().click(o);
+        run(4);
+        return ok;
+    }
+    bool tap(const char* name) { return tap(e.find(name, true)); }
+    void key(const char* k) {
+        e.module<Input>().keyDown(k);
+        run(2);
+        e.module<Input>().keyUp(k);
+        run(2);
+    }
+    std::string message() { return e.find("KeysMessage", true)->findChild("Text")->getComponent<Text>()->text; }
+};
+
+TEST(SettingsPage, TheGearOpensItAKeyRowTakesTheNextKeyAndEscapeCancelsOrCloses) {
+    MenuPage m;
+    ASSERT_TRUE(m.tap("SettingsButton"));
+    ASSERT_NE(m.e.find("SettingsPanel", true), nullptr) << "the gear opens the page";
+    ASSERT_TRUE(m.tap("SettingsTab_4"));
+    ASSERT_TRUE(m.tap("Key_gas"));
+    m.key("escape");
+    EXPECT_EQ(keysOf(m.e, "gas"), (std::vector<std::string>{"up", "w"})) << "escape cancels";
+    EXPECT_NE(m.e.find("SettingsPanel", true), nullptr) << "and does not close the page";
+    ASSERT_TRUE(m.tap("Key_gas"));
+    m.key("d");
+    EXPECT_EQ(keysOf(m.e, "gas"), std::vector<std::string>{"d"});
+    EXPECT_NE(m.message().find("Steer right"), std::string::npos) << m.message();
+    EXPECT_EQ(m.e.find("Key_steer_right", true)->findChild("Label")->getComponent<Text>()->text, "RIGHT / UP");
+    ASSERT_TRUE(m.tap("KeysRestore"));
+    EXPECT_EQ(keysOf(m.e, "gas"), (std::vector<std::string>{"up", "w"}));
+    // A pad's button while a key is awaited cancels the wait.
+    std::string why;
+    ASSERT_TRUE(m.e.module<Gamepad>().attachVirtual(&why)) << why;
+    ASSERT_TRUE(m.tap("Key_brake"));
+    EXPECT_EQ(m.e.find("SettingsPanel", true)->getComponent<SettingsPanel>()->choosing(), "brake");
+    ASSERT_TRUE(m.e.module<Gamepad>().setVirtualButton("b", true, &why));
+    m.run(2);
+    EXPECT_EQ(m.e.find("SettingsPanel", true)->getComponent<SettingsPanel>()->choosing(), "");
+    ASSERT_TRUE(m.e.module<Gamepad>().setVirtualButton("b", false, &why));
+    ASSERT_TRUE(m.e.module<Gamepad>().detachVirtual(&why));
+    m.run(2);
+
+    ASSERT_TRUE(m.tap("SettingsTab_0"));
+    ASSERT_TRUE(m.tap("music_minus"));
+    EXPECT_EQ(playerSettings(m.e).get(SettingId::MusicVolume), 95);
+    EXPECT_EQ(m.e.find("music_value", true)->findChild("Text")->getComponent<Text>()->text, "95 %");
+    ASSERT_TRUE(m.tap("vibration_toggle"));
+    EXPECT_FALSE(playerSettings(m.e).on(SettingId::Vibration));
+    m.key("escape");
+    EXPECT_EQ(m.e.find("SettingsPanel", true), nullptr) << "the back key closes the page";
+    EXPECT_NE(m.e.find("PlayButton", true), nullptr);
+}
+
+}  // namespace
+}  // namespace sw::game
+
+namespace sw::game {
+namespace {
+
+TEST(FocusRing, OutlinesTheControlItIsOnAndGoesWithThePad) {
+    MenuPage m;
+    Gamepad& pad = m.e.module<Gamepad>();
+    std::string why;
+    ASSERT_TRUE(pad.attachVirtual(&why)) << why;
+    m.run(3);
+    GameObject* overlay = m.e.find("SettingsOverlay");
+    ASSERT_NE(overlay, nullptr);
+    FocusRing* ring = overlay->getComponent<FocusRing>();
+    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(ring->focused(), nullptr);
+    EXPECT_EQ(ring->focused()->name, "PlayButton") << "the page's main action, nearest the centre";
+    Ui& ui = m.e.module<Ui>();
+    const Rect target = ui.layoutOf(*ring->focused()).bounds();
+    Rect around = ui.layoutOf(*ring->bars[0]->ownerObject()).bounds();
+    for (int i = 1; i < 4; ++i) {
+        const Rect b = ui.layoutOf(*ring->bars[i]->ownerObject()).bounds();
+        const float x0 = std::min(around.x, b.x), y0 = std::min(around.y, b.y);
+        around = {x0, y0, std::max(around.xMax(), b.xMax()) - x0, std::max(around.yMax(), b.yMax()) - y0};
+    }
+    EXPECT_TRUE(ring->ring->activeSelf());
+    EXPECT_LT(around.x, target.x);
+    EXPECT_LT(around.y, target.y);
+    EXPECT_GT(around.xMax(), target.xMax());
+    EXPECT_GT(around.yMax(), target.yMax());
+    EXPECT_LT(around.w - target.w, 60.0f) << "close round it";
+    ASSERT_TRUE(pad.detachVirtual(&why)) << why;
+    m.run(2);
+    EXPECT_EQ(ring->focused(), nullptr);
+    EXPECT_FALSE(ring->ring->activeSelf()) << "no pad, no ring";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/engine/bindings.h"
+#include "platform/engine/gamepad.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
@@ -311,6 +312,19 @@ TEST_F(DesktopRender, HelpOverlayAndFullScreenKeys) {
         EXPECT_TRUE(desktopScreenshot(*engine, std::string(dir) + "/help.png", &why)) << why;
     }
     EXPECT_NE(session->helpText().find("drill"), std::string::npos);
+    EXPECT_EQ(session->helpText().find("pad"), std::string::npos) << "no pad, no pad buttons";
+    // A pad plugged in (an SDL virtual joystick): the list names its buttons too.
+    std::string why;
+    ASSERT_TRUE(engine->module<Gamepad>().attachVirtual(&why)) << why;
+    frames(3);
+    EXPECT_TRUE(engine->module<Gamepad>().isConnected());
+    EXPECT_NE(session->helpText().find("f   pad a"), std::string::npos) << session->helpText();
+    ASSERT_TRUE(engine->module<Gamepad>().setVirtualButton("a", true, &why)) << why;
+    frames(3);
+    EXPECT_TRUE(engine->module<Gamepad>().held("pad:a")) << "the virtual pad's button arrives through SDL";
+    ASSERT_TRUE(engine->module<Gamepad>().detachVirtual(&why)) << why;
+    frames(3);
+    EXPECT_FALSE(engine->module<Gamepad>().isConnected());
     session->simulateKey("F1", true);
     EXPECT_FALSE(session->helpVisible());
 
