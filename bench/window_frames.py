@@ -7,10 +7,12 @@ the pipe adds a few microseconds). Run it with a display, as a player's game run
     Xvfb :93 -screen 0 1920x1080x24 &
     DISPLAY=:93 LP_NUM_THREADS=2 taskset -c 13,14 bench/window_frames.py build/app/siteworks 1920x1080
 
-    bench/window_frames.py SITEWORKS WxH [--frames N] [--only menu|menu:PAGE|MODE:LEVEL]...
+    bench/window_frames.py SITEWORKS WxH [--frames N] [--only menu|menu:PAGE|MODE:LEVEL]... [--shots DIR]
+
+--shots saves each case's last frame as DIR/CASE.png, to see what was measured.
 
 The memory is set to 4096 MB (a 4 GB phone's quality by the menu's own rule) before the menu
-opens. Prints one line per case: fps, mean, p99 and worst ms; then the first-frame lines and
+opens, and the simulated ad network fills nothing, so no full-screen ad hides what is measured. Prints one line per case: fps, mean, p99 and worst ms; then the first-frame lines and
 the peak resident set (VmHWM) of the game process.
 """
 import json
@@ -60,6 +62,9 @@ class Game:
 
 
 def measure(g, n):
+    if g.cmd("ads state").get("showing"):
+        g.cmd("ads close")
+        g.cmd("frames 30")
     ms = sorted(g.timed("frames 1")[0] for _ in range(n))
     mean = sum(ms) / len(ms)
     return 1000.0 / mean, mean, ms[min(len(ms) - 1, int(len(ms) * 0.99))], ms[-1]
@@ -71,11 +76,15 @@ def main():
         print(__doc__)
         return 2
     bin_path, size = args[0], args[1]
-    frames, only = 300, []
+    frames, only, shots = 300, [], ""
     i = 2
     while i < len(args):
         if args[i] == "--frames":
             frames = int(args[i + 1])
+            i += 2
+        elif args[i] == "--shots":
+            shots = os.path.abspath(args[i + 1])
+            os.makedirs(shots, exist_ok=True)
             i += 2
         elif args[i] == "--only":
             only.append(args[i + 1])
@@ -88,6 +97,8 @@ def main():
     with tempfile.TemporaryDirectory() as data:
         g = Game(bin_path, size, data)
         g.cmd("device memory 4096")
+        # No full-screen ads: one over the page would be measured instead of the page.
+        g.cmd("ads fill none")
         for k, v in (("ConsentAccepted", 1), ("Avatar", 1)):
             g.cmd(f"pref set-int {k} {v}")
         g.cmd("pref set-string name Dana")
@@ -102,8 +113,11 @@ def main():
         print(f"window {size}, quality {quality}")
         print(f"{'case':<18} {'fps':>7} {'mean ms':>8} {'p99 ms':>8} {'worst ms':>8}")
 
-        def row(label, r):
+        def row(key, r):
+            label = key.replace(":", " ") if key.startswith("menu") else "mode {} level {}".format(*key.split(":"))
             print(f"{label:<18} {r[0]:7.1f} {r[1]:8.2f} {r[2]:8.2f} {r[3]:8.2f}", flush=True)
+            if shots:
+                g.cmd(f"screenshot {shots}/{key.replace(':', '-')}.png")
 
         cases = [("menu", "")] + [("menu:" + p, p) for p in PAGES]
         for key, page in cases:
@@ -135,7 +149,7 @@ def main():
                 if page == "profile":
                     g.cmd("click UserProfile")
                 g.cmd("frames 30")
-            row(key.replace(":", " "), measure(g, frames))
+            row(key, measure(g, frames))
         for m, l in LEVELS:
             key = f"{m}:{l}"
             if not wanted(key):
@@ -156,7 +170,7 @@ def main():
             g.cmd("press driving_controls/gas")
             g.cmd("press driving_controls/left")
             g.cmd("frames 60")
-            row(f"mode {m} level {l}", measure(g, frames))
+            row(key, measure(g, frames))
             g.cmd("release driving_controls/left")
             g.cmd("release driving_controls/gas")
         for k, v in first.items():

@@ -751,6 +751,7 @@ AutoplayLevelResult playLevel(Engine& engine, double limitSeconds, const FrameRu
             break;
         }
         if (gpc->levelcompletecheck) {
+            gpc->waitCompletionSaved();  // reported only once it is stored
             r.result = "completed";
             break;
         }

@@ -139,7 +139,7 @@ const std::vector<Plan>& plans() {
                       {{-3, 0, 10}, "plainroad"}}}}},
         // 8. Two machines: sand for the mortar, loaded by the excavator, tipped by the mixer.
         {houseSite, nullptr, {16, 0, 2}, 0, "Dig the sand with the excavator. Load it into the dumper's bay!",
-         "Drive the dumper to the mixer. Tip the sand in the blue bay!",
+         "Drive the dumper to the mixer. Park in the blue bay to tip it!",
          {{28, 10, -8}, {22, 7, -4}, {16, 0, 6}}, {10, 0, 8}, 18, 9, Finish::None,
          {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .load = Load::Sand, .loads = 3, .pick = {11.4f, 0, 2},
            .drop = {20.6f, 0, 2}, .standing = true},

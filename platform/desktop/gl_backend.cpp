@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/desktop/glsl.h"
+#include "platform/desktop/opaque_area.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/log.h"
 #include "platform/engine/ui.h"
@@ -1410,53 +1411,18 @@ bool GlBackend::Impl::opaqueRect(const Ui& ui, const Drawable& d, Engine& e, ImV
     return mx.x > mn.x && mx.y > mn.y;
 }
 
-// Found from the middle outwards, then shrunk until its edges are opaque, then checked whole; a
-// texel kept clear of each edge, as filtering there reads the pixels beyond it.
 const GlBackend::Impl::OpaqueArea& GlBackend::Impl::opaqueArea(const std::shared_ptr<Texture>& t) {
     OpaqueArea& a = opaqueTextures[t.get()];
     if (a.revision == t->revision() && a.owner.lock() == t) return a;
     a = OpaqueArea{t, t->revision()};
-    const auto& px = t->pixels();
-    const int W = t->width(), H = t->height();
-    auto opaque = [&](int x, int y) { return px[(static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)) * 4 + 3] == 255; };
-    bool all = true;
-    for (size_t i = 3; i < px.size() && all; i += 4) all = px[i] == 255;
-    if (all) {
-        a.whole = true;
-        return a;
+    const OpaqueRect r = findOpaqueRect(t->pixels().data(), t->width(), t->height());
+    a.whole = r.whole;
+    if (r.found && !r.whole) {
+        a.u0 = static_cast<float>(r.x0) / static_cast<float>(t->width());
+        a.u1 = static_cast<float>(r.x1) / static_cast<float>(t->width());
+        a.v0 = static_cast<float>(r.y0) / static_cast<float>(t->height());
+        a.v1 = static_cast<float>(r.y1) / static_cast<float>(t->height());
     }
-    const int cx = W / 2, cy = H / 2;
-    if (!opaque(cx, cy)) return a;
-    int l = 0, r = W - 1, b = 0, top = H - 1;
-    while (l < cx && !opaque(l, cy)) ++l;
-    while (r > cx && !opaque(r, cy)) --r;
-    while (b < cy && !opaque(cx, b)) ++b;
-    while (top > cy && !opaque(cx, top)) --top;
-    auto rowClear = [&](int y) {
-        for (int x = l; x <= r; ++x)
-            if (!opaque(x, y)) return false;
-        return true;
-    };
-    auto colClear = [&](int x) {
-        for (int y = b; y <= top; ++y)
-            if (!opaque(x, y)) return false;
-        return true;
-    };
-    for (bool moved = true; moved && l <= r && b <= top;) {
-        moved = false;
-        if (!rowClear(b)) ++b, moved = true;
-        if (b <= top && !rowClear(top)) --top, moved = true;
-        if (!colClear(l)) ++l, moved = true;
-        if (l <= r && !colClear(r)) --r, moved = true;
-    }
-    ++l, --r, ++b, --top;
-    if (l > r || b > top) return a;
-    for (int y = b; y <= top; ++y)
-        if (!rowClear(y)) return a;
-    a.u0 = static_cast<float>(l) / static_cast<float>(W);
-    a.u1 = static_cast<float>(r + 1) / static_cast<float>(W);
-    a.v0 = static_cast<float>(b) / static_cast<float>(H);
-    a.v1 = static_cast<float>(top + 1) / static_cast<float>(H);
     return a;
 }
 

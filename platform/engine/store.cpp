@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -17,6 +19,7 @@
 #include "platform/engine/file_sync.h"
 #include "platform/engine/log.h"
 #include "platform/engine/store_files.h"
+#include "platform/engine/threads.h"
 
 namespace sw {
 
@@ -284,12 +287,59 @@ struct Store::Impl {
     int readOnlyCode = SQLITE_READONLY;
     std::string problem;
     std::string fallbackProblem;
-    uint64_t problems = 0;
+    std::atomic<uint64_t> problems{0};  // read every frame, without the lock
     uint64_t commits = 0;
     double lastRetry = -1e300;
     mutable std::mutex mutex;
 
+    // The writer thread, started by the first background commit. Tickets are numbered from 1;
+    // `settledTo` is the last one it has committed (or failed and kept).
+    std::thread writer;
+    std::condition_variable writerWake;
+    mutable std::condition_variable writerDone;
+    uint64_t asked = 0, settledTo = 0;
+    bool writerStop = false;
+
+    // Under the lock: the writer commits each ask as it comes; asks made while it writes are
+    // committed together by its next round.
+    uint64_t commitLater(std::unique_lock<std::mutex>& lock) {
+        const uint64_t ticket = ++asked;
+        if (!kThreadsAvailable) {
+            flushLocked();
+            settledTo = ticket;
+            return ticket;
+        }
+        if (!writer.joinable()) writer = std::thread([this] { writerLoop(); });
+        lock.unlock();
+        writerWake.notify_one();
+        return ticket;
+    }
+    void writerLoop() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            writerWake.wait(lock, [&] { return writerStop || asked > settledTo; });
+            if (asked > settledTo) {
+                const uint64_t upTo = asked;
+                flushLocked();  // no scope is open: a new one waits for this (Transaction's constructor)
+                settledTo = upTo;
+                writerDone.notify_all();
+                continue;
+            }
+            if (writerStop) return;
+        }
+    }
+    void stopWriter() {
+        if (!writer.joinable()) return;
+        {
+            std::lock_guard lock(mutex);
+            writerStop = true;
+        }
+        writerWake.notify_one();
+        writer.join();
+    }
+
     ~Impl() {
+        stopWriter();
         if (!kept.empty() || deleteAllKept) {
             flushLocked();
             if (!kept.empty() || deleteAllKept)
@@ -601,7 +651,10 @@ StoreResult Store::flush() {
 }
 
 void Store::retryKept(double now) {
-    std::lock_guard lock(impl_->mutex);
+    // The writer holds the lock while it commits; a retry can wait for the next frame.
+    std::unique_lock lock(impl_->mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    if (impl_->asked > impl_->settledTo) return;  // the writer is about to commit what is kept
     if (impl_->depth > 0 || (impl_->kept.empty() && !impl_->deleteAllKept)) return;
     if (now - impl_->lastRetry < kRetryEverySeconds) return;
     impl_->lastRetry = now;
@@ -618,10 +671,7 @@ std::string Store::saveProblem() const {
     return impl_->problem;
 }
 
-uint64_t Store::problemCount() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->problems;
-}
+uint64_t Store::problemCount() const { return impl_->problems.load(); }
 
 uint64_t Store::commits() const {
     std::lock_guard lock(impl_->mutex);
@@ -634,8 +684,12 @@ bool Store::readOnly() const {
 }
 
 Store::Transaction::Transaction(Store& s) : store_(s) {
-    std::lock_guard lock(store_.impl_->mutex);
-    ++store_.impl_->depth;
+    std::unique_lock lock(store_.impl_->mutex);
+    // Writes handed to the writer are kept with those of any scope opened now: the scope waits
+    // until they are committed, so that it cannot hold them back nor commit half of itself.
+    Impl& i = *store_.impl_;
+    i.writerDone.wait(lock, [&] { return i.settledTo >= i.asked; });
+    ++i.depth;
 }
 
 Store::Transaction::~Transaction() {
@@ -648,6 +702,24 @@ StoreResult Store::Transaction::commit() {
     std::lock_guard lock(store_.impl_->mutex);
     if (--store_.impl_->depth > 0) return {};
     return store_.impl_->flushLocked();
+}
+
+uint64_t Store::Transaction::commitInBackground() {
+    if (!open_) return 0;
+    open_ = false;
+    std::unique_lock lock(store_.impl_->mutex);
+    if (--store_.impl_->depth > 0) return 0;
+    return store_.impl_->commitLater(lock);
+}
+
+bool Store::settled(uint64_t ticket) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->settledTo >= ticket;
+}
+
+void Store::waitSettled(uint64_t ticket) const {
+    std::unique_lock lock(impl_->mutex);
+    impl_->writerDone.wait(lock, [&] { return impl_->settledTo >= ticket; });
 }
 
 const std::string& Store::path() const { return impl_->path; }

@@ -18,7 +18,13 @@
 //    companion file (-wal, -shm) that cannot be used is moved aside instead, never the database.
 //    A store that can be read but not written opens read-only (progress shows; writes report the
 //    reason). Only a folder that cannot hold a store at all leaves the store in memory.
-//  - Calls are serialised by a mutex, but the game uses the store from the main thread.
+//  - A Transaction may instead be handed to the store's writer thread (commitInBackground()), so
+//    that a frame does not wait for the disk: reads see its writes at once, and settled(ticket)
+//    turns true once they are on disk or have failed and are kept (saveProblem() tells which).
+//    Whatever tells the player the writes are saved waits for that (waitSettled()). Without
+//    threads (the browser build) the commit happens in the call.
+//  - Calls are serialised by a mutex, but the game uses the store from the main thread. While the
+//    writer commits, the calls a frame makes every frame (retryKept, problemCount) do not wait.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -73,6 +79,11 @@ public:
     // Commits that reached the disk so far (each one synced): an action's cost in commits.
     uint64_t commits() const;
 
+    // A commit handed to the writer thread (Transaction::commitInBackground) is settled once it is
+    // on disk or has failed and its writes are kept. Ticket 0 is always settled.
+    bool settled(uint64_t ticket) const;
+    void waitSettled(uint64_t ticket) const;
+
     // Groups writes into one commit. Nested scopes join the outermost one; the commit happens at
     // commit() of the outermost scope or when it ends.
     class Transaction {
@@ -82,6 +93,9 @@ public:
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
         StoreResult commit();
+        // Ends the scope as commit() does, but the outermost scope's commit is done by the writer
+        // thread: returns its ticket (0 for a nested scope, whose writes the outermost commits).
+        uint64_t commitInBackground();
 
     private:
         Store& store_;

@@ -41,6 +41,14 @@ struct TelemetrySdk::State {
 
     bool frontDue() const { return !pending.empty() && pending.front().due <= now + kTimeSlack; }
 
+    // Events logged and not yet in the file (the worker writes them; the frame does not wait).
+    struct Event {
+        double time;
+        std::string name;
+    };
+    std::deque<Event> toLog;
+
+    // Taken before `mutex` when both are held.
     std::mutex dbMutex;
     sqlite3* db = nullptr;
     sqlite3_stmt* insert = nullptr;
@@ -211,10 +219,17 @@ TelemetrySdk::TelemetrySdk(Engine& engine) : engine_(engine), state_(std::make_s
     worker_ = std::thread([this, st = state_] {
         std::unique_lock lock(st->mutex);
         for (;;) {
-            st->wake.wait(lock, [&] { return st->stop || st->frontDue(); });
-            if (st->stop) return;
-            handDueChecks(st, engine_);
-            st->handed.notify_all();
+            st->wake.wait(lock, [&] { return st->stop || st->frontDue() || !st->toLog.empty(); });
+            if (st->stop) return;  // the destructor stores what is still queued
+            if (st->frontDue()) {
+                handDueChecks(st, engine_);
+                st->handed.notify_all();
+            }
+            if (!st->toLog.empty()) {
+                lock.unlock();
+                storeQueued(*st);
+                lock.lock();
+            }
         }
     });
 }
@@ -228,6 +243,7 @@ TelemetrySdk::~TelemetrySdk() {
     }
     state_->wake.notify_all();
     if (worker_.joinable()) worker_.join();
+    storeQueued(*state_);
     std::lock_guard lock(state_->dbMutex);
     sqlite3_finalize(state_->insert);
     sqlite3_finalize(state_->select);
@@ -274,21 +290,47 @@ void TelemetrySdk::run(Phase phase, const Time& time) {
     state_->handed.wait(lock, [&] { return state_->stop || !state_->frontDue(); });
 }
 
-void TelemetrySdk::logEvent(const std::string& name) {
-    std::lock_guard lock(state_->dbMutex);
-    sqlite3_stmt* st = state_->insert;
+// Under dbMutex.
+void TelemetrySdk::insertEvent(State& s, double time, const std::string& name) {
+    sqlite3_stmt* st = s.insert;
     if (!st) return;
     sqlite3_reset(st);
-    sqlite3_bind_double(st, 1, engine_.time().realtime);
+    sqlite3_bind_double(st, 1, time);
     sqlite3_bind_text(st, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_DONE)
-        Log::error(std::string("telemetry: event not stored: ") + sqlite3_errmsg(state_->db));
+    if (sqlite3_step(st) != SQLITE_DONE) Log::error(std::string("telemetry: event not stored: ") + sqlite3_errmsg(s.db));
     sqlite3_clear_bindings(st);
     sqlite3_reset(st);
 }
 
+// Taking the queue and writing it under one hold of dbMutex keeps the file in the order logged,
+// whoever writes.
+void TelemetrySdk::storeQueued(State& s) {
+    std::lock_guard db(s.dbMutex);
+    std::deque<State::Event> batch;
+    {
+        std::lock_guard lock(s.mutex);
+        batch.swap(s.toLog);
+    }
+    for (const State::Event& e : batch) insertEvent(s, e.time, e.name);
+}
+
+void TelemetrySdk::logEvent(const std::string& name) {
+    const double now = engine_.time().realtime;
+    if (!worker_.joinable()) {
+        std::lock_guard lock(state_->dbMutex);
+        insertEvent(*state_, now, name);
+        return;
+    }
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->toLog.push_back({now, name});
+    }
+    state_->wake.notify_all();
+}
+
 std::vector<std::string> TelemetrySdk::events() const {
     std::vector<std::string> out;
+    storeQueued(*state_);
     std::lock_guard lock(state_->dbMutex);
     sqlite3_stmt* st = state_->select;
     if (!st) return out;

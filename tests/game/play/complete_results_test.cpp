@@ -46,6 +46,7 @@ TEST(LevelCompleteResults, UnlocksTheNewestLevelAndPays200) {
         const std::string key = c.fresh ? "unlockLevelPref1" : "unlockLevelPref0";
         const uint64_t commits = s.commits();
         f.gpc->LevelComplete(0);
+        f.gpc->waitCompletionSaved();  // the writer thread commits; the results wait as this does
         EXPECT_EQ(s.commits(), commits + 1) << "the unlock and the pay are one commit";
         EXPECT_TRUE(f.gpc->levelcompletecheck);
         EXPECT_EQ(s.getInt(key, -1), c.wantUnlocked);
