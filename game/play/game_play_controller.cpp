@@ -1,3 +1,4 @@
+// Sections: stepping rules; lifecycle; level start; part controls; completion; helpers.
 #include "game/play/game_play_controller.h"
 #include "game/play/thumb_layout.h"
 

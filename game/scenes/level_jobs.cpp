@@ -1,3 +1,5 @@
+// Sections: stage gates and reach; one builder per kind of work (carry, crane, tip, park, road and
+//   drill pieces); a level built from its plan.
 // The kit that turns a level plan into its scene: one builder per kind of work, the hand-over
 // between two stages, the cutscene shots and the level record's values.
 //
@@ -416,9 +418,9 @@ std::shared_ptr<Material> paintMaterial(Engine& e, const char* name, const Color
     });
 }
 
-// The drill's bit spans 1.45..2.0 m at rest and comes down to 0.95 lowered: what it breaks reaches
-// up to kDrillReach, so the bit breaks nothing until it is lowered.
-constexpr float kDrillReach = 1.1f;
+// The drill's bit spans 2.25..3.1 m at rest (its mast raised) and comes down to 0.95 lowered: what
+// it breaks reaches up to kDrillReach, so the bit breaks nothing until it is lowered.
+constexpr float kDrillReach = 1.4f;
 
 // Road pieces: raised ones stand 0.55 m above the finished road, sunken ones 0.55 m below it,
 // both drawn where a player sees them (a lump, a wet patch) and all with a trigger from the
@@ -442,12 +444,13 @@ void roadPiece(LevelKit& k, GameObject* g, const std::string& name, const Piece&
         look = scenery::surfaceMesh(k.engine, {0, 0.02f, 0}, kPiece, scenery::kEarth);
         mat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.6f, Color(1.25f, 1.15f, 1.0f, 1)});
     } else if (raised) {
+        // A lump of pale gravel on the dark road bed: it has to stand out from the road it spoils.
         look = art::taperedBox({kPiece.x, 0.35f, kPiece.y}, 0.5f, 0.5f);
         for (Vec3& v : look.positions) v.y += -kStep + 0.175f;
-        mat = scenery::finishMaterial(k.engine, {art::Ground::Asphalt, 1.0f, Color(1.25f, 1.2f, 1.15f, 1)});
+        mat = scenery::finishMaterial(k.engine, {art::Ground::Gravel, 1.0f, Color(1.2f, 1.0f, 0.75f, 1)});
     } else {
         look = scenery::surfaceMesh(k.engine, {0, kStep + 0.02f, 0}, kPiece, scenery::kEarth);
-        mat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.0f, Color(0.9f, 0.8f, 0.65f, 1)});
+        mat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.0f, Color(1.05f, 0.8f, 0.55f, 1)});
     }
     art::addMesh(k.engine, o, std::move(look), mat, false);
     const float w = finish == Finish::Paint ? 0.8f : kPiece.x;
