@@ -1,3 +1,4 @@
+// Sections: numbers; lines; arguments; driver; settings and the virtual pad.
 #include "app/driver.h"
 
 #include <charconv>

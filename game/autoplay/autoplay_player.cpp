@@ -1,3 +1,4 @@
+// Sections: reading the scene; the player's hands; planning.
 #include "game/autoplay/autoplay_player.h"
 
 #include <algorithm>

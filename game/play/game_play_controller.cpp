@@ -1,3 +1,4 @@
+// Sections: stepping rules; lifecycle; level start; part controls; completion; helpers.
 #include "game/play/game_play_controller.h"
 
 #include <algorithm>
@@ -350,20 +351,25 @@ void GamePlayController::Ok_Dialogue_Btn() {
     if (level->IsForkLifter) setProgressBarActive(true);
 }
 
+std::optional<bool> GamePlayController::progressBarRule() const {
+    const LevelHandler* level = lh.get();
+    if (!level) return std::nullopt;
+    if (level->isEscavator) return true;
+    if (level->IsDumper) return false;
+    if (level->IsForkLifter) return true;
+    // The hook excavator and the truck set only their own kind flag: left out of this list,
+    // their levels never showed how much was left.
+    if (level->IsRoller || level->IsDriller || level->IsCrane || level->IsPaverMachine || level->IsPaintMachine ||
+        level->IswaterTruck || level->IsEsacvatorHook || level->IsTrailer)
+        return true;
+    return std::nullopt;
+}
+
 void GamePlayController::EnableProgressBar() {
-    LevelHandler* level = lh.get();
-    if (!level) return;
-    if (level->isEscavator) {
-        setProgressBarActive(true);
-    } else if (level->IsDumper) {
-        setProgressBarActive(false);
-    } else if (level->IsForkLifter) {
-        setProgressBarActive(true);
-        setDrivingControls(true);
-    } else if (level->IsRoller || level->IsDriller || level->IsCrane || level->IsPaverMachine ||
-               level->IsPaintMachine || level->IswaterTruck) {
-        setProgressBarActive(true);
-    }
+    const std::optional<bool> show = progressBarRule();
+    if (!show) return;
+    setProgressBarActive(*show);
+    if (*show && !lh->isEscavator && lh->IsForkLifter) setDrivingControls(true);
 }
 
 void GamePlayController::Sand_Stone_OnOff() {

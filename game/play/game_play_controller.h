@@ -118,6 +118,9 @@ public:
     bool completedBefore() const;
     void Ok_Dialogue_Btn();
     void EnableProgressBar();
+    // What EnableProgressBar does with the bar for this level's kind flags: shows it (true), hides
+    // it (false, a dumper's level), or leaves it (no flag it names).
+    std::optional<bool> progressBarRule() const;
     void Sand_Stone_OnOff();
 
     // --- part controls -------------------------------------------------------------------------

@@ -1,3 +1,6 @@
+// Sections: the window session (events, keys and the pad, full screen, the remembered geometry,
+//   help text); session (open, finish, read-back, simulated keys); the desktop loop and
+//   screenshots.
 #include "platform/desktop/desktop.h"
 
 #include <SDL.h>

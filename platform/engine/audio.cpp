@@ -1,3 +1,4 @@
+// Sections: clips; source; module.
 #include "platform/engine/audio.h"
 
 #include <algorithm>

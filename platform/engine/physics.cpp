@@ -1,3 +1,5 @@
+// Sections: the Bullet world (placement, sleep, shapes, bodies, colliders, contacts, queries); step
+//   trace; Physics; Rigidbody; Collider; internal.
 #include "platform/engine/physics.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>

@@ -1,3 +1,5 @@
+// Sections: opening the file (its checks, the one table shape, damage set aside); the store (kept
+//   writes, retries, transactions); reading and writing; the data folder.
 #include "platform/engine/store.h"
 
 #include <sqlite3.h>
