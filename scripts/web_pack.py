@@ -17,8 +17,8 @@ import shutil
 import subprocess
 import sys
 
-HASHED = ["siteworks.js", "siteworks.wasm", "siteworks.data", "page.js"]
-STALE = re.compile(r"^(siteworks|page)\.[0-9a-f]{12}\.(js|wasm|data)(\.br|\.gz)?$")
+HASHED = ["siteworks.js", "siteworks.wasm", "siteworks.data", "page.js", "save_guard.js"]
+STALE = re.compile(r"^(siteworks|page|save_guard)\.[0-9a-f]{12}\.(js|wasm|data)(\.br|\.gz)?$")
 COMPRESSED = (".js", ".wasm", ".data", ".html", ".webmanifest", ".json", ".svg")
 
 
@@ -65,7 +65,8 @@ def main():
         if not os.path.exists(os.path.join(page, hashed)):
             shutil.copyfile(path, os.path.join(page, hashed))
         names[name] = hashed
-        sizes[ext if stem == "siteworks" else "page"] = os.path.getsize(path)
+        if stem == "siteworks":
+            sizes[ext] = os.path.getsize(path)
     keep = set(names.values()) | {n + e for n in names.values() for e in (".br", ".gz")}
     for f in os.listdir(page):
         if STALE.match(f) and f not in keep:
@@ -83,6 +84,11 @@ def main():
         return 1
     html = html.replace(marker, "<script>window.swFiles = " + json.dumps(files, sort_keys=True) +
                         ";</script>\n<script src=\"" + names["page.js"] + "\"></script>")
+    guard = '<script src="save_guard.js"></script>'
+    if guard not in html:
+        print("web_pack: index.html no longer loads save_guard.js", file=sys.stderr)
+        return 1
+    html = html.replace(guard, '<script src="' + names["save_guard.js"] + '"></script>')
     with open(os.path.join(page, "index.html"), "w", encoding="utf-8") as f:
         f.write(html)
 

@@ -39,6 +39,9 @@
       saves.running = false;
       if (err) { saves.failed++; console.error('saves: copy to IndexedDB failed: ' + err); }
       else { saves.done++; askToKeepSaves(); }
+      // The player is told (save_guard.js) while the copy fails, and when it works again.
+      if (err && window.swSavesFailed) window.swSavesFailed(err);
+      else if (!err && window.swSavesStored) window.swSavesStored();
       if (saves.again) { saves.again = false; syncSaves(); }
     });
   }
@@ -127,6 +130,7 @@
 
   function audioContext() { return Module.SDL2 && Module.SDL2.audioContext; }
   function resumeSound() {
+    if (window.swTab && window.swTab.state() === 'stopped') return;  // another tab plays this save
     var ctx = audioContext();
     if (ctx && ctx.state === 'suspended') ctx.resume().catch(function () {});
   }
@@ -389,15 +393,25 @@
     fail('The graphics were lost: reload the page to go on.');
   }, false);
 
+  // The download starts at once; the game's script runs once it is in and this tab holds the save
+  // (save_guard.js calls swStartGame).
+  var run = { allowed: false, started: false, script: null };
+  function startWhenReady() {
+    if (!run.allowed || !run.script || run.started) return;
+    run.started = true;
+    showProgress(kDownloaded, 'Starting…');
+    var s = document.createElement('script');
+    s.src = URL.createObjectURL(new Blob([run.script], { type: 'text/javascript' }));
+    document.body.appendChild(s);
+  }
+  window.swStartGame = function () { run.allowed = true; startWhenReady(); };
   downloadProgress();
   Promise.all([fetchCounted('js', files.js), fetchCounted('wasm', files.wasm), fetchCounted('data', files.data)])
     .then(function (r) {
       downloads.wasm = r[1];
       downloads.data = r[2];
-      showProgress(kDownloaded, 'Starting…');
-      var s = document.createElement('script');
-      s.src = URL.createObjectURL(new Blob([r[0]], { type: 'text/javascript' }));
-      document.body.appendChild(s);
+      run.script = r[0];
+      startWhenReady();
     })
     .catch(function (e) { fail('The game could not be loaded: ' + (e && e.message || e) + '. Reload to try again.'); });
 

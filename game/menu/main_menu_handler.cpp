@@ -100,10 +100,7 @@ int MainMenuHandler::storedMode(int def) const {
 }
 
 int MainMenuHandler::unlockedCount(int mode) const {
-    const int u = store().getInt(GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, mode), 0);
-    if (u >= 0) return u;
-    Log::error("MainMenuHandler: stored unlocked count " + std::to_string(u) + " is negative; read as 0");
-    return 0;
+    return GameConstants::storedUnlockedCount(store(), mode);
 }
 
 GameObject* MainMenuHandler::levelList(int mode) const {
@@ -155,8 +152,7 @@ void MainMenuHandler::onEnable() {
         setActive(mainmenu, false);
         ModeSelection(storedMode(0));
     }
-    Log::info(" Unlock Level " + std::to_string(store().getInt(
-                                     GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, storedMode(1)), 0)));
+    Log::info(" Unlock Level " + std::to_string(GameConstants::storedUnlockedCount(store(), storedMode(1), false)));
     showProfile();
 }
 

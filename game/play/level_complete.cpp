@@ -50,7 +50,7 @@ void GamePlayController::LevelComplete(float time) {
     Store::Transaction save(store);
     const int m = GameConstants::storedModeId(store);
     const int played = store.getInt(GameConstants::levelNoKey(m), 0);
-    const int unlocked = store.getInt(GameConstants::unlockedCountKey(m), 0);
+    const int unlocked = GameConstants::storedUnlockedCount(store, m);
     if (played == unlocked) store.setInt(GameConstants::unlockedCountKey(m), GameConstants::saturatingAdd(unlocked, 1));
 
     if (modeindex == 0 || modeindex == 1) setActive(current_vehicle, false);
