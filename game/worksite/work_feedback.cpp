@@ -34,7 +34,7 @@ void DustPuff::start() {
         r->castShadows = false;
         const float a = rng.range(0.0f, 6.2832f);
         const float out = rng.range(1.2f, 2.6f);
-        const float size = rng.range(0.35f, 0.6f);
+        const float size = rng.range(0.3f, 0.5f);
         o->setLocalScale(Vec3::one() * size);
         motes_.push_back({Ref<GameObject>(o), {std::cos(a) * out, rng.range(1.0f, 2.2f), std::sin(a) * out}, size});
     }
@@ -50,7 +50,7 @@ void DustPuff::update() {
         m.velocity = m.velocity * std::max(0.0f, 1.0f - 3.0f * dt) + Vec3{0, -1.5f * dt, 0};
         o->setLocalPosition(o->localPosition() + m.velocity * dt);
         // Grows as it spreads, then thins away.
-        o->setLocalScale(Vec3::one() * (m.size * (1.0f + 1.5f * t) * (t < 0.7f ? 1.0f : (1.0f - t) / 0.3f)));
+        o->setLocalScale(Vec3::one() * (m.size * (1.0f + 1.0f * t) * (t < 0.7f ? 1.0f : (1.0f - t) / 0.3f)));
     }
     if (age_ >= kLife) engine().destroy(&gameObject());
 }
