@@ -1,4 +1,10 @@
+// Sections: numbers; lines; arguments; driver; settings and the virtual pad.
 #include "app/driver.h"
+
+#include <signal.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <charconv>
 #include <cmath>
@@ -152,7 +158,30 @@ struct Driver::Args {
 // ---- driver -----------------------------------------------------------------------------------
 Driver::Driver(Engine& engine) : engine_(engine) {}
 
-void Driver::runFrame(double dt) { engine_.frame(dt); }
+namespace {
+volatile std::sig_atomic_t gStopSignal = 0;
+extern "C" void onStopSignal(int sig) { gStopSignal = sig; }
+}  // namespace
+
+void Driver::installStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: a read waiting for a line returns
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+int Driver::stopSignal() { return gStopSignal; }
+
+void Driver::runFrame(double dt) {
+    if (const int sig = gStopSignal) {
+        engine_.store().flush();
+        std::fprintf(stderr, "siteworks: stopped by signal %d\n", sig);
+        std::_Exit(128 + sig);
+    }
+    engine_.frame(dt);
+}
 
 std::string Driver::handle(std::string_view line) {
     if (!isValidUtf8(line)) return jsonText(fail("invalid UTF-8 in command"));

@@ -31,8 +31,14 @@ public:
     explicit Driver(Engine& engine);
     std::string handle(std::string_view line);
     bool quitRequested() const { return quit_; }
-    // One runner frame.
+    // One runner frame. After SIGTERM or SIGINT (installStopSignals) it ends the process instead,
+    // before the frame: what is committed is on disk, and what is kept gets one last try.
     void runFrame(double dt = kFrame);
+    // SIGTERM and SIGINT end the run within a frame, also while a command runs or a line is
+    // awaited (the read is interrupted and counts as the end of input). Install before any
+    // window opens, so the window's library keeps our handlers.
+    static void installStopSignals();
+    static int stopSignal();
 
 private:
     struct Args;

@@ -106,6 +106,11 @@ static int run(std::vector<std::string> args) {
             sw::web::setAskHandler([](std::string_view line) { return asker.handle(line); });
 #endif
             int rc = sw::runDesktop(*engine, desk);
+            // Progress still unsaved (a full disk): asked about before it is lost.
+            const int saved = sw::saveBeforeExit(*engine, [](const std::string& words) {
+                return sw::desktopAskRetry("Site Works: progress not saved", words);
+            });
+            if (saved != 0 && rc == 0) rc = saved;
             engine.reset();  // scene torn down, store closed
             return rc;
         }

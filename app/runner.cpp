@@ -9,6 +9,7 @@
 
 #include "app/autoplay_hook.h"
 #include "app/driver.h"
+#include "game/core/save_notice.h"
 #include "game/scenes/scenes.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
@@ -103,7 +104,11 @@ std::unique_ptr<Engine> startEngine(const RunnerOptions& o, std::string& error, 
             if (exitCode) *exitCode = kExitAlreadyRunning;
             return nullptr;
         }
-        if (outcome == DataDirLock::Outcome::NotLockable) Log::error("runner: " + why + "; running unlocked");
+        if (outcome == DataDirLock::Outcome::NotLockable) {
+            error = why;
+            if (exitCode) *exitCode = kExitAlreadyRunning;
+            return nullptr;
+        }
     }
     if (!o.tracePhysics.empty()) {
         // Lives to the end of the process, as the steps it traces may.
@@ -143,6 +148,24 @@ std::unique_ptr<Engine> startEngine(const RunnerOptions& o, std::string& error, 
     return engine;
 }
 
+int saveBeforeExit(Engine& engine, const std::function<bool(const std::string&)>& ask) {
+    Store& store = engine.store();
+    if (!store.hasKept()) return 0;
+    // The exit's own attempt, then one more.
+    if (store.flush() || store.flush()) return 0;
+    for (;;) {
+        const std::string words = game::unsavedProgressWords(store.keptKeys(), store.saveProblem());
+        if (!ask || !ask(words)) {
+            std::string keys;
+            for (const std::string& k : store.keptKeys()) keys += (keys.empty() ? "" : ", ") + k;
+            std::fprintf(stderr, "siteworks: not saved at exit (%s): %s\n", store.saveProblem().c_str(), keys.c_str());
+            store.abandonKept();  // said once, here
+            return kExitNotSaved;
+        }
+        if (store.flush()) return 0;
+    }
+}
+
 int runDriver(const RunnerOptions& opts) {
     // Answers get a descriptor of their own; descriptor 1 then points at stderr, so a stray
     // print anywhere in the process can never break the one-line-of-JSON protocol.
@@ -157,6 +180,7 @@ int runDriver(const RunnerOptions& opts) {
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);  // a reader that went away ends the loop, not the process
+    Driver::installStopSignals();
 
     std::string error;
     int status = kExitBadStart;
@@ -182,6 +206,12 @@ int runDriver(const RunnerOptions& opts) {
         }
         if (driver.quitRequested()) break;
     }
+    if (const int saved = saveBeforeExit(*engine); saved != 0 && rc == 0) rc = saved;
+    if (const int sig = Driver::stopSignal()) {
+        // The signal came while a line was awaited: the read ended as if the input had.
+        std::fprintf(stderr, "siteworks: stopped by signal %d\n", sig);
+        rc = 128 + sig;
+    }
     engine.reset();  // scene torn down, modules joined, store closed
     std::fclose(answers);
     return rc;
@@ -204,6 +234,7 @@ int runAutoplay(const RunnerOptions& opts) {
     AutoplayCliOptions ao{opts.mode, opts.level};
     int rc = hook(e, ao, [&e] { e.frame(Driver::kFrame); }, std::cout);
     std::cout.flush();
+    if (const int saved = saveBeforeExit(e); saved != 0 && rc == 0) rc = saved;
     return rc;
 }
 

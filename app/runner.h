@@ -38,12 +38,15 @@ struct RunnerOptions {
     std::function<void(Engine&)> attach;
 };
 
-// Exit statuses besides 0: bad command line or start (2), and another game running on the data
-// folder (3): one game per data folder, and a second start says so and ends rather than wait.
+// Exit statuses besides 0: bad command line or start (2), another game running on the data
+// folder, or a folder that cannot be locked against one (3): one game per data folder, and a second
+// start says so and ends rather than wait; progress the player earned that could not be saved at
+// exit (5), named in one stderr line.
 inline constexpr int kExitBadStart = 2;
 inline constexpr int kExitAlreadyRunning = 3;
 // A strict run that logged an error line it did not expect, and would otherwise have ended with 0.
 inline constexpr int kExitStrict = 4;
+inline constexpr int kExitNotSaved = 5;
 
 bool parseOptions(const std::vector<std::string>& args, RunnerOptions& out, std::string& error);
 // Turns strict mode on for the run when the options ask for it; call once, after parseOptions.
@@ -56,6 +59,10 @@ int strictVerdict(int rc);
 // process first.
 std::unique_ptr<Engine> startEngine(const RunnerOptions& opts, std::string& error, int* exitCode = nullptr);
 int runDriver(const RunnerOptions& opts);
+// Before the engine goes: progress still kept in memory is written once more; when it still cannot
+// be, `ask` (the window's dialog; none headless) is given the player-facing words and says whether
+// to try again (the player freed space). 0, or kExitNotSaved after the one stderr line.
+int saveBeforeExit(Engine& engine, const std::function<bool(const std::string& words)>& ask = {});
 int runAutoplay(const RunnerOptions& opts);
 
 }  // namespace sw

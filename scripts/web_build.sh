@@ -2,9 +2,14 @@
 # nothing by itself.
 #
 # Rules of use:
-# - sw_build_web DIR   builds the libraries into DIR/cache (once: each has a stamp), then the game
-#   in DIR with emscripten: DIR/page/ is the page to serve, DIR/app/siteworks_node.js the headless
-#   runner for node.
+# - sw_build_web DIR   builds the libraries into the shared library cache (once: each has a stamp),
+#   then the game in DIR with emscripten: DIR/page/ is the page to serve, DIR/app/siteworks_node.js
+#   the headless runner for node. DIR/cache links to the library cache.
+# - The library cache is SW_WEB_CACHE, else ${XDG_CACHE_HOME:-~/.cache}/siteworks/web-<key>, the
+#   key a hash of the emscripten and source package versions: every clone and build directory of
+#   this machine shares it, and another version of any of them makes a new one. A library added to
+#   the recipe is built into it by its stamp; one whose recipe changed needs its stamp deleted. It is
+#   filled under a lock, so builds running at once wait for one another's libraries.
 # - sw_web_test_modules DIR   installs the browser test's one npm package (puppeteer-core, pinned
 #   by tests/web/package-lock.json) into DIR/web-test, never into the source tree.
 # - Nothing is downloaded but Debian's source packages (apt-get source, after deb-src lines for
@@ -182,19 +187,47 @@ sw_web_deps() {
   fi
 }
 
+# The library cache's folder (see the rules above); prints it.
+sw_web_cache_dir() {
+  if [ -n "${SW_WEB_CACHE:-}" ]; then
+    echo "$SW_WEB_CACHE"
+    return 0
+  fi
+  local key
+  key="$({ printf '%s\n' "${SW_WEB_SOURCES[@]}"
+           dpkg-query -W -f='${Package} ${Version}\n' emscripten "${SW_WEB_SOURCES[@]}" 2>/dev/null; } |
+         sha256sum | cut -c1-16)"
+  echo "${XDG_CACHE_HOME:-$HOME/.cache}/siteworks/web-$key"
+}
+
+sw_web_have_deps() {
+  local part
+  for part in sdl2 sdl2-mixer bullet sqlite3 imgui date nlohmann-json utfcpp glcorearb stb; do
+    [ -f "$1/stamp/$part" ] || return 1
+  done
+}
+
 sw_build_web() {
-  local dir="$1"
+  local dir="$1" cache
   sw_web_env
   command -v emcmake >/dev/null || { echo "web: emscripten is not installed" >&2; return 1; }
-  local part missing=0
-  for part in sdl2 sdl2-mixer bullet sqlite3 imgui date nlohmann-json utfcpp glcorearb stb; do
-    [ -f "$dir/cache/stamp/$part" ] || missing=1
-  done
-  if [ "$missing" -eq 1 ]; then
-    sw_web_enable_sources || return 1
-    sw_web_deps "$dir/cache" || return 1
+  cache="$(sw_web_cache_dir)"
+  mkdir -p "$cache" "$dir" || return 1
+  if ! sw_web_have_deps "$cache"; then
+    # One build fills the cache; another started meanwhile waits, then finds it filled.
+    (
+      flock 9 || exit 1
+      sw_web_have_deps "$cache" && exit 0
+      sw_web_enable_sources || exit 1
+      sw_web_deps "$cache"
+    ) 9>"$cache/.lock" || return 1
   fi
-  local prefix="$dir/cache/prefix" jobs
+  echo "web: libraries from $cache"
+  # Libraries a build directory built for itself before the cache was shared go; the link keeps
+  # the paths its configuration recorded (DIR/cache/prefix/...) pointing at the cache.
+  if [ -d "$dir/cache" ] && [ ! -L "$dir/cache" ]; then rm -rf "$dir/cache"; fi
+  ln -sfn "$cache" "$dir/cache"
+  local prefix="$cache/prefix" jobs
   mkdir -p "$dir"
   jobs="$(sw_nproc)"
   [ "$jobs" -gt 8 ] && jobs=8

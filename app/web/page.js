@@ -21,6 +21,9 @@
       saves.running = false;
       if (err) { saves.failed++; console.error('saves: copy to IndexedDB failed: ' + err); }
       else saves.done++;
+      // The player is told (save_guard.js) while the copy fails, and when it works again.
+      if (err && window.swSavesFailed) window.swSavesFailed(err);
+      else if (!err && window.swSavesStored) window.swSavesStored();
       if (saves.again) { saves.again = false; syncSaves(); }
     });
   }

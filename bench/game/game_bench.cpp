@@ -5,9 +5,10 @@
 //   sw_game_bench traffic N  N traffic cars driving their lanes on an otherwise empty site
 //
 // Output is one "key=value ..." line per figure:
-//   level mode=M level=L frames=N median_ms=… p99_ms=… worst_ms=…   (frames in the level's scene,
-//                                                                    its completion included)
-//   kind mode=M frames=N median_ms=… p99_ms=… worst_ms=…             (every level of the mode)
+//   level mode=M level=L frames=N mean_ms=… median_ms=… p99_ms=… worst_ms=… worst_at=I
+//                                   (frames in the level's scene, its completion included; I is the
+//                                   worst frame's index among them, 0 the first after the load)
+//   kind mode=M frames=N mean_ms=… median_ms=… p99_ms=… worst_ms=…   (every level of the mode)
 //   load scene=NAME count=N median_ms=… worst_ms=…                   (request to landing, summed)
 //   autoplay game_s=… wall_s=… speed=…                               (game seconds per wall second,
 //                                                                    of a second run left untimed)
@@ -48,13 +49,18 @@ double cpuMs() {
 }
 
 struct Summary {
-    double median = 0, p99 = 0, worst = 0;
+    double mean = 0, median = 0, p99 = 0, worst = 0;
+    size_t worstAt = 0;  // the worst frame's index, in the order the frames came
 };
 
 Summary summarise(std::vector<double> v) {
     Summary s;
     if (v.empty()) return s;
+    s.worstAt = static_cast<size_t>(std::max_element(v.begin(), v.end()) - v.begin());
     std::sort(v.begin(), v.end());
+    double sum = 0;
+    for (double x : v) sum += x;
+    s.mean = sum / static_cast<double>(v.size());
     auto at = [&](double q) {
         size_t i = static_cast<size_t>(q * static_cast<double>(v.size()));
         return v[std::min(i, v.size() - 1)];
@@ -121,15 +127,15 @@ int levels() {
     std::map<int, std::vector<double>> perKind;
     for (auto& [key, frames] : perLevel) {
         Summary s = summarise(frames);
-        std::printf("level mode=%d level=%d frames=%zu median_ms=%.5f p99_ms=%.5f worst_ms=%.5f\n", key.first,
-                    key.second, frames.size(), s.median, s.p99, s.worst);
+        std::printf("level mode=%d level=%d frames=%zu mean_ms=%.5f median_ms=%.5f p99_ms=%.5f worst_ms=%.5f worst_at=%zu\n",
+                    key.first, key.second, frames.size(), s.mean, s.median, s.p99, s.worst, s.worstAt);
         auto& k = perKind[key.first];
         k.insert(k.end(), frames.begin(), frames.end());
     }
     for (auto& [m, frames] : perKind) {
         Summary s = summarise(frames);
-        std::printf("kind mode=%d frames=%zu median_ms=%.5f p99_ms=%.5f worst_ms=%.5f\n", m, frames.size(), s.median,
-                    s.p99, s.worst);
+        std::printf("kind mode=%d frames=%zu mean_ms=%.5f median_ms=%.5f p99_ms=%.5f worst_ms=%.5f\n", m,
+                    frames.size(), s.mean, s.median, s.p99, s.worst);
     }
     for (auto& [scene, times] : loads) {
         Summary s = summarise(times);

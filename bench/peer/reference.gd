@@ -2,6 +2,8 @@
 # engine: a static ground, one raycast-wheel car driven from the first step, 100 box triggers that
 # count the bodies entering them, 10 falling unit boxes and 100 objects turned by a frame step.
 # Run headless with a fixed frame time:  godot3-server --path bench/peer --fixed-fps 60 -s reference.gd
+# Bodies keep the engine's defaults (sleeping allowed), as a user of it would leave them; ours
+# sleep once at rest too.
 # Prints one line: "ms_per_frame=<wall ms per frame> entries=<trigger entries> frames=<n>".
 extends SceneTree
 
@@ -85,7 +87,6 @@ func _init():
 		b.mass = 1.0
 		b.collision_layer = LAYER_BODIES
 		b.collision_mask = LAYER_BODIES | LAYER_GROUND
-		b.can_sleep = false
 		b.translation = Vector3(2 * i - 10, 3 + i, 20)
 		b.add_child(box_shape(Vector3(1, 1, 1)))
 		scene.add_child(b)

@@ -1,3 +1,4 @@
+// Sections: shared; Interstitial; Rewarded; RewardedInterstitial; AppOpen; BannerAd.
 #include "game/ads/ad_loaders.h"
 
 #include <utility>

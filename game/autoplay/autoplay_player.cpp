@@ -1,3 +1,4 @@
+// Sections: reading the scene; the player's hands; planning.
 #include "game/autoplay/autoplay_player.h"
 
 #include <algorithm>
@@ -751,6 +752,7 @@ AutoplayLevelResult playLevel(Engine& engine, double limitSeconds, const FrameRu
             break;
         }
         if (gpc->levelcompletecheck) {
+            gpc->waitCompletionSaved();  // reported only once it is stored
             r.result = "completed";
             break;
         }

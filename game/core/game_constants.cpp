@@ -116,6 +116,19 @@ int GameConstants::storedModeId(const Store& store, bool report) {
     return kDefault;
 }
 
+int GameConstants::storedUnlockedCount(const Store& store, int mode, bool report) {
+    const int u = store.getInt(unlockedCountKey(mode), 0);
+    if (u >= 0) return u;
+    if (report) Log::error("stored unlocked count " + std::to_string(u) + " of mode " + std::to_string(mode) + " is negative; read as 0");
+    return 0;
+}
+
+void GameConstants::setStoreMergeRules(Store& store) {
+    store.setMergeRule(std::string(StoredKeys::Coin), Merge::Add, StoredDefaults::Coin);
+    store.setMergeRule(UnlockLevelPrefs, Merge::Raise);
+    store.setMergeRule(watchvideoforColorchange, Merge::Raise);
+}
+
 int32_t GameConstants::saturatingAdd(int64_t a, int64_t b) {
     constexpr int64_t hi = std::numeric_limits<int32_t>::max();
     constexpr int64_t lo = std::numeric_limits<int32_t>::min();

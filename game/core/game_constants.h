@@ -124,6 +124,13 @@ public:
     static constexpr int kModeCount = 3;
     // `report` false reads without the error line (for a second look at the same value).
     static int storedModeId(const Store& store, bool report = true);
+    // The mode's stored count of unlocked levels as every reader and writer must use it: a
+    // negative value (a damaged or edited store) reads as 0, with one error line when `report`,
+    // so completing level 0 unlocks level 1 again instead of never matching the stored count.
+    static int storedUnlockedCount(const Store& store, int mode, bool report = true);
+    // How progress the store kept (it could not be written) joins what another program stored
+    // meanwhile: coins are added, unlocks raised.
+    static void setStoreMergeRules(Store& store);
 
     // --- counts --------------------------------------------------------------------------------
     // a + b in 64 bits, clamped to the 32-bit range.

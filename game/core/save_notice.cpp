@@ -1,5 +1,7 @@
 #include "game/core/save_notice.h"
 
+#include <algorithm>
+
 #include "game/kit/widgets.h"
 #include "platform/engine/log.h"
 #include "platform/engine/store.h"
@@ -20,6 +22,16 @@ void SaveNotice::update() {
     const Store& store = engine().store();
     const auto spells = static_cast<int64_t>(store.problemCount());
     const double now = engine().time().realtime;
+    if (!lossTold_) {
+        lossTold_ = true;
+        if (const std::string loss = store.lossNotice(); !loss.empty() && spells <= shown_) {
+            message_ = "Sorry: " + loss;
+            Log::info("SaveNotice: " + message_);
+            if (Text* t = label.get()) t->text = message_;
+            if (GameObject* b = banner.get()) b->setActive(true);
+            hideAt_ = now + kShowSeconds;
+        }
+    }
     if (spells > shown_) {
         shown_ = spells;
         const std::string problem = store.saveProblem();
@@ -35,6 +47,33 @@ void SaveNotice::update() {
         hideAt_ = -1;
         if (GameObject* b = banner.get()) b->setActive(false);
     }
+}
+
+std::string unsavedProgressWords(const std::vector<std::string>& keys, const std::string& problem) {
+    static const struct {
+        const char* prefix;
+        const char* words;
+    } kinds[] = {
+        {"Coin", "your coins"},
+        {"unlockLevelPref", "unlocked levels"},
+        {"WatchVideoforColorchange", "unlocked colours"},
+        {"DAILY_BONUS", "the daily bonus"},
+        {"name", "your profile"},
+        {"Avatar", "your profile"},
+        {"avatarindex", "your profile"},
+    };
+    std::vector<std::string> said;
+    for (const std::string& k : keys) {
+        std::string w = "settings";
+        for (const auto& kind : kinds)
+            if (k.rfind(kind.prefix, 0) == 0) w = kind.words;
+        if (std::find(said.begin(), said.end(), w) == said.end()) said.push_back(w);
+    }
+    std::string list;
+    for (size_t i = 0; i < said.size(); ++i) list += (i == 0 ? "" : i + 1 == said.size() ? " and " : ", ") + said[i];
+    if (list.empty()) list = "settings";
+    return "Not saved: " + list + " (" + (problem.empty() ? "the save file cannot be written" : problem) +
+           "). Free some space and try again, or quit and lose them.";
 }
 
 GameObject* buildSaveNotice(Engine& e) {

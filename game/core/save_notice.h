@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/ui.h"
@@ -34,14 +35,20 @@ public:
         f("label", label);
         f("shownProblems", shown_);
         f("message", message_);
+        f("lossTold", lossTold_);
     }
 
 private:
     int64_t shown_ = 0;  // the store's problem count already told
+    bool lossTold_ = false;  // the store's loss notice (progress lost before this run), told once
     std::string message_;
     double hideAt_ = -1;
 };
 
 GameObject* buildSaveNotice(Engine& engine);
+
+// What a player is told when progress is still unsaved at exit: the kinds of progress the kept
+// keys hold ("your coins, unlocked levels"), the store's reason, and what they can do.
+std::string unsavedProgressWords(const std::vector<std::string>& keptKeys, const std::string& problem);
 
 }  // namespace sw::game

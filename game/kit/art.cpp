@@ -1,3 +1,4 @@
+// Sections: mesh making; materials and meshes; machine parts; show machines; scene light; pictures.
 #include "game/kit/art.h"
 
 #include <algorithm>

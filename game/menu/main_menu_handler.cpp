@@ -1,3 +1,5 @@
+// Sections: stored state; lifecycle; panel flow; ads; level page; video unlocks; garage; coins;
+//   profile.
 #include "game/menu/main_menu_handler.h"
 
 #include <algorithm>
@@ -98,10 +100,7 @@ int MainMenuHandler::storedMode(int def) const {
 }
 
 int MainMenuHandler::unlockedCount(int mode) const {
-    const int u = store().getInt(GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, mode), 0);
-    if (u >= 0) return u;
-    Log::error("MainMenuHandler: stored unlocked count " + std::to_string(u) + " is negative; read as 0");
-    return 0;
+    return GameConstants::storedUnlockedCount(store(), mode);
 }
 
 GameObject* MainMenuHandler::levelList(int mode) const {
@@ -153,8 +152,7 @@ void MainMenuHandler::onEnable() {
         setActive(mainmenu, false);
         ModeSelection(storedMode(0));
     }
-    Log::info(" Unlock Level " + std::to_string(store().getInt(
-                                     GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, storedMode(1)), 0)));
+    Log::info(" Unlock Level " + std::to_string(GameConstants::storedUnlockedCount(store(), storedMode(1), false)));
     showProfile();
 }
 
@@ -594,14 +592,26 @@ void MainMenuHandler::showName(const std::string& name) {
         Text* t = labels[i];
         if (!t) continue;
         if (nameSizes_[i] <= 0) nameSizes_[i] = t->fontSize;
-        t->text = name;
         // A long name is drawn smaller so that it stays inside its box rather than running out
-        // of it; a short one keeps the scene's size.
-        float size = nameSizes_[i];
+        // of it, down to a size that still reads; past that its end is cut off, marked with an
+        // ellipsis. A short one keeps the scene's size.
+        const float base = nameSizes_[i], smallest = base * kSmallestNameShare;
+        float size = base;
+        std::string shown = name;
         if (auto* rect = t->gameObject().getComponent<RectTransform>()) {
-            const float room = rect->worldRect().w * 0.92f, wide = nameWidth(name) * size;
-            if (wide > room && wide > 0) size = std::max(8.0f, size * room / wide);
+            const float room = rect->worldRect().w * 0.92f;
+            if (const float wide = nameWidth(shown) * size; wide > room && wide > 0) size = std::max(smallest, size * room / wide);
+            if (nameWidth(shown) * size > room) {
+                const std::string ellipsis = "\xE2\x80\xA6";
+                while (!shown.empty() && nameWidth(shown + ellipsis) * size > room) {
+                    size_t cut = shown.size() - 1;  // back to the start of the last code point
+                    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+                    shown.erase(cut);
+                }
+                shown += ellipsis;
+            }
         }
+        t->text = shown;
         t->fontSize = size;
     }
 }

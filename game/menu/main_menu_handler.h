@@ -149,6 +149,8 @@ public:
     static constexpr const char* kDefaultName = "Player";
     // About how wide a name is at a font size of 1, by its letters (wide capitals, narrow strokes).
     static float nameWidth(std::string_view name);
+    // The smallest a name is drawn, as a share of its label's size; a longer name is cut short.
+    static constexpr float kSmallestNameShare = 0.6f;
 
 private:
     float nameSizes_[3] = {0, 0, 0};  // the scene's font sizes of the three name labels
@@ -172,7 +174,8 @@ private:
     // The stored name as the badge shows it; a blank one shows as kDefaultName.
     std::string storedName() const;
     // Shows the name on the badge, the profile and the company labels, each at a size that fits
-    // its box (the scene's size for a short name, smaller for a long one).
+    // its box (the scene's size for a short name, smaller for a long one, and cut short with an
+    // ellipsis past kSmallestNameShare of it).
     void showName(const std::string& name);
     void showProfile();
     // The best-time line of a finished level's card.

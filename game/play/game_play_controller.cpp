@@ -1,3 +1,4 @@
+// Sections: stepping rules; lifecycle; level start; part controls; completion; helpers.
 #include "game/play/game_play_controller.h"
 
 #include <algorithm>
@@ -141,6 +142,9 @@ void GamePlayController::awake() {
             for (auto& o : modecarsobj) setActive(o, false);
     }
     if (Text* t = objectives.get()) t->text.clear();
+    // Start (the first frame of play) enables the level and the tunnel; their triangle meshes'
+    // search trees are built here, in the load, instead.
+    e.module<Physics>().prepareMeshes({lh ? &lh->gameObject() : nullptr, tunnelShown() ? tunnel.get() : nullptr});
 }
 
 void GamePlayController::onEnable() {
@@ -216,8 +220,10 @@ void GamePlayController::readLevelChoice() {
 
 // ---- level start --------------------------------------------------------------------------------
 
+bool GamePlayController::tunnelShown() const { return modeindex == 1 && current_level >= 4; }
+
 void GamePlayController::Levelinitialization() {
-    setActive(tunnel, modeindex == 1 && current_level >= 4);
+    setActive(tunnel, tunnelShown());
     LevelHandler* level = lh.get();
     if (!level) {
         Log::error("GamePlayController: no level record; the level cannot start");
@@ -345,20 +351,25 @@ void GamePlayController::Ok_Dialogue_Btn() {
     if (level->IsForkLifter) setProgressBarActive(true);
 }
 
+std::optional<bool> GamePlayController::progressBarRule() const {
+    const LevelHandler* level = lh.get();
+    if (!level) return std::nullopt;
+    if (level->isEscavator) return true;
+    if (level->IsDumper) return false;
+    if (level->IsForkLifter) return true;
+    // The hook excavator and the truck set only their own kind flag: left out of this list,
+    // their levels never showed how much was left.
+    if (level->IsRoller || level->IsDriller || level->IsCrane || level->IsPaverMachine || level->IsPaintMachine ||
+        level->IswaterTruck || level->IsEsacvatorHook || level->IsTrailer)
+        return true;
+    return std::nullopt;
+}
+
 void GamePlayController::EnableProgressBar() {
-    LevelHandler* level = lh.get();
-    if (!level) return;
-    if (level->isEscavator) {
-        setProgressBarActive(true);
-    } else if (level->IsDumper) {
-        setProgressBarActive(false);
-    } else if (level->IsForkLifter) {
-        setProgressBarActive(true);
-        setDrivingControls(true);
-    } else if (level->IsRoller || level->IsDriller || level->IsCrane || level->IsPaverMachine ||
-               level->IsPaintMachine || level->IswaterTruck) {
-        setProgressBarActive(true);
-    }
+    const std::optional<bool> show = progressBarRule();
+    if (!show) return;
+    setProgressBarActive(*show);
+    if (*show && !lh->isEscavator && lh->IsForkLifter) setDrivingControls(true);
 }
 
 void GamePlayController::Sand_Stone_OnOff() {

@@ -118,6 +118,9 @@ public:
     bool completedBefore() const;
     void Ok_Dialogue_Btn();
     void EnableProgressBar();
+    // What EnableProgressBar does with the bar for this level's kind flags: shows it (true), hides
+    // it (false, a dumper's level), or leaves it (no flag it names).
+    std::optional<bool> progressBarRule() const;
     void Sand_Stone_OnOff();
 
     // --- part controls -------------------------------------------------------------------------
@@ -144,6 +147,9 @@ public:
     // --- completion ----------------------------------------------------------------------------
     // Sets levelcompletecheck; the results sequence plugs in here.
     void LevelComplete(float time);
+    // The unlock and the pay are committed by the store's writer thread, while play goes on; the
+    // results wait for it before they show, and so must anything else that reports the level done.
+    void waitCompletionSaved() const;
 
     // ==== completion, results and level commands (level_complete.cpp, level_commands.cpp) =====
     // LevelComplete: unlock, coins, completion event, then the results on real time (closing
@@ -221,6 +227,8 @@ public:
 
 private:
     void Levelinitialization();
+    // The tunnel's shell stands around the later tunnel levels only.
+    bool tunnelShown() const;
     Routine DisableStartCutscene(float time);
     Routine TypeText(std::string obj);
     void InitializeVehicleValues();
@@ -257,6 +265,7 @@ private:
     int reward = 0;
     std::string rewardString;
     bool once = false;
+    uint64_t completionSave_ = 0;  // the store's ticket for the completion's commit
 
     std::vector<RoutineHandle> typing_;  // every running TypeText, stopped by the OK press
     bool skip_ = false;                  // the SKIP control was pressed during the opening cutscene

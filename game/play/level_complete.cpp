@@ -50,7 +50,7 @@ void GamePlayController::LevelComplete(float time) {
     Store::Transaction save(store);
     const int m = GameConstants::storedModeId(store);
     const int played = store.getInt(GameConstants::levelNoKey(m), 0);
-    const int unlocked = store.getInt(GameConstants::unlockedCountKey(m), 0);
+    const int unlocked = GameConstants::storedUnlockedCount(store, m);
     if (played == unlocked) store.setInt(GameConstants::unlockedCountKey(m), GameConstants::saturatingAdd(unlocked, 1));
 
     if (modeindex == 0 || modeindex == 1) setActive(current_vehicle, false);
@@ -60,7 +60,7 @@ void GamePlayController::LevelComplete(float time) {
     const std::string coinKey(StoredKeys::Coin);
     store.setInt(coinKey, GameConstants::saturatingAdd(store.getInt(coinKey, StoredDefaults::Coin), kLevelReward));
     recordTime(store);
-    save.commit();
+    completionSave_ = save.commitInBackground();
 
     startRoutine(UpdateCoinsCounterWithSpaces(kCoinCountStartDelay));
     startRoutine(LevelCompleteIEnum(time));
@@ -94,8 +94,13 @@ void GamePlayController::stopWorkSounds() {
     }
 }
 
+void GamePlayController::waitCompletionSaved() const { engine().store().waitSettled(completionSave_); }
+
 Routine GamePlayController::LevelCompleteIEnum(float /*time*/) {
     co_await Wait::realSeconds(0);
+    // Nothing of the results shows before the level is stored. The writer has had a frame; a
+    // wait here, if any, is what is left of its commit.
+    waitCompletionSaved();
     if (Camera* cam = playerCamera()) cam->setEnabled(false);
     Ref<LevelHandler> level = lh;
     if (level) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/play/game_play_controller.h"
 #include "platform/engine/tween.h"
 
 namespace sw::game::hud {
@@ -86,6 +87,31 @@ void ProgressLabel::update() {
     if (percent == shown_) return;
     shown_ = percent;
     const std::string text = "PROGRESS  " + std::to_string(percent) + "%";
+    for (auto& l : labels)
+        if (Text* t = l.get()) t->text = text;
+}
+
+void JobCounter::fields(FieldVisitor& f) {
+    f("card", card);
+    f("labels", labels);
+}
+
+void JobCounter::update() {
+    GameObject* c = card.get();
+    if (!c) return;
+    GamePlayController* g = GamePlayController::instance.get();
+    const Slider* bar = g ? g->progress_bar.get() : nullptr;
+    const GameObject* objective = g ? g->Objective_Panel.get() : nullptr;
+    const bool show = bar && g->progressBarRule() == false && !g->levelcompletecheck &&
+                      !(objective && objective->activeInHierarchy()) && !bar->gameObject().activeInHierarchy() &&
+                      g->driving_controls && g->driving_controls->activeInHierarchy();
+    if (c->activeSelf() != show) c->setActive(show);
+    if (!show) return;
+    const int done = static_cast<int>(std::lround(bar->value()));
+    const int of = static_cast<int>(std::lround(bar->maxValue()));
+    const std::string text = "LOADS  " + std::to_string(done) + " / " + std::to_string(of);
+    if (text == shown_) return;
+    shown_ = text;
     for (auto& l : labels)
         if (Text* t = l.get()) t->text = text;
 }

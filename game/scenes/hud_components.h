@@ -74,4 +74,20 @@ private:
     int shown_ = -1;
 };
 
+// The job's counter where the level's kind hides the progress bar (a dumper's tipping): a small
+// card at the bar's place with "LOADS  n / N", shown while the level is played (the objective card
+// closed, the level not completing), counting what the bar would have shown.
+class JobCounter : public Component {
+    SW_COMPONENT(JobCounter)
+public:
+    Ref<GameObject> card;
+    std::vector<Ref<Text>> labels;  // the label and its shadow
+
+    void fields(FieldVisitor& f) override;
+    void update() override;
+
+private:
+    std::string shown_;
+};
+
 }  // namespace sw::game::hud

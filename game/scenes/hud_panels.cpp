@@ -123,6 +123,18 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     bar->setActive(false);
     gpc.progress_bar = Ref<Slider>(slider);
 
+    // Where a level's kind hides the bar, a card in its place counts the loads.
+    GameObject* counterHolder = ui.rect(canvas, "job_counter_holder", {0.5f, 1}, {0, -36 - kTopBannerStrip}, {1, 1});
+    const Vec2 counterSize{420, 76};
+    GameObject* counter = ui.rect(counterHolder, "job_counter", {0.5f, 0.5f}, {0, -10}, counterSize);
+    ui.picture(counter, art.card(counterSize, kCard, kCardRim, 30));
+    Text* counterShadow = nullptr;
+    Text* counterLabel = ui.shadowed(counter, "Label", "LOADS  0 / 0", 40, {}, Color::white(), &counterShadow);
+    auto* jobCounter = counterHolder->addComponent<JobCounter>();
+    jobCounter->card = Ref<GameObject>(counter);
+    jobCounter->labels = {Ref<Text>(counterLabel), Ref<Text>(counterShadow)};
+    counter->setActive(false);
+
     // Minimap display, top right: a bezel over the map camera's picture, the player's arrow in
     // the middle (the map is centred on the vehicle) and north at the top.
     const Vec2 mapSize{340, 340};

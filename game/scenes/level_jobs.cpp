@@ -1,3 +1,5 @@
+// Sections: stage gates and reach; one builder per kind of work (carry, crane, tip, park, road and
+//   drill pieces); a level built from its plan.
 // The kit that turns a level plan into its scene: one builder per kind of work, the hand-over
 // between two stages, the cutscene shots and the level record's values.
 //
@@ -19,6 +21,7 @@
 #include "game/scenes/levels.h"
 #include "game/scenes/vehicles.h"
 #include "game/worksite/collision_detector.h"
+#include "game/worksite/work_feedback.h"
 #include "game/worksite/work_progress.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/assets.h"
@@ -35,6 +38,7 @@ const Color kPick(0.2f, 0.8f, 0.3f, 0.6f);
 const Color kDrop(0.9f, 0.6f, 0.1f, 0.6f);
 const Color kBay(0.2f, 0.55f, 0.95f, 0.6f);
 const Color kTip(0.85f, 0.35f, 0.2f, 0.6f);
+const Color kDone(0.25f, 0.85f, 0.3f, 0.6f);
 
 // Shows the progress bar when the machine first rolls off its start spot: a "tutorial" marker
 // under the start that the machines' progress triggers meet, gone a moment after the job opens,
@@ -168,6 +172,17 @@ int workOf(const Stage& s, bool last) {
     return 0;
 }
 
+// The load in the machine's bed, bucket or forks, whichever shows.
+std::vector<GameObject*> loadsShown() {
+    std::vector<GameObject*> out;
+    GamePlayController* g = work::controller();
+    PlayerControls* pc = g ? g->currentPlayerControl.get() : nullptr;
+    if (!pc) return out;
+    for (GameObject* o : {pc->stones.get(), pc->sands.get(), pc->concrete_blocks.get(), pc->bricks.get()})
+        if (o && o->activeSelf()) out.push_back(o);
+    return out;
+}
+
 // ---- one builder per kind of work --------------------------------------------------------------
 
 void carry(LevelKit& k, const Stage& s, GameObject* g, const Stage* next, GameObject* nextGroup) {
@@ -182,7 +197,7 @@ void carry(LevelKit& k, const Stage& s, GameObject* g, const Stage* next, GameOb
     GameObject* pick = liftedZone(k, zones, "pickup_zone", s.pick, area, r.pickBottom, r.pickTop - r.pickBottom, kPick);
     GameObject* drop = liftedZone(k, zones, "drop_zone", s.drop, area, r.dropBottom, r.dropTop - r.dropBottom, kDrop);
     // What keeps the bodies out of the low bands, a little wider than the band's footprint.
-    const Vec2 guard{area.x + 0.6f, area.y + 0.6f};
+    const Vec2 guard{area.x + 0.3f, area.y + 0.3f};
     float pileTop = 0, dropTop = 0;
     if (fork) {
         solidBlock(k, g, "pallets", s.pick, {guard.x, kPalletHeight, guard.y}, nullptr);
@@ -241,6 +256,22 @@ void carry(LevelKit& k, const Stage& s, GameObject* g, const Stage* next, GameOb
             GamePlayController* gc = work::controller();
             if (gc && gc->lh && gc->lh->garbage_collection_index >= loads)
                 if (BoxCollider* b = box.get()) b->setEnabled(false);
+        }};
+    }
+    if (!next) {
+        // The last load lands on the pile too (the level ends with the tool empty and the pile
+        // whole), the moment it counts.
+        auto* cd = drop->getComponent<CollisionDetector>();
+        cd->isEventHandleUsed = true;
+        cd->onTrigerEvent = {[landed = std::make_shared<bool>(false)] {
+            GamePlayController* gc = work::controller();
+            LevelHandler* level = gc ? gc->lh.get() : nullptr;
+            if (!level || *landed || level->garbage_collection_index < level->total_garbage_collection) return;
+            *landed = true;
+            const int last = level->total_garbage_collection - 1;
+            if (last >= 0 && last < static_cast<int>(level->dumperstone.size()))
+                if (GameObject* o = level->dumperstone[last].get()) o->setActive(true);
+            for (GameObject* l : loadsShown()) l->setActive(false);
         }};
     }
     if (s.standing) lh.isTwovehicles = true;
@@ -324,13 +355,40 @@ void crane(LevelKit& k, const Stage& s, GameObject* g) {
 }
 
 void tip(LevelKit& k, const Stage& s, GameObject* g) {
+    auto tipped = std::make_shared<int>(0);
+    const int spots = static_cast<int>(s.bays.size());
     for (size_t i = 0; i < s.bays.size(); ++i) {
+        const Vec3& at = s.bays[i];
         // Above the machine: only a raised bed's load reaches it.
-        GameObject* z = liftedZone(k, g, "tip_zone_" + std::to_string(i), s.bays[i], {3.6f, 3.6f}, 2.2f, 2.5f, kTip);
-        z->addComponent<CollisionDetector>();
+        GameObject* z = liftedZone(k, g, "tip_zone_" + std::to_string(i), at, {3.6f, 3.6f}, 2.2f, 2.5f, kTip);
+        auto* cd = z->addComponent<CollisionDetector>();
         scenery::Dressing d(k.engine);
-        d.heap({s.bays[i].x, 0, s.bays[i].z}, {1.6f, 0.25f, 1.6f}, art::kEarth);
+        d.heap({at.x, 0, at.z}, {1.6f, 0.25f, 1.6f}, art::kEarth);
         d.build(z, "spot");
+        // What the spot shows once tipped: the load lying on it and a green beacon for a red one.
+        GameObject* heap = node(k.engine, g, "tipped_" + std::to_string(i), {at.x, 0, at.z});
+        lookOf(s.load, k.engine, heap, {2.0f, 0.8f, 2.0f});
+        heap->setActive(false);
+        GameObject* done = k.zone(g, "tip_done_" + std::to_string(i), {at.x, 1, at.z}, {3.6f, 2, 3.6f}, kDone);
+        done->getComponent<BoxCollider>()->setEnabled(false);
+        done->setActive(false);
+        // Counted: the spot is retired at once and its share of the load leaves the bed.
+        cd->isEventHandleUsed = true;
+        cd->onTrigerEvent = {[zone = Ref<GameObject>(z), heap = Ref<GameObject>(heap), done = Ref<GameObject>(done), tipped,
+                              spots] {
+            GameObject* zo = zone.get();
+            if (!zo) return;
+            if (auto* r = zo->getComponent<MeshRenderer>()) r->setEnabled(false);
+            if (GameObject* marker = zo->child(0)) marker->setActive(false);
+            if (auto* b = zo->getComponent<BoxCollider>()) b->setEnabled(false);
+            if (GameObject* h = heap.get()) h->setActive(true);
+            if (GameObject* dn = done.get()) dn->setActive(true);
+            ++*tipped;
+            for (GameObject* l : loadsShown()) {
+                if (*tipped >= spots) l->setActive(false);
+                else l->setLocalPosition(l->localPosition() - Vec3{0, 0.6f / static_cast<float>(spots), 0});
+            }
+        }};
     }
 }
 
@@ -360,9 +418,9 @@ std::shared_ptr<Material> paintMaterial(Engine& e, const char* name, const Color
     });
 }
 
-// The drill's bit spans 1.45..2.0 m at rest and comes down to 0.95 lowered: what it breaks reaches
-// up to kDrillReach, so the bit breaks nothing until it is lowered.
-constexpr float kDrillReach = 1.1f;
+// The drill's bit spans 2.25..3.1 m at rest (its mast raised) and comes down to 0.95 lowered: what
+// it breaks reaches up to kDrillReach, so the bit breaks nothing until it is lowered.
+constexpr float kDrillReach = 1.4f;
 
 // Road pieces: raised ones stand 0.55 m above the finished road, sunken ones 0.55 m below it,
 // both drawn where a player sees them (a lump, a wet patch) and all with a trigger from the
@@ -386,12 +444,13 @@ void roadPiece(LevelKit& k, GameObject* g, const std::string& name, const Piece&
         look = scenery::surfaceMesh(k.engine, {0, 0.02f, 0}, kPiece, scenery::kEarth);
         mat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.6f, Color(1.25f, 1.15f, 1.0f, 1)});
     } else if (raised) {
+        // A lump of pale gravel on the dark road bed: it has to stand out from the road it spoils.
         look = art::taperedBox({kPiece.x, 0.35f, kPiece.y}, 0.5f, 0.5f);
         for (Vec3& v : look.positions) v.y += -kStep + 0.175f;
-        mat = scenery::finishMaterial(k.engine, {art::Ground::Asphalt, 1.0f, Color(1.25f, 1.2f, 1.15f, 1)});
+        mat = scenery::finishMaterial(k.engine, {art::Ground::Gravel, 1.0f, Color(1.2f, 1.0f, 0.75f, 1)});
     } else {
         look = scenery::surfaceMesh(k.engine, {0, kStep + 0.02f, 0}, kPiece, scenery::kEarth);
-        mat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.0f, Color(0.9f, 0.8f, 0.65f, 1)});
+        mat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.0f, Color(1.05f, 0.8f, 0.55f, 1)});
     }
     art::addMesh(k.engine, o, std::move(look), mat, false);
     const float w = finish == Finish::Paint ? 0.8f : kPiece.x;
@@ -566,6 +625,7 @@ void build(LevelKit& k, const Plan& p) {
     }
     d.build(k.scenery(), "Dressing");
     markWorkSpots(*k.level);
+    node(k.engine, k.level, "work_feedback", {})->addComponent<WorkFeedback>();
 }
 
 std::vector<LevelBuilder> builders(const std::vector<Plan>& plans) {

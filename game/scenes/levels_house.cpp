@@ -13,13 +13,16 @@ namespace {
 using scenery::Dressing;
 
 const Color kConcrete = Color::bytes(190, 190, 185);
+// The foundation slab stands this high: a machine's wheels and tracks cannot climb it, so no
+// machine drives onto it between the walls.
+constexpr float kSlab = 0.9f;
 const Color kStone = Color::bytes(128, 124, 118);
 
 // A brick wall from a0 to a1 along x (along z when `alongZ`) at `other` on the other axis, its
 // courses stepping from `coursesStart` down to `coursesEnd` at the far end, as a wall still being
 // laid; neighbouring courses are offset a little, like bonded bricks.
 void brickWall(Dressing& d, float a0, float a1, float other, int coursesStart, int coursesEnd, bool alongZ) {
-    constexpr float kCourse = 0.3f, kBase = 0.3f, kThick = 0.4f;
+    constexpr float kCourse = 0.3f, kBase = kSlab, kThick = 0.4f;
     const int steps = std::max(1, static_cast<int>((a1 - a0) / 1.2f));
     const float w = (a1 - a0) / static_cast<float>(steps);
     for (int s = 0; s < steps; ++s) {
@@ -36,9 +39,9 @@ void brickWall(Dressing& d, float a0, float a1, float other, int coursesStart, i
 
 // A concrete column with rebar sticking out of its top.
 void column(Dressing& d, float x, float z, float h) {
-    d.box({0.45f, h, 0.45f}, {x, 0.3f + h * 0.5f, z}, art::kConcrete);
+    d.box({0.45f, h, 0.45f}, {x, kSlab + h * 0.5f, z}, art::kConcrete);
     for (int i = 0; i < 4; ++i)
-        d.box({0.03f, 0.7f, 0.03f}, {x + (i % 2 ? 0.12f : -0.12f), 0.3f + h + 0.35f, z + (i < 2 ? 0.12f : -0.12f)},
+        d.box({0.03f, 0.7f, 0.03f}, {x + (i % 2 ? 0.12f : -0.12f), kSlab + h + 0.35f, z + (i < 2 ? 0.12f : -0.12f)},
               Color::bytes(120, 70, 50));
 }
 
@@ -46,15 +49,16 @@ void column(Dressing& d, float x, float z, float h) {
 // yard round it, fenced off from the fields.
 void houseSite(LevelKit& k, Dressing& d) {
     k.ground({120, 1, 120}, {art::Ground::Gravel, 1.2f, Color(0.9f, 0.8f, 0.68f, 1)}, scenery::kGrass);
-    scenery::retexture(k.engine, k.prop(k.level, "Foundation", {0, 0.15f, 20}, {12, 0.3f, 10}, kConcrete), {12, 0.3f, 10},
+    scenery::retexture(k.engine, k.prop(k.level, "Foundation", {0, kSlab * 0.5f, 20}, {12, kSlab, 10}, kConcrete), {12, kSlab, 10},
                        {art::Ground::Concrete, 2.0f, Color::white()});
     GameObject* s = k.scenery();
     // The house: back and side walls, the back one with a window, columns at the corners.
     brickWall(d, -5.6f, 0.6f, 24.8f, 8, 8, false);
     brickWall(d, 2.6f, 5.6f, 24.8f, 8, 6, false);
-    d.box({2.0f, 0.9f, 0.4f}, {1.6f, 0.75f, 24.8f}, art::shade(art::kBrick, 0.9f));
-    d.box({2.2f, 0.15f, 0.5f}, {1.6f, 1.25f, 24.8f}, art::kConcrete);
-    d.box({2.2f, 0.2f, 0.45f}, {1.6f, 2.45f, 24.8f}, art::kConcrete);
+    const float up = kSlab - 0.3f;  // the window's pieces were laid out on a 0.3 m slab
+    d.box({2.0f, 0.9f, 0.4f}, {1.6f, 0.75f + up, 24.8f}, art::shade(art::kBrick, 0.9f));
+    d.box({2.2f, 0.15f, 0.5f}, {1.6f, 1.25f + up, 24.8f}, art::kConcrete);
+    d.box({2.2f, 0.2f, 0.45f}, {1.6f, 2.45f + up, 24.8f}, art::kConcrete);
     brickWall(d, 19.4f, 24.6f, -5.8f, 8, 3, true);
     brickWall(d, 19.4f, 24.6f, 5.8f, 7, 2, true);
     column(d, -5.8f, 24.8f, 3.2f);
@@ -139,7 +143,7 @@ const std::vector<Plan>& plans() {
                       {{-3, 0, 10}, "plainroad"}}}}},
         // 8. Two machines: sand for the mortar, loaded by the excavator, tipped by the mixer.
         {houseSite, nullptr, {16, 0, 2}, 0, "Dig the sand with the excavator. Load it into the dumper's bay!",
-         "Drive the dumper to the mixer. Tip the sand in the blue bay!",
+         "Drive the dumper to the mixer. Park in the blue bay to tip it!",
          {{28, 10, -8}, {22, 7, -4}, {16, 0, 6}}, {10, 0, 8}, 18, 9, Finish::None,
          {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .load = Load::Sand, .loads = 3, .pick = {11.4f, 0, 2},
            .drop = {20.6f, 0, 2}, .standing = true},

@@ -1,3 +1,5 @@
+// Sections: dressing (walls, cones, signs, rocks, one static collider per patch); surfaces and the
+//   horizon.
 // Site dressing for the levels: the pieces a work site is recognised by, gathered into combined
 // vertex-coloured meshes, plus textured surfaces and the hills on the horizon.
 #include <algorithm>

@@ -198,7 +198,7 @@ const std::vector<Plan>& plans() {
            .pieces = {{{2.8f, 0, 6}, "plainer"}, {{-2.8f, 0, 20}, "plainer"}, {{2.8f, 0, 34}, "plainer"}}}}},
         // 7. Two machines: the excavator loads the spoil, the dumper tips it outside.
         {tunnelSite, spoilYard, {0, 0, 8}, 180, "Dig the spoil with the excavator. Load it into the dumper's bay!",
-         "Drive the dumper out of the tunnel. Tip the spoil in the blue bay!",
+         "Drive the dumper out of the tunnel. Park in the blue bay to tip it!",
          {{8, 5, -8}, {4, 4, -2}, {0, 1, 6}}, kOutside, 30, 6, Finish::None,
          {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .load = Load::Sand, .loads = 3, .pick = {4.6f, 0, 8},
            .drop = {-4.6f, 0, 8}, .standing = true},

@@ -1,3 +1,4 @@
+// Sections: garage models and paint; level page; garage UI; main menu, modes, profile, bonus.
 #include "game/scenes/main_menu_scene.h"
 
 #include <cctype>

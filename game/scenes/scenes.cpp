@@ -1,6 +1,7 @@
 #include "game/scenes/scenes.h"
 
 #include "game/ads/ads_setup.h"
+#include "game/core/game_constants.h"
 #include "game/scenes/first_scene.h"
 #include "game/scenes/game_play_scene.h"
 #include "game/scenes/main_menu_scene.h"
@@ -11,6 +12,7 @@
 namespace sw {
 
 void registerGameScenes(Engine& engine) {
+    game::GameConstants::setStoreMergeRules(engine.store());
     // The player's settings and keys act from the first frame on.
     game::installPlayerSettings(engine);
     engine.registerScene("First", game::buildFirstScene);

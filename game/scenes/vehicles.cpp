@@ -213,7 +213,8 @@ GameObject* driller(Engine& e, GameObject* parent, const char* name) {
     GameObject* base = node(e, c.root, "driller_Escavator_Base", {0, 1.25f, 0});
     art::lookTurret(e, base, {2.0f, 0.3f, 2.0f}, paint);
     cab(e, base, {-0.45f, 0.9f, -0.1f}, paint, {0.95f, 1.2f, 1.1f});
-    GameObject* arm = node(e, base, "driller_Escavator_ForeArm", {0.45f, 0.6f, 0.8f});
+    // At rest the mast stands raised 20 degrees: the bit clears what it drills until lowered.
+    GameObject* arm = node(e, base, "driller_Escavator_ForeArm", {0.45f, 0.6f, 0.8f}, {-20, 0, 0});
     art::lookDrillMast(e, arm, 2.6f, paint);
     GameObject* bit = node(e, arm, "drill_bit", {0, 0, 2.8f}, {90, 0, 0});
     art::lookDrillBit(e, bit, 0.18f, 0.9f);

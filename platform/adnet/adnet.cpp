@@ -1,3 +1,5 @@
+// Sections: the SDK's main-thread state (answers, loads, showing, banners, state); subscription;
+//   full-screen ad handle; banner handle; the module.
 #include "platform/adnet/adnet.h"
 
 #include <condition_variable>

@@ -1,3 +1,6 @@
+// Sections: the window session (events, keys and the pad, full screen, the remembered geometry,
+//   help text); session (open, finish, read-back, simulated keys); the desktop loop and
+//   screenshots.
 #include "platform/desktop/desktop.h"
 
 #include <SDL.h>
@@ -468,6 +471,21 @@ void desktopShowMessage(const std::string& title, const std::string& text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr);
 }
 
+bool desktopAskRetry(const std::string& title, const std::string& text) {
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Quit without saving"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Try again"},
+    };
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_WARNING;
+    box.title = title.c_str();
+    box.message = text.c_str();
+    box.numbuttons = 2;
+    box.buttons = buttons;
+    int chosen = 0;
+    return SDL_ShowMessageBox(&box, &chosen) == 0 && chosen == 1;
+}
+
 bool desktopVideoAvailable(std::string* why) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) *why = SDL_GetError();
@@ -544,6 +562,30 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
             }
         }
     }
+#ifndef __EMSCRIPTEN__
+    {
+        // No window larger than the largest display (its buffers alone could take gigabytes); a
+        // video driver without a display (offscreen) is held to 4K.
+        int maxW = 0, maxH = 0;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool noDisplay = driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+        for (int i = 0; !noDisplay && i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect r;
+            if (SDL_GetDisplayBounds(i, &r) == 0) {
+                maxW = std::max(maxW, r.w);
+                maxH = std::max(maxH, r.h);
+            }
+        }
+        if (maxW < 320 || maxH < 180) maxW = 3840, maxH = 2160;
+        if (w > maxW || h > maxH) {
+            Log::info("desktop: a " + std::to_string(w) + "x" + std::to_string(h) + " window is larger than the display (" +
+                       std::to_string(maxW) + "x" + std::to_string(maxH) + "); opening " +
+                       std::to_string(std::min(w, maxW)) + "x" + std::to_string(std::min(h, maxH)));
+            w = std::min(w, maxW);
+            h = std::min(h, maxH);
+        }
+    }
+#endif
     setContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // Frames that are read back are drawn into our own framebuffer; the others may go straight

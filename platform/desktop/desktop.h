@@ -59,6 +59,9 @@ bool desktopVideoAvailable(std::string* why);
 // A message box for a player who started the game from a menu and sees no terminal (the game
 // is already running); nothing happens when no box can be shown.
 void desktopShowMessage(const std::string& title, const std::string& text);
+// A question with two answers ("Try again", "Quit without saving"): true for the first. False
+// when no dialog can be shown.
+bool desktopAskRetry(const std::string& title, const std::string& text);
 
 class DesktopSession {
 public:

@@ -1,3 +1,6 @@
+// Sections: the GL entry points; the shaders; GPU meshes, textures and framebuffers; the scene pass
+//   over the frame list; pictures and view targets; the UI pass (images, texts, the opaque cover);
+//   the backend.
 #include "platform/desktop/gl_backend.h"
 
 #include <GL/glcorearb.h>

@@ -1,3 +1,4 @@
+// Sections: clips; source; module.
 #include "platform/engine/audio.h"
 
 #include <algorithm>
@@ -261,7 +262,7 @@ bool AudioClip::saveWav(const std::string& path, std::string* why) const {
 }
 
 void NullAudioBackend::play(int channel, const std::shared_ptr<const AudioClip>& clip, bool loop, float volume) {
-    calls_.push_back({Op::Play, channel, clip ? clip->name : std::string(), loop, volume});
+    record({Op::Play, channel, clip ? clip->name : std::string(), loop, volume});
 }
 
 // ---- source ------------------------------------------------------------------------------------

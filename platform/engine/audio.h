@@ -146,20 +146,23 @@ public:
     const char* name() const override { return "null"; }
     bool open(int channels, std::string*) override { channels_ = channels; return true; }
     void play(int channel, const std::shared_ptr<const AudioClip>& clip, bool loop, float volume) override;
-    void stop(int channel) override { calls_.push_back({Op::Stop, channel, {}, false, 0}); }
-    void setPaused(int channel, bool paused) override {
-        calls_.push_back({paused ? Op::Pause : Op::Resume, channel, {}, false, 0});
-    }
-    void setVolume(int channel, float volume) override { calls_.push_back({Op::Volume, channel, {}, false, volume}); }
-    void setMute(int channel, bool mute) override {
-        calls_.push_back({mute ? Op::Mute : Op::Unmute, channel, {}, false, 0});
-    }
-    void setPitch(int channel, float pitch) override { calls_.push_back({Op::Pitch, channel, {}, false, pitch}); }
+    void stop(int channel) override { record({Op::Stop, channel, {}, false, 0}); }
+    void setPaused(int channel, bool paused) override { record({paused ? Op::Pause : Op::Resume, channel, {}, false, 0}); }
+    void setVolume(int channel, float volume) override { record({Op::Volume, channel, {}, false, volume}); }
+    void setMute(int channel, bool mute) override { record({mute ? Op::Mute : Op::Unmute, channel, {}, false, 0}); }
+    void setPitch(int channel, float pitch) override { record({Op::Pitch, channel, {}, false, pitch}); }
+    // The latest calls, oldest first: at most kKeptCalls (a run without a sound card plays on this
+    // twin for hours, and machines set their volume every frame).
+    static constexpr size_t kKeptCalls = 1024;
     const std::vector<Call>& calls() const { return calls_; }
     void clear() { calls_.clear(); }
     int channels() const { return channels_; }
 
 private:
+    void record(Call c) {
+        if (calls_.size() >= kKeptCalls) calls_.erase(calls_.begin(), calls_.begin() + kKeptCalls / 2);
+        calls_.push_back(std::move(c));
+    }
     std::vector<Call> calls_;
     int channels_ = 0;
 };

@@ -1,3 +1,4 @@
+// Sections: construction; objects; time and frames; routines; delayed calls; end of frame, scenes.
 #include "platform/engine/engine.h"
 
 #include <algorithm>

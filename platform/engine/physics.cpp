@@ -1,3 +1,5 @@
+// Sections: the Bullet world (placement, sleep, shapes, bodies, colliders, contacts, queries); step
+//   trace; Physics; Rigidbody; Collider; internal.
 #include "platform/engine/physics.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
@@ -184,6 +186,10 @@ struct Physics::Impl {
         broadphase.setVelocityPrediction(0.5f);
         world.setGravity(btVector3(0, -9.81f, 0));
         world.getPairCache()->setInternalGhostPairCallback(&ghostCallback);
+        // Bullet would refresh the bounds of every static collider and trigger on every step;
+        // whatever moves them here refreshes them itself (updateAabb), so only the awake bodies'
+        // bounds are Bullet's to refresh.
+        world.setForceUpdateAllAabbs(false);
     }
     ~Impl() {
         for (auto& c : colliders) {
@@ -413,6 +419,46 @@ struct Physics::Impl {
     }
 
     // ---- shapes ------------------------------------------------------------------------
+    // A mesh's vertices as Bullet reads them, and its triangles with those out of range dropped.
+    static void meshArrays(const MeshCollider& mesh, std::vector<btScalar>& verts, std::vector<int>& tris) {
+        const auto& v = mesh.vertices();
+        const auto& idx = mesh.indices();
+        verts.clear();
+        tris.clear();
+        for (const Vec3& p : v) {
+            verts.push_back(p.x);
+            verts.push_back(p.y);
+            verts.push_back(p.z);
+        }
+        const int n = static_cast<int>(v.size());
+        for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+            if (idx[i] < 0 || idx[i] >= n || idx[i + 1] < 0 || idx[i + 1] >= n || idx[i + 2] < 0 || idx[i + 2] >= n) continue;
+            tris.insert(tris.end(), {idx[i], idx[i + 1], idx[i + 2]});
+        }
+    }
+    static std::unique_ptr<btTriangleIndexVertexArray> triangleArray(std::vector<btScalar>& verts, std::vector<int>& tris) {
+        return std::make_unique<btTriangleIndexVertexArray>(static_cast<int>(tris.size() / 3), tris.data(),
+                                                            static_cast<int>(3 * sizeof(int)),
+                                                            static_cast<int>(verts.size() / 3), verts.data(),
+                                                            static_cast<int>(3 * sizeof(btScalar)));
+    }
+    // Triangle meshes built ahead (Physics::prepareMeshes), by collider. A collider is only ever
+    // handed a tree built from the very arrays it would build now, so an entry left by a collider
+    // since destroyed can do no harm; the next prepareMeshes drops it.
+    // The tree is built once, at the scale it will be used at: one built unscaled is built again
+    // by Bullet when the scale is set.
+    static std::unique_ptr<btBvhTriangleMeshShape> triangleMesh(btTriangleIndexVertexArray* iface, const Vec3& scale) {
+        iface->setScaling(bt(scale));
+        return std::make_unique<btBvhTriangleMeshShape>(iface, true);
+    }
+    struct PreparedMesh {
+        std::vector<btScalar> verts;
+        std::vector<int> tris;
+        std::unique_ptr<btTriangleIndexVertexArray> iface;
+        std::unique_ptr<btBvhTriangleMeshShape> shape;
+    };
+    std::unordered_map<const Collider*, PreparedMesh> prepared;
+
     void buildShape(ColliderRec& c, bool forBody) {
         c.meshIface.reset();
         c.shape.reset();
@@ -429,19 +475,8 @@ struct Physics::Impl {
             c.shape = std::make_unique<btSphereShape>(std::max(std::fabs(sph->radius()), 1e-3f));
         } else if (auto* mesh = dynamic_cast<MeshCollider*>(c.comp)) {
             const auto& v = mesh->vertices();
-            const auto& idx = mesh->indices();
-            c.verts.clear();
-            c.tris.clear();
-            for (const Vec3& p : v) {
-                c.verts.push_back(p.x);
-                c.verts.push_back(p.y);
-                c.verts.push_back(p.z);
-            }
-            int n = static_cast<int>(v.size());
-            for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-                if (idx[i] < 0 || idx[i] >= n || idx[i + 1] < 0 || idx[i + 1] >= n || idx[i + 2] < 0 || idx[i + 2] >= n) continue;
-                c.tris.insert(c.tris.end(), {idx[i], idx[i + 1], idx[i + 2]});
-            }
+            meshArrays(*mesh, c.verts, c.tris);
+            const int n = static_cast<int>(v.size());
             if (forBody || mesh->convex()) {
                 if (v.empty()) {
                     Log::error("physics: mesh collider without vertices on " + c.obj->name);
@@ -454,11 +489,17 @@ struct Physics::Impl {
             } else if (c.tris.empty()) {
                 Log::error("physics: mesh collider without triangles on " + c.obj->name);
                 c.shape = std::make_unique<btEmptyShape>();
+            } else if (auto it = prepared.find(c.comp);
+                       it != prepared.end() && it->second.verts == c.verts && it->second.tris == c.tris) {
+                // The interface points into the prepared arrays: they move along with it.
+                c.verts.swap(it->second.verts);
+                c.tris.swap(it->second.tris);
+                c.meshIface = std::move(it->second.iface);
+                c.shape = std::move(it->second.shape);
+                prepared.erase(it);
             } else {
-                c.meshIface = std::make_unique<btTriangleIndexVertexArray>(
-                    static_cast<int>(c.tris.size() / 3), c.tris.data(), static_cast<int>(3 * sizeof(int)), n, c.verts.data(),
-                    static_cast<int>(3 * sizeof(btScalar)));
-                c.shape = std::make_unique<btBvhTriangleMeshShape>(c.meshIface.get(), true);
+                c.meshIface = triangleArray(c.verts, c.tris);
+                c.shape = triangleMesh(c.meshIface.get(), absScale(*c.obj));
             }
         } else {
             c.shape = std::make_unique<btEmptyShape>();
@@ -1294,6 +1335,23 @@ RaycastHit Physics::sphereCast(const Vec3& origin, float radius, const Vec3& dir
 }
 
 Vec3 Physics::gravity() const { return sv(impl_->world.getGravity()); }
+void Physics::prepareMeshes(const std::vector<GameObject*>& roots) {
+    auto& prepared = impl_->prepared;
+    prepared.clear();
+    for (GameObject* root : roots) {
+        if (!root) continue;
+        for (MeshCollider* m : root->getComponentsInChildren<MeshCollider>(true)) {
+            if (m->convex() || m->inPhysics() || m->gameObject().getComponentInParent<Rigidbody>()) continue;
+            Impl::PreparedMesh p;
+            Impl::meshArrays(*m, p.verts, p.tris);
+            if (p.tris.empty()) continue;
+            p.iface = Impl::triangleArray(p.verts, p.tris);
+            p.shape = Impl::triangleMesh(p.iface.get(), absScale(m->gameObject()));
+            prepared[m] = std::move(p);
+        }
+    }
+}
+
 void Physics::setGravity(const Vec3& g) {
     impl_->world.setGravity(bt(g));
     for (auto& b : impl_->bodies)

@@ -221,6 +221,11 @@ public:
 
     Vec3 gravity() const;
     void setGravity(const Vec3& g);
+    // Builds ahead the search trees of the static triangle meshes under `roots` (inactive objects
+    // included; null roots are skipped), so that enabling them later costs what a box does: a scene prepares, while it
+    // loads, what its first frame of play will enable. A mesh changed in between is built again
+    // when enabled. What the previous call prepared and nothing used is dropped.
+    void prepareMeshes(const std::vector<GameObject*>& roots);
     int64_t stepCount() const { return steps_; }
     // A line per step to `out` (null: off) with a hash of every simulated body's pose and
     // velocities going into the step and coming out of it; detail 2 adds each body's values in

@@ -1,3 +1,4 @@
+// Sections: Mat4; Texture; Mesh; Material; components; backend and module.
 #include "platform/engine/render.h"
 
 #include <algorithm>

@@ -1,22 +1,31 @@
+// Sections: opening the file (its checks, the one table shape, damage set aside); the store (kept
+//   writes, retries, transactions); reading and writing; the data folder.
 #include "platform/engine/store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <vector>
 #include <string_view>
 #include <system_error>
+#include <condition_variable>
 #include <thread>
 
 #include "platform/engine/file_sync.h"
 #include "platform/engine/log.h"
 #include "platform/engine/store_files.h"
+#include "platform/engine/threads.h"
 
 namespace sw {
 
@@ -33,6 +42,7 @@ constexpr auto kOpenRetryFor = std::chrono::seconds(3);
 constexpr double kRetryEverySeconds = 1.0;
 
 using storefiles::kForeignSchema;
+using storefiles::kNotOurs;
 using storefiles::kQuickCheckFailed;
 using storefiles::damaged;
 using storefiles::moveAside;
@@ -43,7 +53,10 @@ using storefiles::transient;
 // "IF NOT EXISTS"), which is what the check at open compares against.
 constexpr const char* kTableSql = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
 
-enum class OpenMode { ReadWrite, ReadOnly, Immutable };
+// Snapshot: a private copy of the file and its log, for a store that cannot be opened where it
+// is (another program holding it exclusively, a read-only folder without a usable -shm). Unlike
+// SQLite's immutable open it sees every commit still in the log.
+enum class OpenMode { ReadWrite, ReadOnly, Snapshot };
 
 struct Opened {
     sqlite3* db = nullptr;
@@ -55,22 +68,59 @@ struct Opened {
     bool empty = false;  // read-only and the table is not there: nothing stored yet
     int code = SQLITE_OK;
     std::string error;
+    std::string snapshotDir;  // the private copy's folder, removed at close
+    bool ownSync = false;     // WAL: the store syncs each commit's log and a checkpointer runs
 
     void close() {
         for (sqlite3_stmt* s : {get, put, del, delAll}) sqlite3_finalize(s);
         get = put = del = delAll = nullptr;
+        // The last connection moves the log into the main file as it closes, and removes the log:
+        // with its own syncs, so the main file is on disk first.
+        if (db && ownSync) sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         if (db) sqlite3_close_v2(db);
         db = nullptr;
+        if (!snapshotDir.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(snapshotDir, ec);
+            snapshotDir.clear();
+        }
     }
 };
 
+// Copies what of `from` can be read to `to`; false when nothing could.
+bool copyFileBytes(const std::string& from, const std::string& to) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return false;
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buf[65536];
+    for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;) ok = std::fwrite(buf, 1, n, out) == n;
+    std::fclose(in);
+    if (out && std::fclose(out) != 0) ok = false;
+    return ok;
+}
+
 // SQLite reports a full disk met while growing its shared-memory or log files as an I/O error;
 // the system's error number tells the player's real problem.
+// A full inode table fails the creation of a companion the same way, as a file that cannot be opened.
 int withSystemCause(sqlite3* db, int code) {
-    if (!db || (code & 0xff) != SQLITE_IOERR) return code;
+    if (!db || ((code & 0xff) != SQLITE_IOERR && (code & 0xff) != SQLITE_CANTOPEN)) return code;
     const int err = sqlite3_system_errno(db);
     if (err == ENOSPC || err == EDQUOT) return SQLITE_FULL;
     if (err == EROFS) return SQLITE_READONLY;
+    return code;
+}
+
+// A file that cannot be made or opened in a folder whose disk has no free block or no free inode
+// is a full disk: SQLite's own error number is often that of a later try (read-only: "no such
+// file"), so the folder's disk is asked.
+int withFullFolder(const std::string& file, int code) {
+    const int primary = code & 0xff;
+    if (primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY && primary != SQLITE_IOERR) return code;
+    struct statvfs fs {};
+    const std::string dir = std::filesystem::path(file).parent_path().string();
+    if (::statvfs(dir.empty() ? "." : dir.c_str(), &fs) != 0) return code;
+    if (fs.f_bavail == 0 || (fs.f_files > 0 && fs.f_favail == 0)) return SQLITE_FULL;
     return code;
 }
 
@@ -86,6 +136,96 @@ bool failWith(Opened& o, int code, std::string why) {
     o.error = std::move(why);
     o.close();
     return false;
+}
+
+// Moves the log's commits into the main file soon after each one, off the writer's path: a
+// connection of its own on a worker thread (inline where the build has no threads) runs a passive
+// checkpoint, which never blocks the game's writes and syncs the main file before it counts the
+// frames as moved, so the writer restarts the log only over frames the main file holds on disk.
+// A log damaged later then holds nothing the main file lacks but the last commit or so.
+class Checkpointer {
+public:
+    ~Checkpointer() { stop(); }
+
+    void start(const std::string& file) {
+        stop();
+        file_ = file;
+        stopping_ = false;
+        pending_ = false;
+        if (kThreadsAvailable) worker_ = std::thread([this] { loop(); });
+    }
+
+    // A commit reached the log.
+    void kick() {
+        if (file_.empty()) return;
+        if (!kThreadsAvailable) {
+            checkpoint();
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = true;
+        }
+        wake_.notify_one();
+    }
+
+    void stop() {
+        if (worker_.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                stopping_ = true;
+            }
+            wake_.notify_one();
+            worker_.join();
+        }
+        if (db_) sqlite3_close_v2(db_);
+        db_ = nullptr;
+        file_.clear();
+    }
+
+private:
+    void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || pending_; });
+            if (stopping_) return;
+            pending_ = false;
+            lock.unlock();
+            checkpoint();
+            lock.lock();
+        }
+    }
+
+    void checkpoint() {
+        if (!db_) {
+            if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+                sqlite3_close_v2(db_);
+                db_ = nullptr;
+                return;
+            }
+            sqlite3_busy_timeout(db_, 50);
+            // Its checkpoints sync the log and then the main file.
+            sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        }
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+
+    std::string file_;
+    sqlite3* db_ = nullptr;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool pending_ = false;
+    bool stopping_ = false;
+};
+
+// Syncs the connection's log through SQLite's own file (which also syncs the folder the first time
+// after the log was made): the commit is on disk. One sync of a file that keeps its size, where
+// SQLite's own full sync would also sync the log's header each time the log starts again.
+bool syncLog(sqlite3* db) {
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &f) != SQLITE_OK || !f || !f->pMethods) return false;
+    return f->pMethods->xSync(f, SQLITE_SYNC_NORMAL) == SQLITE_OK;
 }
 
 // Runs a fixed statement and hands back the text of its first row's first column, if any.
@@ -137,11 +277,26 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
     std::string name = file;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (mode == OpenMode::ReadOnly) flags = SQLITE_OPEN_READONLY;
-    if (mode == OpenMode::Immutable) {
-        // No locks and no log: for a file on a read-only mount whose companions cannot be made.
-        name = "file:" + file + "?immutable=1";
-        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    if (mode == OpenMode::Snapshot) {
+        // The copy is ours alone, so it opens for writing (its log is replayed into its own
+        // companions); the store treats it as read-only.
+        std::error_code ec;
+        std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+        if (ec || tmp.empty()) tmp = "/tmp";
+        std::string tmpl = (tmp / "siteworks-snapshot-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) {
+            failWith(o, SQLITE_CANTOPEN, "no room for a private copy");
+            return o;
+        }
+        o.snapshotDir = tmpl;
+        name = tmpl + "/prefs.db";
+        if (!copyFileBytes(file, name)) {
+            failWith(o, SQLITE_CANTOPEN, "the file cannot be read");
+            return o;
+        }
+        copyFileBytes(file + "-wal", name + "-wal");  // what of the log can be read
     }
+    if (!memory) flags |= SQLITE_OPEN_NOFOLLOW;  // a link in the file's place is set aside, never written through
     int rc = sqlite3_open_v2(name.c_str(), &o.db, flags, nullptr);
     if (rc != SQLITE_OK) {
         fail(o, rc);
@@ -150,6 +305,7 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
     sqlite3_extended_result_codes(o.db, 1);
     sqlite3_busy_timeout(o.db, waitMs);
     o.readOnly = mode != OpenMode::ReadWrite || sqlite3_db_readonly(o.db, "main") == 1;
+    const bool snapshot = mode == OpenMode::Snapshot;
     std::string journal, check;
     // The checks come before anything is written, so a file set aside as damaged keeps the bytes
     // it had.
@@ -169,19 +325,41 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
         }
     }
     bool missing = false;
+    if (!memory) {
+        bool empty = false;
+        if (std::string why = storefiles::foreignReason(o.db, "prefs", &empty); !why.empty()) {
+            failWith(o, kNotOurs, why);
+            return o;
+        }
+    }
     if (!checkSchema(o, &missing)) return o;
     if (!memory && !o.readOnly) {
-        // WAL with full sync: a write acknowledged to the game survives a crash or power cut.
+        // WAL; the store syncs each commit's log itself (syncLog) before the write is
+        // acknowledged, and the checkpointer moves it on into the main file. Where SQLite has no
+        // WAL (the browser build's files), it syncs each commit itself.
         if (!run(o, "PRAGMA journal_mode=WAL", &journal)) return o;
-        if (!run(o, "PRAGMA synchronous=FULL")) return o;
+        o.ownSync = journal == "wal";
+        if (!run(o, o.ownSync ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL")) return o;
     }
     if (missing) {
         if (o.readOnly) {
             o.empty = true;
             return o;
         }
-        // No declared type on value: SQLite keeps each row's integer or text as it was bound.
-        if (!run(o, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID")) return o;
+        // No declared type on value: SQLite keeps each row's integer or text as it was bound. The
+        // id marks the file as ours, so another program's database is never taken for it.
+        const std::string make = "BEGIN; CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID; "
+                                 "PRAGMA application_id = " + std::to_string(storefiles::kApplicationId) + "; COMMIT";
+        if (!memory) {
+            rc = sqlite3_exec(o.db, make.c_str(), nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                if (!sqlite3_get_autocommit(o.db)) sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
+                fail(o, rc);
+                return o;
+            }
+        } else if (!run(o, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID")) {
+            return o;
+        }
     }
     struct {
         sqlite3_stmt** st;
@@ -199,6 +377,7 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
             return o;
         }
     }
+    if (snapshot) o.readOnly = true;
     if (!o.readOnly && !memory) {
         // A write, rolled back, proves the file and its companions take writes: a read-only
         // shared-memory file, or a header naming a format SQLite may only read, shows only then
@@ -226,6 +405,11 @@ bool writableHere(const std::string& file) {
     const std::string dir = std::filesystem::path(file).parent_path().string();
     struct statvfs fsInfo {};
     if (::statvfs(dir.c_str(), &fsInfo) == 0 && (fsInfo.f_flag & ST_RDONLY)) return false;
+    for (const char* companion : {"-wal", "-shm"}) {
+        struct stat st {};
+        const std::string c = file + companion;
+        if (::lstat(c.c_str(), &st) == 0 && ::access(c.c_str(), R_OK | W_OK) != 0) return false;
+    }
     return ::access(file.c_str(), R_OK | W_OK) == 0 && ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
@@ -276,6 +460,16 @@ struct Store::Impl {
     // Writes not yet on disk: a value, or nullopt for a deletion. deleteAllKept: a deletion of every
     // key comes before them.
     std::map<std::string, std::optional<StoredValue>, std::less<>> kept;
+    // What the file held for a kept key when its write first failed: at the write that lands,
+    // a value someone else stored meanwhile is joined by the key's merge rule, not overwritten.
+    std::map<std::string, std::optional<StoredValue>, std::less<>> base;
+    struct Rule {
+        std::string prefix;
+        Merge merge;
+        int32_t def;
+    };
+    std::vector<Rule> rules;
+    std::string lossNotice;
     bool deleteAllKept = false;
     int depth = 0;  // open transactions
     bool inMemoryOnly = false;  // a fallback: the folder cannot hold a store
@@ -284,17 +478,66 @@ struct Store::Impl {
     int readOnlyCode = SQLITE_READONLY;
     std::string problem;
     std::string fallbackProblem;
-    uint64_t problems = 0;
+    std::atomic<uint64_t> problems{0};  // read every frame, without the lock
     uint64_t commits = 0;
     double lastRetry = -1e300;
+    Checkpointer checkpointer;  // started with a writable file
     mutable std::mutex mutex;
 
+    // The writer thread, started by the first background commit. Tickets are numbered from 1;
+    // `settledTo` is the last one it has committed (or failed and kept).
+    std::thread writer;
+    std::condition_variable writerWake;
+    mutable std::condition_variable writerDone;
+    uint64_t asked = 0, settledTo = 0;
+    bool writerStop = false;
+
+    // Under the lock: the writer commits each ask as it comes; asks made while it writes are
+    // committed together by its next round.
+    uint64_t commitLater(std::unique_lock<std::mutex>& lock) {
+        const uint64_t ticket = ++asked;
+        if (!kThreadsAvailable) {
+            flushLocked();
+            settledTo = ticket;
+            return ticket;
+        }
+        if (!writer.joinable()) writer = std::thread([this] { writerLoop(); });
+        lock.unlock();
+        writerWake.notify_one();
+        return ticket;
+    }
+    void writerLoop() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            writerWake.wait(lock, [&] { return writerStop || asked > settledTo; });
+            if (asked > settledTo) {
+                const uint64_t upTo = asked;
+                flushLocked();  // no scope is open: a new one waits for this (Transaction's constructor)
+                settledTo = upTo;
+                writerDone.notify_all();
+                continue;
+            }
+            if (writerStop) return;
+        }
+    }
+    void stopWriter() {
+        if (!writer.joinable()) return;
+        {
+            std::lock_guard lock(mutex);
+            writerStop = true;
+        }
+        writerWake.notify_one();
+        writer.join();
+    }
+
     ~Impl() {
+        stopWriter();
         if (!kept.empty() || deleteAllKept) {
             flushLocked();
             if (!kept.empty() || deleteAllKept)
                 Log::error("store: " + std::to_string(kept.size()) + " unsaved setting(s) lost at exit (" + problem + ")");
         }
+        checkpointer.stop();
         o.close();
     }
 
@@ -313,7 +556,13 @@ struct Store::Impl {
             if (present) *present = it->second.has_value();
             return it->second;
         }
-        if (deleteAllKept || !o.db || o.empty) return std::nullopt;
+        if (deleteAllKept) return std::nullopt;
+        return stored(key, present);
+    }
+
+    // The file's value, past what is kept.
+    std::optional<StoredValue> stored(const std::string& key, bool* present = nullptr) const {
+        if (!o.db || o.empty || !o.get) return std::nullopt;
         bindKey(o.get, key);
         std::optional<StoredValue> out;
         const int rc = sqlite3_step(o.get);
@@ -342,6 +591,10 @@ struct Store::Impl {
     }
 
     StoreResult write(const std::string& key, std::optional<StoredValue> v) {
+        // The file would take them, but a NUL cuts a key short where C strings meet it.
+        const auto* text = v ? std::get_if<std::string>(&*v) : nullptr;
+        if (key.find('\0') != std::string::npos || (text && text->find('\0') != std::string::npos))
+            return {false, "a stored key or value cannot hold a NUL byte"};
         std::lock_guard lock(mutex);
         kept[key] = std::move(v);
         return depth > 0 ? StoreResult{} : flushLocked();
@@ -354,7 +607,38 @@ struct Store::Impl {
         return depth > 0 ? StoreResult{} : flushLocked();
     }
 
+    const Rule* ruleFor(const std::string& key) const {
+        const Rule* best = nullptr;
+        for (const Rule& r : rules)
+            if (key.compare(0, r.prefix.size(), r.prefix) == 0 && (!best || r.prefix.size() > best->prefix.size())) best = &r;
+        return best;
+    }
+
+    // The value to write for a kept key, given what the file holds now.
+    std::optional<StoredValue> merged(const std::string& key, const std::optional<StoredValue>& want) const {
+        auto b = base.find(key);
+        const Rule* rule = ruleFor(key);
+        const auto* k = want ? std::get_if<int32_t>(&*want) : nullptr;
+        if (b == base.end() || !rule || !k) return want;
+        const std::optional<StoredValue> now = stored(key);
+        if (now == b->second) return want;  // nobody else wrote it: the kept value stands
+        const auto asInt = [&](const std::optional<StoredValue>& v) {
+            const auto* i = v ? std::get_if<int32_t>(&*v) : nullptr;
+            return i ? *i : rule->def;
+        };
+        if (rule->merge == Merge::Add) return StoredValue(saturate(int64_t(asInt(now)) + (int64_t(*k) - asInt(b->second))));
+        if (rule->merge == Merge::Raise) return StoredValue(std::max(asInt(now), *k));
+        return want;
+    }
+
+    static int32_t saturate(int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    }
+
     StoreResult failed(int code, std::string why) {
+        // The file's values under what stays kept, for the merge at the write that lands.
+        for (const auto& [key, value] : kept)
+            if (!base.count(key)) base.emplace(key, deleteAllKept ? std::nullopt : stored(key));
         const std::string reason = code == 0 ? fallbackProblem : storeProblemFor(code);
         if (problem.empty()) {
             ++problems;
@@ -369,12 +653,14 @@ struct Store::Impl {
     // space is freed): try the file again, keeping what is kept.
     void reopenIfWritable() {
         if (file.empty()) return;
-        if (inMemoryOnly && std::filesystem::exists(file)) return;  // never write over a file we did not read
+        // Never write over a file we did not read (nor one we cannot even tell is there).
+        if (inMemoryOnly && storefiles::mayExist(file)) return;
         if (!inMemoryOnly && !o.readOnly) return;
-        if (::access(file.c_str(), W_OK) != 0 && std::filesystem::exists(file)) return;
+        if (::access(file.c_str(), W_OK) != 0 && storefiles::mayExist(file)) return;
         // A read-only connection made its companions with the file's read-only mode; it has to go
         // before they can be mended.
         const bool hadReader = o.db != nullptr;
+        checkpointer.stop();
         o.close();
         moveUnusableCompanions(file);
         // A retry during play: it may not cost a frame waiting for a lock.
@@ -383,7 +669,7 @@ struct Store::Impl {
             fresh.close();
             if (hadReader) {
                 o = openDatabase(file, OpenMode::ReadOnly, kWriteWaitMs);
-                if (!o.db) o = openDatabase(file, OpenMode::Immutable, kWriteWaitMs);
+                if (!o.db) o = openDatabase(file, OpenMode::Snapshot, kWriteWaitMs);
                 o.readOnly = true;
             }
             return;
@@ -391,6 +677,7 @@ struct Store::Impl {
         o = fresh;
         path = file;
         inMemoryOnly = false;
+        if (o.ownSync) checkpointer.start(file);
     }
 
     StoreResult flushLocked() {
@@ -399,7 +686,8 @@ struct Store::Impl {
         if (inMemoryOnly) return failed(0, "no usable data folder");
         if (!o.db) return failed(SQLITE_CANTOPEN, "no database");
         if (o.readOnly) return failed(readOnlyCode, "the store is open read-only");
-        const bool single = !deleteAllKept && kept.size() == 1;
+        // A merge reads the file inside the transaction that writes it.
+        const bool single = !deleteAllKept && kept.size() == 1 && base.empty();
         // One row: an autocommit statement is its own synced transaction. More: one explicit one.
         int rc = single ? SQLITE_OK : sqlite3_exec(o.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK && deleteAllKept) {
@@ -408,12 +696,13 @@ struct Store::Impl {
             finish(o.delAll);
         }
         for (auto it = kept.begin(); rc == SQLITE_OK && it != kept.end(); ++it) {
-            sqlite3_stmt* st = it->second ? o.put : o.del;
+            const std::optional<StoredValue> value = base.empty() ? it->second : merged(it->first, it->second);
+            sqlite3_stmt* st = value ? o.put : o.del;
             bindKey(st, it->first);
-            if (it->second) {
-                if (const auto* i = std::get_if<int32_t>(&*it->second)) sqlite3_bind_int(st, 2, *i);
+            if (value) {
+                if (const auto* i = std::get_if<int32_t>(&*value)) sqlite3_bind_int(st, 2, *i);
                 else {
-                    const auto& s = std::get<std::string>(*it->second);
+                    const auto& s = std::get<std::string>(*value);
                     sqlite3_bind_text64(st, 2, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
                 }
             }
@@ -424,12 +713,18 @@ struct Store::Impl {
         if (rc == SQLITE_OK && !single) rc = sqlite3_exec(o.db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             const std::string why = sqlite3_errmsg(o.db);
-            rc = withSystemCause(o.db, rc);
+            rc = withFullFolder(file, withSystemCause(o.db, rc));
             if (!sqlite3_get_autocommit(o.db)) sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
             return failed(rc, why);
         }
+        if (o.ownSync) {
+            // Kept and written again at the next try if the sync fails: the same values, so no harm.
+            if (!syncLog(o.db)) return failed(SQLITE_IOERR, "the commit could not be synced");
+            checkpointer.kick();
+        }
         if (!problem.empty()) Log::info("store: the kept settings are saved again");
         kept.clear();
+        base.clear();
         deleteAllKept = false;
         problem.clear();
         ++commits;
@@ -470,13 +765,30 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
     const std::string file = (fs::path(dir) / "prefs.db").string();
     impl->file = file;
 
-    if (storefiles::notAFile(file)) {
+    if (storefiles::isLink(file)) {
+        // A link could lead anywhere (another program's database, out of the data folder, round
+        // in a loop): the link itself goes aside, and what it leads to is never opened.
+        const std::string aside = moveAside(file, ".foreign-");
+        if (!aside.empty())
+            Log::error("store: " + file + " is a link, not the game's own file; the link is set aside as " + aside +
+                       " (what it leads to is left untouched), starting on defaults");
+    } else if (storefiles::notAFile(file)) {
         // Something else took the database's name (a folder, say): it is kept, under another one.
         const std::string aside = moveAside(file);
         if (!aside.empty()) Log::error("store: " + file + " is not a file; moved aside to " + aside + ", starting on defaults");
     }
-    const std::string moved = moveUnusableCompanions(file);
+    std::string othersKept;
+    const std::string moved = moveUnusableCompanions(file, &othersKept);
     if (!moved.empty()) Log::error("store: companion file(s) of " + file + " could not be used; moved aside to " + moved);
+    // A damaged log goes aside before SQLite reads it: SQLite would stop at the damage and take
+    // the frames before it, which may be older than what the main file holds.
+    if (const storefiles::WalTail tail = storefiles::inspectWal(file + "-wal"); tail.damaged) {
+        const std::string aside = storefiles::setAside(file + "-wal");
+        Log::error("store: " + file + "-wal is damaged (" + std::to_string(tail.droppedFrames) +
+                   " frame(s) past its last usable commit); the last progress saved before the game stopped may be lost" +
+                   (aside.empty() ? std::string() : "; the log is kept as " + aside));
+        impl->lossNotice = "the last progress before the game stopped may be lost (its save was damaged)";
+    }
 
     Opened o;
     const auto until = SteadyClock::now() + kOpenRetryFor;
@@ -487,6 +799,17 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
         if (transient(o.code) && SteadyClock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
             continue;
+        }
+        if (existed && o.code == kNotOurs) {
+            const std::string aside = moveAside(file, ".foreign-");
+            if (aside.empty()) {
+                Log::error("store: " + file + " is " + o.error + " and could not be set aside");
+                break;
+            }
+            Log::error("store: " + file + " is " + o.error + ", not the game's save; set aside untouched as " + aside +
+                       ", starting on defaults");
+            o = openDatabase(file, OpenMode::ReadWrite);
+            break;
         }
         if (existed && damaged(o.code)) {
             const std::string aside = moveAside(file);
@@ -508,9 +831,9 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
         // The file is sound but cannot be written here (a read-only file, folder or mount): show the
         // progress and say it cannot be saved.
         const std::string why = o.error;
-        const int code = o.code;
+        const int code = withFullFolder(file, o.code);
         o = openDatabase(file, OpenMode::ReadOnly);
-        if (!o.db && !damaged(o.code)) o = openDatabase(file, OpenMode::Immutable);
+        if (!o.db && !damaged(o.code)) o = openDatabase(file, OpenMode::Snapshot);
         if (o.db) {
             readOnlyLine = "store: " + file + " cannot be written (" + why + "); opened read-only";
             o.readOnly = true;
@@ -544,6 +867,13 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
             if (o.db) o.readOnly = true;
         }
     }
+    if (!othersKept.empty() && o.db && o.readOnly) {
+        // One line and one notice for the permission problem; the files stay as they are.
+        readOnlyLine = "store: " + othersKept + " belong(s) to another user and cannot be written; progress is read " +
+                       "from what can be read, kept in place, and cannot be saved";
+        impl->problem = "the save files belong to another user";
+        impl->problems = 1;
+    }
     if (!readOnlyLine.empty()) Log::error(readOnlyLine);
     if (!o.db) return memoryOnly("cannot open " + file + " (" + o.error + ")");
     if (o.readOnly && impl->problem.empty()) {
@@ -553,6 +883,7 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
     }
     impl->o = o;
     impl->path = file;
+    if (o.ownSync) impl->checkpointer.start(file);
     if (!impl->kept.empty()) impl->flushLocked();
     return std::unique_ptr<Store>(new Store(std::move(impl)));
 }
@@ -601,7 +932,10 @@ StoreResult Store::flush() {
 }
 
 void Store::retryKept(double now) {
-    std::lock_guard lock(impl_->mutex);
+    // The writer holds the lock while it commits; a retry can wait for the next frame.
+    std::unique_lock lock(impl_->mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    if (impl_->asked > impl_->settledTo) return;  // the writer is about to commit what is kept
     if (impl_->depth > 0 || (impl_->kept.empty() && !impl_->deleteAllKept)) return;
     if (now - impl_->lastRetry < kRetryEverySeconds) return;
     impl_->lastRetry = now;
@@ -618,10 +952,7 @@ std::string Store::saveProblem() const {
     return impl_->problem;
 }
 
-uint64_t Store::problemCount() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->problems;
-}
+uint64_t Store::problemCount() const { return impl_->problems.load(); }
 
 uint64_t Store::commits() const {
     std::lock_guard lock(impl_->mutex);
@@ -633,9 +964,37 @@ bool Store::readOnly() const {
     return impl_->o.readOnly || impl_->inMemoryOnly;
 }
 
+std::vector<std::string> Store::keptKeys() const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : impl_->kept) keys.push_back(key);
+    return keys;
+}
+
+void Store::abandonKept() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->kept.clear();
+    impl_->base.clear();
+    impl_->deleteAllKept = false;
+}
+
+void Store::setMergeRule(const std::string& prefix, Merge rule, int32_t def) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->rules.push_back({prefix, rule, def});
+}
+
+std::string Store::lossNotice() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->lossNotice;
+}
+
 Store::Transaction::Transaction(Store& s) : store_(s) {
-    std::lock_guard lock(store_.impl_->mutex);
-    ++store_.impl_->depth;
+    std::unique_lock lock(store_.impl_->mutex);
+    // Writes handed to the writer are kept with those of any scope opened now: the scope waits
+    // until they are committed, so that it cannot hold them back nor commit half of itself.
+    Impl& i = *store_.impl_;
+    i.writerDone.wait(lock, [&] { return i.settledTo >= i.asked; });
+    ++i.depth;
 }
 
 Store::Transaction::~Transaction() {
@@ -648,6 +1007,24 @@ StoreResult Store::Transaction::commit() {
     std::lock_guard lock(store_.impl_->mutex);
     if (--store_.impl_->depth > 0) return {};
     return store_.impl_->flushLocked();
+}
+
+uint64_t Store::Transaction::commitInBackground() {
+    if (!open_) return 0;
+    open_ = false;
+    std::unique_lock lock(store_.impl_->mutex);
+    if (--store_.impl_->depth > 0) return 0;
+    return store_.impl_->commitLater(lock);
+}
+
+bool Store::settled(uint64_t ticket) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->settledTo >= ticket;
+}
+
+void Store::waitSettled(uint64_t ticket) const {
+    std::unique_lock lock(impl_->mutex);
+    impl_->writerDone.wait(lock, [&] { return impl_->settledTo >= ticket; });
 }
 
 const std::string& Store::path() const { return impl_->path; }

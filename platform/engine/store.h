@@ -11,24 +11,44 @@
 //    empty while everything is stored; problemCount() rises each time a new spell of trouble starts,
 //    so a notice can be shown once per spell.
 //  - A read of a missing key, or of a key that holds the other type, returns the default given. Keys
-//    and values are opaque bytes (no NUL); they never become SQL text.
+//    and values are opaque bytes; they never become SQL text. A key or value holding a NUL byte is
+//    refused (ok false, nothing kept).
+//  - A kept write that lands after another program changed the same key is joined by the key's
+//    merge rule (setMergeRule: coins added, unlocks raised), never written over what was stored.
+//  - Every commit is also moved into the main file at once (the log is emptied), so damage to the
+//    log later costs nothing; a log found damaged at open is kept aside as a copy, one error line
+//    is written and lossNotice() tells the player the last progress may be lost.
 //  - Opening: errors that pass (a lock held by another process) are retried for a few seconds. Only a
 //    file that SQLite itself reports as damaged, or that holds a table of a foreign shape, is moved
 //    aside to prefs.db.corrupt-<n> (kept), with one error line, and the store starts empty. A
-//    companion file (-wal, -shm) that cannot be used is moved aside instead, never the database.
-//    A store that can be read but not written opens read-only (progress shows; writes report the
-//    reason). Only a folder that cannot hold a store at all leaves the store in memory.
-//  - Calls are serialised by a mutex, but the game uses the store from the main thread.
+//    companion file (-wal, -shm) that cannot be used is moved aside instead, never the database;
+//    one of another owner stays in place (a permission problem: read-only, said once). Another
+//    program's database, or a link in the file's place, is set aside untouched (.foreign-<n>).
+//    A store that can be read but not written opens read-only, seeing every commit in its log
+//    (progress shows; writes report the reason). Only a folder that cannot hold a store at all
+//    leaves the store in memory. No filesystem error throws.
+//  - A Transaction may instead be handed to the store's writer thread (commitInBackground()), so
+//    that a frame does not wait for the disk: reads see its writes at once, and settled(ticket)
+//    turns true once they are on disk or have failed and are kept (saveProblem() tells which).
+//    Whatever tells the player the writes are saved waits for that (waitSettled()). Without
+//    threads (the browser build) the commit happens in the call.
+//  - Calls are serialised by a mutex, but the game uses the store from the main thread. While the
+//    writer commits, the calls a frame makes every frame (retryKept, problemCount) do not wait.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace sw {
 
 using StoredValue = std::variant<int32_t, std::string>;
+
+// How a kept integer joins a value another program stored meanwhile: Replace writes the kept value,
+// Add adds what was earned since the write first failed, Raise keeps the larger.
+enum class Merge { Replace, Add, Raise };
 
 // The outcome of a write: ok, or the reason it is not stored yet (it is kept and retried).
 struct StoreResult {
@@ -70,8 +90,23 @@ public:
     std::string saveProblem() const;
     uint64_t problemCount() const;
     bool readOnly() const;
+    // Keys written but not yet on disk, in order (the exit asks which progress is at stake).
+    std::vector<std::string> keptKeys() const;
+    // Drops what is kept: the player was told what is lost and chose to quit without it.
+    void abandonKept();
+    // Integer keys starting with `prefix` merge by `rule` (the longest prefix decides); `def` is
+    // the value a missing key counts as.
+    void setMergeRule(const std::string& prefix, Merge rule, int32_t def = 0);
+    // A player-facing line about progress lost before this run ("the last progress before the game
+    // stopped may be lost ..."), empty when nothing was.
+    std::string lossNotice() const;
     // Commits that reached the disk so far (each one synced): an action's cost in commits.
     uint64_t commits() const;
+
+    // A commit handed to the writer thread (Transaction::commitInBackground) is settled once it is
+    // on disk or has failed and its writes are kept. Ticket 0 is always settled.
+    bool settled(uint64_t ticket) const;
+    void waitSettled(uint64_t ticket) const;
 
     // Groups writes into one commit. Nested scopes join the outermost one; the commit happens at
     // commit() of the outermost scope or when it ends.
@@ -82,6 +117,9 @@ public:
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
         StoreResult commit();
+        // Ends the scope as commit() does, but the outermost scope's commit is done by the writer
+        // thread: returns its ticket (0 for a nested scope, whose writes the outermost commits).
+        uint64_t commitInBackground();
 
     private:
         Store& store_;

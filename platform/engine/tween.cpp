@@ -1,3 +1,5 @@
+// Sections: value kinds; records; stepping; sequences; ready-made targets; queries and kills;
+//   handle.
 #include "platform/engine/tween.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Sections: geometry; RectTransform; simple widgets; Slider; ScrollView; InputField; Ui; driver
+//   helpers.
 #include "platform/engine/ui.h"
 
 #include <algorithm>

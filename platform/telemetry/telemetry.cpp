@@ -41,11 +41,20 @@ struct TelemetrySdk::State {
 
     bool frontDue() const { return !pending.empty() && pending.front().due <= now + kTimeSlack; }
 
+    // Events logged and not yet in the file (the worker writes them; the frame does not wait).
+    struct Event {
+        double time;
+        std::string name;
+    };
+    std::deque<Event> toLog;
+
+    // Taken before `mutex` when both are held.
     std::mutex dbMutex;
     sqlite3* db = nullptr;
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* select = nullptr;
     int64_t firstRowOfRun = 0;  // events() shows this run's rows only
+    int sinceTrim = 0;          // events since the window was last trimmed
 };
 
 // ---- subscription ---------------------------------------------------------------------------
@@ -82,6 +91,16 @@ bool TelemetrySdk::Subscription::active() const {
 // ---- database -------------------------------------------------------------------------------
 namespace {
 constexpr const char* kEventsSql = "CREATE TABLE events(time REAL, name TEXT)";
+// The event log keeps the newest events only (about 2 MB at most).
+constexpr int kKeptEvents = 10000;
+
+// A bounded window: the newest kKeptEvents events stay; older ones go at each start and every
+// kTrimEvery events of a session.
+constexpr int kTrimEvery = 1000;
+void trimEvents(sqlite3* db) {
+    const std::string trim = "DELETE FROM events WHERE rowid <= (SELECT MAX(rowid) FROM events) - " + std::to_string(kKeptEvents);
+    sqlite3_exec(db, trim.c_str(), nullptr, nullptr, nullptr);
+}
 
 // One attempt at the file; the SQLite code of what failed (or one of storefiles' codes).
 int tryOpen(const std::string& file, sqlite3** db, std::string* why) {
@@ -89,7 +108,9 @@ int tryOpen(const std::string& file, sqlite3** db, std::string* why) {
         *why = "not a file";
         return storefiles::kNotAFile;
     }
-    int rc = sqlite3_open_v2(file.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const bool memory = file == ":memory:";
+    int rc = sqlite3_open_v2(file.c_str(), db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (memory ? 0 : SQLITE_OPEN_NOFOLLOW), nullptr);
     auto failed = [&](int code, std::string reason) {
         *why = std::move(reason);
         sqlite3_close_v2(*db);
@@ -99,10 +120,6 @@ int tryOpen(const std::string& file, sqlite3** db, std::string* why) {
     if (rc != SQLITE_OK) return failed(rc, *db ? sqlite3_errmsg(*db) : "out of memory");
     sqlite3_extended_result_codes(*db, 1);
     sqlite3_busy_timeout(*db, 200);
-    // Events are only ever appended: a small page cache keeps a long session's memory flat.
-    const bool memory = file == ":memory:";
-    const char* setup = memory ? "PRAGMA cache_size=-256" : "PRAGMA journal_mode=WAL; PRAGMA cache_size=-256";
-    if ((rc = sqlite3_exec(*db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc, sqlite3_errmsg(*db));
     sqlite3_stmt* st = nullptr;
     std::string check = "ok";
     if (!memory) {
@@ -117,7 +134,14 @@ int tryOpen(const std::string& file, sqlite3** db, std::string* why) {
         if ((rc & 0xff) == SQLITE_ERROR) return failed(storefiles::kQuickCheckFailed, sqlite3_errmsg(*db));
         if (rc != SQLITE_OK) return failed(rc, sqlite3_errmsg(*db));
         if (check != "ok") return failed(storefiles::kQuickCheckFailed, "integrity check failed: " + check.substr(0, 200));
+        bool empty = false;
+        if (std::string foreign = storefiles::foreignReason(*db, "events", &empty); !foreign.empty())
+            return failed(storefiles::kNotOurs, foreign);
     }
+    // Only now, with the file known to be ours, is its journal switched. Events are only ever
+    // appended: a small page cache keeps a long session's memory flat.
+    const char* setup = memory ? "PRAGMA cache_size=-256" : "PRAGMA journal_mode=WAL; PRAGMA cache_size=-256";
+    if ((rc = sqlite3_exec(*db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc, sqlite3_errmsg(*db));
     // The table must be the one we make: another shape would take events and read them back wrong.
     int tables = 0, same = 0;
     rc = sqlite3_prepare_v2(*db, "SELECT type, sql FROM sqlite_master WHERE tbl_name = 'events' COLLATE NOCASE", -1,
@@ -131,8 +155,14 @@ int tryOpen(const std::string& file, sqlite3** db, std::string* why) {
     sqlite3_finalize(st);
     if (rc != SQLITE_OK) return failed(rc, sqlite3_errmsg(*db));
     if (tables > 1 || tables != same) return failed(storefiles::kForeignSchema, "the events table is of another shape");
-    if (tables == 0 && (rc = sqlite3_exec(*db, kEventsSql, nullptr, nullptr, nullptr)) != SQLITE_OK)
+    if (tables == 0 && !memory) {
+        const std::string make = std::string("BEGIN; ") + kEventsSql + "; PRAGMA application_id = " +
+                                 std::to_string(storefiles::kApplicationId) + "; COMMIT";
+        if ((rc = sqlite3_exec(*db, make.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc, sqlite3_errmsg(*db));
+    } else if (tables == 0 && (rc = sqlite3_exec(*db, kEventsSql, nullptr, nullptr, nullptr)) != SQLITE_OK) {
         return failed(rc, sqlite3_errmsg(*db));
+    }
+    trimEvents(*db);
     return SQLITE_OK;
 }
 
@@ -144,6 +174,12 @@ bool openDb(const std::string& dir, sqlite3** db, std::string* why) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const std::string file = (std::filesystem::path(dir) / "telemetry.db").string();
+    if (storefiles::isLink(file)) {
+        const std::string aside = storefiles::moveAside(file, ".foreign-");
+        if (!aside.empty())
+            Log::error("telemetry: " + file + " is a link, not the game's own file; the link is set aside as " + aside +
+                       " (what it leads to is left untouched), starting a new event log");
+    }
     const std::string moved = storefiles::moveUnusableCompanions(file);
     if (!moved.empty()) Log::error("telemetry: companion file(s) of " + file + " could not be used; moved aside to " + moved);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -155,9 +191,14 @@ bool openDb(const std::string& dir, sqlite3** db, std::string* why) {
             continue;
         }
         if (movedAside || !storefiles::damaged(rc)) return false;
-        const std::string aside = storefiles::moveAside(file);
+        const bool foreign = rc == storefiles::kNotOurs;
+        const std::string aside = storefiles::moveAside(file, foreign ? ".foreign-" : ".corrupt-");
         if (aside.empty()) return false;
-        Log::error("telemetry: " + file + " is damaged (" + *why + "); moved aside to " + aside + ", starting a new event log");
+        if (foreign)
+            Log::error("telemetry: " + file + " is " + *why + ", not the game's event log; set aside untouched as " + aside +
+                       ", starting a new event log");
+        else
+            Log::error("telemetry: " + file + " is damaged (" + *why + "); moved aside to " + aside + ", starting a new event log");
         movedAside = true;
     }
 }
@@ -211,10 +252,17 @@ TelemetrySdk::TelemetrySdk(Engine& engine) : engine_(engine), state_(std::make_s
     worker_ = std::thread([this, st = state_] {
         std::unique_lock lock(st->mutex);
         for (;;) {
-            st->wake.wait(lock, [&] { return st->stop || st->frontDue(); });
-            if (st->stop) return;
-            handDueChecks(st, engine_);
-            st->handed.notify_all();
+            st->wake.wait(lock, [&] { return st->stop || st->frontDue() || !st->toLog.empty(); });
+            if (st->stop) return;  // the destructor stores what is still queued
+            if (st->frontDue()) {
+                handDueChecks(st, engine_);
+                st->handed.notify_all();
+            }
+            if (!st->toLog.empty()) {
+                lock.unlock();
+                storeQueued(*st);
+                lock.lock();
+            }
         }
     });
 }
@@ -228,6 +276,7 @@ TelemetrySdk::~TelemetrySdk() {
     }
     state_->wake.notify_all();
     if (worker_.joinable()) worker_.join();
+    storeQueued(*state_);
     std::lock_guard lock(state_->dbMutex);
     sqlite3_finalize(state_->insert);
     sqlite3_finalize(state_->select);
@@ -274,21 +323,51 @@ void TelemetrySdk::run(Phase phase, const Time& time) {
     state_->handed.wait(lock, [&] { return state_->stop || !state_->frontDue(); });
 }
 
-void TelemetrySdk::logEvent(const std::string& name) {
-    std::lock_guard lock(state_->dbMutex);
-    sqlite3_stmt* st = state_->insert;
+// Under dbMutex.
+void TelemetrySdk::insertEvent(State& s, double time, const std::string& name) {
+    sqlite3_stmt* st = s.insert;
     if (!st) return;
     sqlite3_reset(st);
-    sqlite3_bind_double(st, 1, engine_.time().realtime);
+    sqlite3_bind_double(st, 1, time);
     sqlite3_bind_text(st, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_DONE)
-        Log::error(std::string("telemetry: event not stored: ") + sqlite3_errmsg(state_->db));
+    if (sqlite3_step(st) != SQLITE_DONE) Log::error(std::string("telemetry: event not stored: ") + sqlite3_errmsg(s.db));
     sqlite3_clear_bindings(st);
     sqlite3_reset(st);
+    if (++s.sinceTrim >= kTrimEvery) {
+        s.sinceTrim = 0;
+        trimEvents(s.db);
+    }
+}
+
+// Taking the queue and writing it under one hold of dbMutex keeps the file in the order logged,
+// whoever writes.
+void TelemetrySdk::storeQueued(State& s) {
+    std::lock_guard db(s.dbMutex);
+    std::deque<State::Event> batch;
+    {
+        std::lock_guard lock(s.mutex);
+        batch.swap(s.toLog);
+    }
+    for (const State::Event& e : batch) insertEvent(s, e.time, e.name);
+}
+
+void TelemetrySdk::logEvent(const std::string& name) {
+    const double now = engine_.time().realtime;
+    if (!worker_.joinable()) {
+        std::lock_guard lock(state_->dbMutex);
+        insertEvent(*state_, now, name);
+        return;
+    }
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->toLog.push_back({now, name});
+    }
+    state_->wake.notify_all();
 }
 
 std::vector<std::string> TelemetrySdk::events() const {
     std::vector<std::string> out;
+    storeQueued(*state_);
     std::lock_guard lock(state_->dbMutex);
     sqlite3_stmt* st = state_->select;
     if (!st) return out;

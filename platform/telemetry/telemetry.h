@@ -12,13 +12,15 @@
 //    even when its answer is already on its way. Reset it on the main thread.
 //  - failNextCheck(): the next check to answer (pending or not yet asked) reports a failure.
 //  - logEvent() stores the name with the runner's real time in a local SQLite database
-//    (telemetry.db in the engine's data dir, in memory without one). events() gives this run's
-//    events in the order they were logged. Names are bound parameters, never SQL text.
+//    (telemetry.db in the engine's data dir, in memory without one); the worker thread writes it,
+//    so the frame does not wait for the file (without threads, logEvent writes it). events() gives
+//    this run's events in the order they were logged, those not yet written included. Names are
+//    bound parameters, never SQL text.
 //  - The event file recovers as the preferences do: a damaged file, one of another shape or a
 //    folder in its place is moved aside (telemetry.db.corrupt-<n>, kept) with one error line and a
 //    new log starts; only a folder that cannot hold the file leaves the events in memory.
-//  - The worker thread touches only its own state and the engine's queue; it is joined when the
-//    engine drops its modules.
+//  - The worker thread touches only its own state, the event file and the engine's queue; it is
+//    joined when the engine drops its modules, and what it had not written yet is written then.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -74,6 +76,9 @@ public:
     void run(Phase phase, const Time& time) override;
 
 private:
+    static void insertEvent(State& s, double time, const std::string& name);
+    static void storeQueued(State& s);
+
     Engine& engine_;
     std::shared_ptr<State> state_;
     std::thread worker_;

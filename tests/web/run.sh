@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CTest's entry to the web build's tests (scripts/test builds the page first).
 #   run.sh browser WEB_DIR           the browser test in headless Chromium
+#   run.sh tabs WEB_DIR              two tabs of one browser on one save
 #   run.sh autoplay WEB_DIR NATIVE   the autoplay compiled for node against the native one
 # Exits 77 (skipped) when what the test needs was not built or installed here.
 set -uo pipefail
@@ -16,6 +17,13 @@ case "$what" in
     [ -f "$dir/page/siteworks.wasm" ] || { echo "skipped: no web build in $dir (scripts/web --build-only)"; exit 77; }
     [ -d "$dir/web-test/node_modules/puppeteer-core" ] || { echo "skipped: puppeteer-core not installed in $dir/web-test"; exit 77; }
     exec node "$here/browser_test.mjs" "$dir/page" --modules "$dir/web-test" --chromium "$chromium" --shots "$dir/shots"
+    ;;
+  tabs)
+    chromium="$(command -v chromium || true)"
+    [ -n "$chromium" ] || { echo "skipped: chromium is not installed"; exit 77; }
+    [ -f "$dir/page/siteworks.wasm" ] || { echo "skipped: no web build in $dir (scripts/web --build-only)"; exit 77; }
+    [ -d "$dir/web-test/node_modules/puppeteer-core" ] || { echo "skipped: puppeteer-core not installed in $dir/web-test"; exit 77; }
+    exec node "$here/tabs_test.mjs" "$dir/page" --modules "$dir/web-test" --chromium "$chromium" --shots "$dir/shots"
     ;;
   autoplay)
     native="${3:?native siteworks}"

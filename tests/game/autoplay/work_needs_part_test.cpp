@@ -1,10 +1,10 @@
 // The work needs the machine's working part. Over every one of the 27 levels, one table: driving
 // alone (gas, brake and steering, the tool in its rest pose taken over every zone and piece and
 // the machine driven off in the eight directions, 120 s) and the part worked only about its rest
-// pose on the same drive count no work and complete nothing (the autoplay, which uses the parts,
-// completes all 27 from the menu: e2e_autoplay). Where the machine's work is its driving (a roller
-// rolling, a truck parking) the table says so and the driving counts; on the drill test, switching the drill on at
-// the rock is the job.
+// pose on the same drive count no work and complete nothing; the autoplay, which uses the parts,
+// completes each. Where the machine's work is its driving (a roller rolling, a truck parking) the
+// table says so and the driving counts; on the drill test, switching the drill on at the rock is
+// the job.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,6 +139,13 @@ TEST_P(WorkNeedsThePart, ThePartWorkedAboutItsRestPoseCountsNothing) {
     EXPECT_LT(run.travel.span(), 20.0f);
     EXPECT_LT(run.counted.firstAt, 0) << "counted at " << run.counted.firstAt << " s: " << run.counted.what;
     EXPECT_FALSE(run.counted.completed);
+}
+
+TEST_P(WorkNeedsThePart, TheAutoplayWithThePartsCompletesIt) {
+    LevelRun run(GetParam());
+    AutoplayLevelResult r = run.play(PlayStyle::Work, 600);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.result, "completed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, WorkNeedsThePart, ::testing::ValuesIn(allLevels()), nameOf);

@@ -367,7 +367,9 @@ TEST(Profile, BlankNameShowsPlayerAndLongNamesFitTheirBoxes) {
             Text* t = f.obj(label)->getComponent<Text>();
             const float box = f.obj(label)->getComponent<RectTransform>()->worldRect().w;
             EXPECT_LE(MainMenuHandler::nameWidth(t->text) * t->fontSize, box) << "the name stays inside its box";
-            EXPECT_GE(t->fontSize, 8.0f);
+            EXPECT_TRUE(isValidUtf8(t->text));
+            const float base = std::string(label) == "userDpName" ? 34.0f : std::string(label) == "profileuserDpName" ? 48.0f : 38.0f;
+            EXPECT_GE(t->fontSize, base * MainMenuHandler::kSmallestNameShare - 1e-3f) << "still readable";
         }
     }
     MenuFixture f;
@@ -375,6 +377,12 @@ TEST(Profile, BlankNameShowsPlayerAndLongNamesFitTheirBoxes) {
     f.store().setString("name", "Bob");
     f.open();
     EXPECT_EQ(f.obj("userDpName")->getComponent<Text>()->fontSize, 34) << "a short name keeps the scene's size";
+    EXPECT_EQ(f.text("userDpName"), "Bob");
+    f.store().setString("name", "WWWWWWWWWWWWWWWWWWWWW");
+    f.open();
+    const std::string cut = f.text("userDpName");
+    EXPECT_EQ(cut.substr(cut.size() - 3), "\xE2\x80\xA6") << "a name too long to read whole ends in an ellipsis: " << cut;
+    EXPECT_EQ(cut.substr(0, 3), "WWW");
 }
 
 TEST(Profile, BarsRiseFromZeroEachOpening) {

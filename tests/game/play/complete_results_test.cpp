@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/log.h"
 #include "tests/game/worksite/worksite_fixture.h"
 
 using namespace sw;
@@ -32,7 +33,10 @@ TEST(LevelCompleteResults, UnlocksTheNewestLevelAndPays200) {
         {"the newest open level was played", false, 2, 2, 500, 3, 700},
         {"an older level was played", false, 1, 2, 500, 2, 700},
         {"fresh install: mode 1, level 0, 100 coins", true, 0, 0, 0, 1, 300},
+        // A damaged count reads as 0 here as in the menu, so the first level unlocks the second.
+        {"a negative stored count, level 0 played", false, 0, -5, 500, 1, 700},
     };
+    const Log::Expected provoked("stored unlocked count -5 of mode 0 is negative; read as 0");
     for (const C& c : cases) {
         SCOPED_TRACE(c.what);
         SiteFixture f;
@@ -46,6 +50,7 @@ TEST(LevelCompleteResults, UnlocksTheNewestLevelAndPays200) {
         const std::string key = c.fresh ? "unlockLevelPref1" : "unlockLevelPref0";
         const uint64_t commits = s.commits();
         f.gpc->LevelComplete(0);
+        f.gpc->waitCompletionSaved();  // the writer thread commits; the results wait as this does
         EXPECT_EQ(s.commits(), commits + 1) << "the unlock and the pay are one commit";
         EXPECT_TRUE(f.gpc->levelcompletecheck);
         EXPECT_EQ(s.getInt(key, -1), c.wantUnlocked);

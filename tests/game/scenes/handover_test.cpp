@@ -3,6 +3,7 @@
 // the pads on screen are exactly those the new machine has.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -139,6 +140,33 @@ TEST(HandOver, TheFirstMachineLeavesNothingWorkingAndTheNewOneShowsOnlyItsOwnPad
             }
         }
     EXPECT_GE(handOvers, 6);
+}
+
+// What the second objective asks is what the new machine does: a machine that parks to finish
+// (its load tipped as it stops) is told to park, not to tip with its bed.
+TEST(HandOver, TheSecondObjectiveSaysWhatTheNewMachineDoes) {
+    const std::vector<job::Plan>* modes[] = {&roadPlans(), &tunnelPlans(), &housePlans()};
+    int checked = 0;
+    for (int mode = 0; mode < 3; ++mode)
+        for (size_t level = 0; level < modes[mode]->size(); ++level) {
+            const job::Plan& plan = (*modes[mode])[level];
+            if (plan.stages.size() < 2 || std::string(plan.secondObjective).empty()) continue;
+            SCOPED_TRACE(std::to_string(mode) + "/" + std::to_string(level) + " \"" + plan.secondObjective + "\"");
+            std::string text = plan.secondObjective;
+            for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            switch (plan.stages[1].work) {
+            case job::Work::Park:
+                EXPECT_NE(text.find("park"), std::string::npos);
+                ++checked;
+                break;
+            case job::Work::Tip:
+                EXPECT_NE(text.find("bed"), std::string::npos);
+                ++checked;
+                break;
+            default: break;
+            }
+        }
+    EXPECT_GE(checked, 3);
 }
 
 }  // namespace

@@ -98,3 +98,33 @@ TEST(LevelJobs, EachPlanCountsItsWorkOnTheBar) {
 
 }  // namespace
 }  // namespace sw::game
+
+namespace sw::game {
+namespace {
+
+// The house's foundation is solid: a machine driven at it with the gas held stops at its edge
+// and never ends up on the slab between the walls.
+TEST(LevelJobs, NoMachineDrivesOntoTheFoundation) {
+    for (int level : {3, 5, 8}) {  // the dumper, the truck, the crane
+        SCOPED_TRACE("house level " + std::to_string(level));
+        PlayFixture f;
+        f.load(2, level);
+        f.pastCutscene();
+        f.typeOut();
+        f.gpc->Ok_Dialogue_Btn();
+        f.run(0.2);
+        GameObject* v = f.vehicle();
+        ASSERT_NE(v, nullptr);
+        // Facing the slab's middle from 8 m in front of it, rolling.
+        v->setPositionAndRotation({0, 0.3f, 7}, Quat::euler({0, 0, 0}));
+        GameObject* dc = f.gpc->driving_controls.get();
+        ASSERT_TRUE(dc && dc->activeInHierarchy());
+        hold(f, dc->findChild("gas"));
+        f.run(10);
+        EXPECT_LT(v->position().y, 0.5f) << "on the slab";
+        EXPECT_LT(v->position().z, 15.5f) << "past the slab's edge";
+    }
+}
+
+}  // namespace
+}  // namespace sw::game

@@ -108,6 +108,19 @@ TEST_F(AudioTest, MuteKeepsPlayingAndIsForwardedAndRecorded) {
     EXPECT_EQ(calls.back().op, NullAudioBackend::Op::Unmute);
 }
 
+TEST_F(AudioTest, NullBackendKeepsOnlyItsLatestCalls) {
+    auto* engineSound = source("engine", AudioClip::tone("engine", 200, 1.0f));
+    engineSound->loop = true;
+    engineSound->play();
+    // A machine sets its volume every frame: an hour of that must not grow the log.
+    for (int i = 0; i < 20000; ++i) engineSound->setVolume(static_cast<float>(i % 100) / 100.0f);
+    const auto& calls = null().calls();
+    ASSERT_LE(calls.size(), NullAudioBackend::kKeptCalls);
+    EXPECT_GE(calls.size(), NullAudioBackend::kKeptCalls / 2);
+    EXPECT_EQ(calls.back().op, NullAudioBackend::Op::Volume);
+    EXPECT_FLOAT_EQ(calls.back().volume, 0.99f) << "the newest call is the last one kept";
+}
+
 TEST_F(AudioTest, TwentySourcesPlayAtOnceOnTheirOwnChannels) {
     auto clip = AudioClip::tone("t", 300, 2.0f);
     std::vector<AudioSource*> all;

@@ -486,6 +486,48 @@ TEST_F(PhysicsTest, SphereCastMeetsAStaticTriangleMeshOnItsFaceEdgeOrCornerWhere
     }
 }
 
+// A level's meshes are prepared while it loads and enabled in its first frame: what is enabled
+// must be the mesh as it is then, whatever changed after the preparing.
+TEST_F(PhysicsTest, PreparedTriangleMeshesAreTheMeshAsEnabled) {
+    const std::vector<Vec3> square{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    const std::vector<int> tris{0, 1, 2, 0, 2, 3};
+    struct C {
+        const char* what;
+        float scaleAfter;  // 0: left as prepared
+        float zAfter;      // the square's own z offset after preparing (a reshaped mesh)
+        float distance;    // of a ray along +z from the origin; the object stands at z = 5
+    } cases[] = {
+        {"as prepared", 0, 0, 5},
+        {"reshaped after preparing", 0, 2, 7},
+        {"rescaled after preparing (the offset scales too)", 2, 1, 7},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* level = engine.createObject("level");
+        level->setActive(false);
+        GameObject* wall = engine.createObject("wall", level);
+        wall->setPosition({0, 0, 5});
+        auto* mesh = wall->addComponent<MeshCollider>(square, tris);
+        if (c.zAfter != 0) {
+            // Prepared first with the offset, so that a stale tree would answer differently.
+            physics().prepareMeshes({level});
+            std::vector<Vec3> moved = square;
+            for (Vec3& v : moved) v.z = c.zAfter;
+            mesh->setMesh(moved, tris);
+            if (c.scaleAfter != 0) wall->setLocalScale({c.scaleAfter, c.scaleAfter, c.scaleAfter});
+        } else {
+            physics().prepareMeshes({nullptr, level});
+        }
+        level->setActive(true);
+        RaycastHit hit = physics().raycast({0, 0, 0}, {0, 0, 1}, 40);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit.collider, mesh);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        engine.destroy(level);
+        steps(1);
+    }
+}
+
 TEST_F(PhysicsTest, AColliderMovedUnderAnotherBodyBelongsToItFromTheNextStep) {
     GameObject* truck = engine.createObject("truck");
     truck->setPosition({0, 5, 0});

@@ -191,6 +191,35 @@ TEST(TelemetryStore, EventsGoToTheDataDirAndEachRunShowsItsOwn) {
     std::filesystem::remove_all(dir);
 }
 
+// The worker writes the file: a run that logs and ends at once still leaves every event there,
+// in order, and events() never misses one the worker has not written yet.
+TEST(TelemetryStore, EventsLoggedJustBeforeTheEndAreAllInTheFileInOrder) {
+    Log::setEcho(false);
+    auto dir = std::filesystem::temp_directory_path() / ("sw_telemetry_end_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::vector<std::string> names;
+    {
+        Engine e{EngineConfig{dir.string(), 1, false}};
+        for (int i = 0; i < 300; ++i) {
+            names.push_back("event_" + std::to_string(i));
+            e.module<TelemetrySdk>().logEvent(names.back());
+            if (i == 150) {
+                EXPECT_EQ(e.module<TelemetrySdk>().events().size(), 151u);
+            }
+        }
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir / "telemetry.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name FROM events ORDER BY rowid", -1, &st, nullptr), SQLITE_OK);
+    std::vector<std::string> stored;
+    while (sqlite3_step(st) == SQLITE_ROW) stored.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(stored, names);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(TelemetryStore, ADamagedEventFileIsSetAsideOnceAndANewLogStarts) {
     const Log::Expected provoked({
         "could not be used",
