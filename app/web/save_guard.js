@@ -227,7 +227,8 @@
   var unsaved = false;
   window.swSavesFailed = function (err) {
     unsaved = true;
-    saveText.textContent = "Progress can't be saved: the browser would not store it (" + err +
+    var why = err && err.name && err.name !== 'Error' ? err.name : (err && err.message) || String(err);
+    saveText.textContent = "Progress can't be saved: the browser would not store it (" + why +
       '). Free some space or allow this site more storage, then try again.';
     saveNote.style.display = 'flex';
   };
