@@ -57,6 +57,8 @@
     if (state === 'playing') return;
     state = 'playing';
     hide();
+    // page.js runs the game's script once its counted download is in.
+    if (window.swStartGame) return window.swStartGame();
     var s = document.createElement('script');
     s.src = 'siteworks.js';
     s.async = true;
