@@ -13,7 +13,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/host.h"
 #endif
-#ifdef __EMSCRIPTEN__
+#ifdef SW_WEB_TEST_HOOKS
 #include "app/driver.h"
 #include "platform/web/probe.h"
 #endif
@@ -100,7 +100,7 @@ static int run(std::vector<std::string> args) {
                 return status;
             }
             desk.readBack = desk.screenshotAfterSeconds >= 0;  // a player's frames go straight to the window
-#ifdef __EMSCRIPTEN__
+#ifdef SW_WEB_TEST_HOOKS
             // The browser test asks what the line driver answers; it lives as long as the page.
             static sw::Driver asker(*engine);
             sw::web::setAskHandler([](std::string_view line) { return asker.handle(line); });

@@ -3,8 +3,10 @@
 #
 # Rules of use:
 # - sw_build_web DIR   builds the libraries into the shared library cache (once: each has a stamp),
-#   then the game in DIR with emscripten: DIR/page/ is the page to serve, DIR/app/siteworks_node.js
-#   the headless runner for node. DIR/cache links to the library cache.
+#   then the game in DIR with emscripten: DIR/page/ is the page to serve, DIR/page-test/ the same
+#   page with the browser test's hooks, DIR/app/siteworks_node.js the headless runner for node.
+#   Both pages are finished by scripts/web_pack.py (files named by content, brotli and gzip
+#   copies, the service worker's list). DIR/cache links to the library cache.
 # - The library cache is SW_WEB_CACHE, else ${XDG_CACHE_HOME:-~/.cache}/siteworks/web-<key>, the
 #   key a hash of the emscripten and source package versions: every clone and build directory of
 #   this machine shares it, and another version of any of them makes a new one. A library added to
@@ -15,7 +17,7 @@
 # - Nothing is downloaded but Debian's source packages (apt-get source, after deb-src lines for
 #   the machine's own suites are added); emscripten is told never to fetch ports.
 
-SW_WEB_PACKAGES=(emscripten tcl dpkg-dev chromium)
+SW_WEB_PACKAGES=(emscripten tcl dpkg-dev chromium brotli)
 SW_WEB_SOURCES=(libsdl2 libsdl2-mixer bullet sqlite3 imgui howardhinnant-date)
 
 # Emscripten as Debian ships it finds its JavaScript tools only through NODE_PATH, and must stay
@@ -238,8 +240,12 @@ sw_build_web() {
     -DSW_TESTS=OFF -DSW_BENCH=OFF -DSW_FUZZ_REPLAY=OFF >"$dir/configure.log" 2>&1 ||
     { tail -30 "$dir/configure.log"; return 1; }
   echo "web: building the game in $dir"
-  cmake --build "$dir" -j"$jobs" --target siteworks siteworks_node >"$dir/build.log" 2>&1 ||
+  cmake --build "$dir" -j"$jobs" --target siteworks siteworks_test siteworks_node >"$dir/build.log" 2>&1 ||
     { grep -E 'error|FAILED' "$dir/build.log" | head -30; return 1; }
+  local page
+  for page in "$dir/page" "$dir/page-test"; do
+    python3 "$SW_ROOT/scripts/web_pack.py" "$page" "$SW_ROOT/app/web" || return 1
+  done
 }
 
 sw_web_test_modules() {

@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
 """Serves the built page on 127.0.0.1 only, with the types browsers insist on for WebAssembly.
 
+A file with a brotli or gzip copy beside it (scripts/web_pack.py writes them) is sent compressed
+when the browser accepts it. Files named by their content (name.0123456789ab.ext) may be kept for
+a year; everything else is asked for again each time (a new build changes index.html and sw.js).
 Used by scripts/web and by the browser test; --port 0 picks a free port and prints it.
 """
 import argparse
 import functools
 import http.server
+import os
+import re
 import sys
+
+HASHED = re.compile(r"\.[0-9a-f]{12}\.[a-z]+$")
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
@@ -16,11 +23,33 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         ".js": "text/javascript",
         ".data": "application/octet-stream",
         ".html": "text/html; charset=utf-8",
+        ".webmanifest": "application/manifest+json",
     }
 
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if os.path.isdir(path):
+            path = os.path.join(path, "index.html")
+        self.cache_rule = "public, max-age=31536000, immutable" if HASHED.search(path) else "no-cache"
+        accepted = {e.split(";")[0].strip() for e in self.headers.get("Accept-Encoding", "").split(",")}
+        for enc, ext in (("br", ".br"), ("gzip", ".gz")):
+            if enc in accepted and os.path.isfile(path + ext) and os.path.isfile(path):
+                try:
+                    f = open(path + ext, "rb")
+                except OSError:
+                    break
+                size = os.fstat(f.fileno()).st_size
+                self.send_response(200)
+                self.send_header("Content-Type", self.guess_type(path))
+                self.send_header("Content-Encoding", enc)
+                self.send_header("Content-Length", str(size))
+                self.end_headers()
+                return f
+        return super().send_head()
+
     def end_headers(self):
-        # A rebuilt game must never meet a cached half of the old one.
-        self.send_header("Cache-Control", "no-store")
+        self.send_header("Cache-Control", getattr(self, "cache_rule", "no-cache"))
+        self.send_header("Vary", "Accept-Encoding")
         super().end_headers()
 
     def log_message(self, fmt, *args):

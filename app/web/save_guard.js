@@ -57,6 +57,8 @@
     if (state === 'playing') return;
     state = 'playing';
     hide();
+    // page.js runs the game's script once its counted download is in.
+    if (window.swStartGame) return window.swStartGame();
     var s = document.createElement('script');
     s.src = 'siteworks.js';
     s.async = true;
@@ -225,7 +227,8 @@
   var unsaved = false;
   window.swSavesFailed = function (err) {
     unsaved = true;
-    saveText.textContent = "Progress can't be saved: the browser would not store it (" + err +
+    var why = err && err.name && err.name !== 'Error' ? err.name : (err && err.message) || String(err);
+    saveText.textContent = "Progress can't be saved: the browser would not store it (" + why +
       '). Free some space or allow this site more storage, then try again.';
     saveNote.style.display = 'flex';
   };

@@ -1,4 +1,4 @@
-// Frames per second of the browser build in headless Chromium, as the page's own
+// Frames per second of the browser build (its test page, page-test/) in headless Chromium, as the page's own
 // requestAnimationFrame counts them over 5 s with the gas held, on each level asked for.
 // A measurement, not a test: it prints one line per level and the lowest. Beside the rate: the
 // game's own frames in the same 5 s, the canvas's drawing-buffer size, and the main thread's
@@ -6,7 +6,7 @@
 // browser's rasteriser from one whose own frame is too long.
 //
 // Usage: node bench/web/fps.mjs WEB_DIR [--chromium PATH] [--dpr N] [--levels 0:0,1:1,...]
-//   WEB_DIR is the web build folder (build-web/, with page/ and web-test/ from scripts/test).
+//   WEB_DIR is the web build folder (build-web/, with page-test/ and web-test/ from scripts/test).
 import path from 'node:path';
 import { game, launch, phonePage, serve, sleep } from '../../tests/web/lib.mjs';
 
@@ -19,7 +19,7 @@ if (!dir) {
 }
 const levels = opt('--levels', '0:0,0:1,1:0,1:1,2:0,2:1').split(',').map((s) => s.split(':').map(Number));
 const dpr = Number(opt('--dpr', '3'));
-const { srv, url } = await serve(path.join(dir, 'page'));
+const { srv, url } = await serve(path.join(dir, 'page-test'));
 const { browser, close } = await launch(path.join(dir, 'web-test'), opt('--chromium', '/usr/bin/chromium'));
 const results = [];
 let page;

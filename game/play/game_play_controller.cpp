@@ -1,5 +1,6 @@
 // Sections: stepping rules; lifecycle; level start; part controls; completion; helpers.
 #include "game/play/game_play_controller.h"
+#include "game/play/thumb_layout.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -154,7 +155,15 @@ void GamePlayController::onEnable() {
     showBanner();
 }
 
-void GamePlayController::start() { Levelinitialization(); }
+void GamePlayController::start() {
+    // The settings' layout, when they give one, replaces this at any time.
+    layOutThumbControls(*this, ThumbLayout{});
+    Ref<GamePlayController> self(this);
+    leaving_.v = engine().device().subscribe(DeviceNotice::Background, [self] {
+        if (GamePlayController* c = self.get()) c->pauseForLeaving();
+    });
+    Levelinitialization();
+}
 
 void GamePlayController::update() {
     VehicleControlsInUse();

@@ -26,8 +26,10 @@
 
 #include "game/play/level_handler.h"
 #include "game/play/player_controls.h"
+#include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/tween.h"
+#include "platform/engine/ui.h"
 
 namespace sw {
 class Text;
@@ -185,12 +187,18 @@ public:
     // Commands bound to the pause, results and reset buttons.
     void Game_Pause();
     void Game_Resume();
+    // The player left the screen (the device's background notice): while the player drives, the
+    // level pauses as by the pause button, without its click and its ad, unless it is paused,
+    // completing or held still by something else already.
+    void pauseForLeaving();
     void Game_Next();
     void Game_Restart();
     void Home_Button();
     void ResetVehicle();
 
 private:
+    void pauseLevel();
+    detail::Fresh<Subscription> leaving_;  // a copy of the controller starts without one
     Routine LevelCompleteIEnum(float time);
     // Stores this run's time when it beats the level's best, and writes the results' time line.
     void recordTime(Store& store);

@@ -26,6 +26,19 @@ void click() {
 void GamePlayController::Game_Pause() {
     if (levelcompletecheck) return;  // the results run on real time: nothing to pause
     click();
+    pauseLevel();
+    // Asked for even when the player resumes within the wait.
+    startRoutine(waitSomeTimeToShowAds(false));
+}
+
+void GamePlayController::pauseForLeaving() {
+    // Only while the player drives: the opening cutscene and the objective wait for nobody.
+    if (levelcompletecheck || !pause_panel || pause_panel->activeSelf()) return;
+    if (!driving_controls || !driving_controls->activeInHierarchy() || engine().timeScale() == 0) return;
+    pauseLevel();
+}
+
+void GamePlayController::pauseLevel() {
     auto* sb = soundBoard();
     if (lh && lh->IsDriller && drill_on && sb) sb->DrillerSoundStop();
     // A pad held as the panel opens is let go: the panel covers it, and its loop must not play on.
@@ -37,8 +50,6 @@ void GamePlayController::Game_Pause() {
     engine().setTimeScale(0);
     if (sb) sb->gp_Sound_Stop();
     setActive(pause_panel, true);
-    // Asked for even when the player resumes within the wait.
-    startRoutine(waitSomeTimeToShowAds(false));
 }
 
 void GamePlayController::Game_Resume() {

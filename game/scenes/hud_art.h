@@ -6,6 +6,8 @@
 //    alive by the scene's HudPictures while the scene lives; asking again costs nothing.
 //  - Sizes are reference pixels; pictures are painted at a fraction of them.
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>

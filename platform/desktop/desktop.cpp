@@ -68,6 +68,15 @@ struct DesktopSession::Impl {
     bool quit = false;
     bool fullscreen = false;
     bool minimised = false;
+    bool unfocused = false;
+    // The background notice once when the window is minimised or loses the focus, the foreground
+    // one once it is back on both counts.
+    void setAway(bool nowMinimised, bool nowUnfocused) {
+        const bool was = minimised || unfocused, now = nowMinimised || nowUnfocused;
+        minimised = nowMinimised;
+        unfocused = nowUnfocused;
+        if (was != now && engine) engine->device().post(now ? DeviceNotice::Background : DeviceNotice::Foreground);
+    }
     bool help = false;
     int64_t pumpedFor = -1;  // the frame whose events were handled already
     int windowedX = SDL_WINDOWPOS_CENTERED, windowedY = SDL_WINDOWPOS_CENTERED;
@@ -284,16 +293,24 @@ void DesktopSession::Impl::handle(const SDL_Event& ev) {
             }
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
-            if (!minimised && engine) engine->device().post(DeviceNotice::Background);
-            minimised = true;
+            setAway(true, unfocused);
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED:
-            if (minimised && engine) engine->device().post(DeviceNotice::Foreground);
-            minimised = false;
+            setAway(false, unfocused);
             updateScreenSize();
             break;
+#ifndef __EMSCRIPTEN__
+        // A window the player turned from counts as left, as a minimised one does (the browser's
+        // page decides this for itself: it also knows a hidden tab and an upright phone).
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            setAway(minimised, true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            setAway(minimised, false);
+            break;
+#endif
         default:
             break;
         }

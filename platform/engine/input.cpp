@@ -34,6 +34,12 @@ void Input::wheelTurned(float notches) {
     if (std::isfinite(notches)) batch(0).push_back({InputEvent::Kind::Wheel, 0, {}, {}, notches});
 }
 
+void Input::releaseAll() {
+    for (const PointerState& p : pointers_)
+        if (p.held) pointerUp(p.id, p.position);
+    for (const std::string& k : keysHeld_) keyUp(k);
+}
+
 void Input::queueForPointer(InputEvent e) {
     size_t at = 0;
     for (size_t i = batches_.size(); i-- > 0;) {

@@ -67,6 +67,9 @@ public:
     void keyUp(std::string_view name);
     void textInput(std::string_view utf8);
     void wheelTurned(float notches);
+    // Lets go of every held pointer (where it last was) and key, in the next frame: the player
+    // left the screen and the fingers' own releases may never come.
+    void releaseAll();
     // Puts a pointer event one frame after the last event already queued for that pointer (or
     // into the next frame when none is), so a down and its up never share a frame.
     void queueForPointer(InputEvent e);

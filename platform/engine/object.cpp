@@ -11,11 +11,10 @@
 namespace sw {
 
 // ---- handle slots ---------------------------------------------------------------------------
+detail::SlotTable detail::g_slots;
+
 namespace {
-struct Slot {
-    Entity* entity = nullptr;
-    uint32_t generation = 1;
-};
+using detail::Slot;
 // One table for the process: handles are plain numbers, so a handle kept past its engine still
 // reads empty instead of pointing at freed memory.
 std::vector<Slot>& slots() {
@@ -28,13 +27,6 @@ std::vector<uint32_t>& freeSlots() {
 }
 }  // namespace
 
-Entity* detail::resolveSlot(uint32_t slot, uint32_t generation) {
-    auto& s = slots();
-    if (slot >= s.size()) return nullptr;
-    const Slot& e = s[slot];
-    return e.generation == generation ? e.entity : nullptr;
-}
-
 Entity::Entity() {
     auto& s = slots();
     auto& f = freeSlots();
@@ -44,6 +36,7 @@ Entity::Entity() {
     } else {
         slot_ = static_cast<uint32_t>(s.size());
         s.push_back({});
+        detail::g_slots = {s.data(), static_cast<uint32_t>(s.size())};
     }
     s[slot_].entity = this;
     generation_ = s[slot_].generation;

@@ -12,8 +12,23 @@ namespace sw {
 class Entity;
 
 namespace detail {
-Entity* resolveSlot(uint32_t slot, uint32_t generation);
+// The process's table of handle slots (object.cpp keeps it): every handle read goes through it,
+// so the look-up is inline.
+struct Slot {
+    Entity* entity = nullptr;
+    uint32_t generation = 1;
+};
+struct SlotTable {
+    Slot* data = nullptr;
+    uint32_t size = 0;
+};
+extern SlotTable g_slots;
+inline Entity* resolveSlot(uint32_t slot, uint32_t generation) {
+    if (slot >= g_slots.size) return nullptr;
+    const Slot& e = g_slots.data[slot];
+    return e.generation == generation ? e.entity : nullptr;
 }
+}  // namespace detail
 
 // Base of everything a handle can point at: GameObject and Component.
 class Entity {

@@ -55,7 +55,20 @@ Vec2 anchorReference(const Rect& p, Vec2 aMin, Vec2 aMax, Vec2 pivot) {
     return {ax0 + (ax1 - ax0) * pivot.x, ay0 + (ay1 - ay0) * pivot.y};
 }
 
-RectLayout rootLayout(Vec2 canvas) { return {Rect{0, 0, canvas.x, canvas.y}, Affine2{}}; }
+RectLayout rootLayout(const Rect& r) { return {r, Affine2{}}; }
+
+// A control the grown target of which can take a press: enabled and usable now.
+bool isLiveControl(const GameObject& o) {
+    for (auto* s : o.getComponents<Selectable>())
+        if (s->enabled()) return s->canInteract();
+    return false;
+}
+
+float distanceTo(const Rect& r, Vec2 p) {
+    const float dx = std::max({r.x - p.x, 0.0f, p.x - r.xMax()});
+    const float dy = std::max({r.y - p.y, 0.0f, p.y - r.yMax()});
+    return std::hypot(dx, dy);
+}
 
 RectLayout childLayout(const RectLayout& parent, const GameObject& o) {
     // Without a RectTransform an object fills its parent.
@@ -154,7 +167,7 @@ Vec2 RectTransform::worldPivot() const { return layout().toReference.apply({0, 0
 void RectTransform::setWorldPivot(Vec2 refPoint) {
     Ui& ui = engine().module<Ui>();
     const GameObject* parent = gameObject().parent();
-    RectLayout pl = parent ? ui.layoutOf(*parent) : rootLayout(ui.canvasSize());
+    RectLayout pl = parent ? ui.layoutOf(*parent) : rootLayout(ui.rootRect());
     if (gameObject().getComponent<Canvas>() && !parent) return;  // a root canvas does not move
     Affine2 inv;
     if (!pl.toReference.inverse(inv)) return;
@@ -482,8 +495,41 @@ void Ui::setScreenSize(Vec2 pixels) {
     screen_ = pixels;
 }
 
-float Ui::canvasScale() const { return screen_.y / kReferenceResolution.y; }
-Vec2 Ui::canvasSize() const { return {screen_.x / canvasScale(), kReferenceResolution.y}; }
+void Ui::setSafeArea(float left, float top, float right, float bottom) {
+    left = std::max(0.0f, left), top = std::max(0.0f, top), right = std::max(0.0f, right), bottom = std::max(0.0f, bottom);
+    if (screen_.x - left - right < screen_.x * 0.5f || screen_.y - top - bottom < screen_.y * 0.5f) {
+        Log::error("Ui: safe area insets leave too little of the screen; ignored");
+        left = top = right = bottom = 0;
+    }
+    safeLeft_ = left, safeTop_ = top, safeRight_ = right, safeBottom_ = bottom;
+}
+
+Rect Ui::safeAreaPixels() const {
+    // Insets given for a larger screen never reach past the middle of a smaller one.
+    const float l = std::min(safeLeft_, screen_.x * 0.25f), r = std::min(safeRight_, screen_.x * 0.25f);
+    const float t = std::min(safeTop_, screen_.y * 0.25f), b = std::min(safeBottom_, screen_.y * 0.25f);
+    return {l, t, screen_.x - l - r, screen_.y - t - b};
+}
+
+float Ui::canvasScale() const {
+    const Rect safe = safeAreaPixels();
+    return std::min(safe.h / kReferenceResolution.y, safe.w / kReferenceResolution.x);
+}
+Vec2 Ui::canvasSize() const { return {screen_.x / canvasScale(), screen_.y / canvasScale()}; }
+
+Rect Ui::rootRect() const {
+    const Rect safe = safeAreaPixels();
+    const float s = canvasScale();
+    return {safe.x / s, (screen_.y - safe.yMax()) / s, safe.w / s, safe.h / s};
+}
+
+float Ui::minTargetReference() const { return minTargetPx_ > 0 ? minTargetPx_ / canvasScale() : kMinTargetReference; }
+
+Rect Ui::grown(const Rect& b) const {
+    const float m = minTargetReference();
+    const float w = std::max(b.w, m), h = std::max(b.h, m);
+    return {b.x - (w - b.w) * 0.5f, b.y - (h - b.h) * 0.5f, w, h};
+}
 
 Vec2 Ui::screenToReference(Vec2 p) const {
     float s = canvasScale();
@@ -501,7 +547,7 @@ RectLayout Ui::layoutOf(const GameObject& obj) const {
     size_t top = chain.size();  // the top-most canvas covers the screen
     for (size_t i = chain.size(); i-- > 0;)
         if (chain[i]->getComponent<Canvas>()) { top = i; break; }
-    RectLayout l = rootLayout(canvasSize());
+    RectLayout l = rootLayout(rootRect());
     for (size_t i = top < chain.size() ? top : chain.size(); i-- > 0;) l = childLayout(l, *chain[i]);
     return l;
 }
@@ -526,7 +572,7 @@ std::vector<Ui::Node> Ui::collect() const {
         const GameObject* viewport = nullptr;  // clips its subtree once reached
     };
     std::vector<Layer> layers;
-    const RectLayout root = rootLayout(canvasSize());
+    const RectLayout root = rootLayout(rootRect());
 
     std::function<void(GameObject*, const State&, size_t, bool)> walk =
         [&](GameObject* o, const State& st, size_t layer, bool rootCanvas) {
@@ -611,13 +657,61 @@ std::vector<Ui::Node> Ui::collect() const {
     return out;
 }
 
-const Ui::Node* Ui::hit(const std::vector<Node>& nodes, Vec2 p) const {
+const Ui::Node* Ui::exactHit(const std::vector<Node>& nodes, Vec2 p, size_t* index) const {
     for (size_t i = nodes.size(); i-- > 0;) {
         const Node& n = nodes[i];
         if (!n.blocks || (n.clipped && !n.clip.contains(p))) continue;
-        if (isHitTarget(*n.obj) && n.layout.contains(p)) return &n;
+        if (isHitTarget(*n.obj) && n.layout.contains(p)) {
+            if (index) *index = i;
+            return &n;
+        }
     }
     return nullptr;
+}
+
+const Ui::Node* Ui::hit(const std::vector<Node>& nodes, Vec2 p) const {
+    size_t at = 0;
+    const Node* exact = exactHit(nodes, p, &at);
+    if (exact) {
+        const Selectable* sel = nearestEnabled<Selectable>(exact->obj);
+        if (sel && sel->canInteract()) return exact;  // on a control: it keeps the press
+    }
+    // A press on a panel or on nothing goes to the nearest control drawn above that whose grown
+    // target holds it: small controls take a finger's press as if they were thumb-sized.
+    const Node* best = nullptr;
+    float bestDistance = 0;
+    for (size_t i = exact ? at + 1 : 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        if (!n.blocks || n.alpha <= 0.01f || (n.clipped && !n.clip.contains(p)) || !isLiveControl(*n.obj)) continue;
+        const Rect b = n.layout.bounds();
+        if (!grown(b).contains(p)) continue;
+        const float d = distanceTo(b, p);
+        if (!best || d < bestDistance) best = &n, bestDistance = d;
+    }
+    return best ? best : exact;
+}
+
+Rect Ui::targetRect(const GameObject& obj) const { return grown(layoutOf(obj).bounds()); }
+
+std::vector<Ui::ControlInfo> Ui::controls() const {
+    std::vector<ControlInfo> out;
+    const auto nodes = collect();
+    for (const Node& n : nodes) {
+        bool control = false;
+        for (auto* s : n.obj->getComponents<Selectable>()) control = control || s->enabled();
+        if (!control || n.alpha <= 0.01f) continue;
+        Rect b = n.layout.bounds(), t = grown(b);
+        if (n.clipped) {
+            b = b.intersect(n.clip);
+            t = t.intersect(n.clip);
+            if (b.w <= 0 || b.h <= 0) continue;  // scrolled out of its view
+        }
+        const Node* h = hit(nodes, b.center());
+        bool reachable = false;
+        for (GameObject* o = h ? h->obj : nullptr; o && !reachable; o = o->parent()) reachable = o == n.obj;
+        out.push_back({n.obj, b, t, reachable});
+    }
+    return out;
 }
 
 GameObject* Ui::raycast(Vec2 refPos) const {

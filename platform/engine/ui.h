@@ -1,8 +1,10 @@
 // Retained UI widgets and the dispatcher that hands pointer input to them.
 //
-// Layout: a root Canvas (a Canvas with no Canvas above it) covers the whole screen in reference
-// pixels: 1080 high, as wide as the screen's aspect makes it (1920 on a 16:9 screen), origin
-// bottom-left, y up. Below it, each object with a RectTransform is placed inside its parent's
+// Layout: a root Canvas (a Canvas with no Canvas above it) covers the screen's safe area (the
+// screen less the display's cut-outs, setSafeArea) in reference pixels, origin bottom-left, y up.
+// The scale fits a 1920x1080 box into the safe area: on a screen 16:9 or wider the safe area is
+// 1080 high and wider than 1920; on a squarer one (4:3) it is 1920 wide and taller than 1080, so
+// a page laid out for 16:9 keeps every control on the screen. Below it, each object with a RectTransform is placed inside its parent's
 // rectangle by anchors, anchored position, size delta and pivot; an object without one fills
 // its parent. The object's local scale (x, y) and local Euler z rotate and scale it about its
 // pivot, for its whole subtree. The GameObject's local position plays no part in UI layout.
@@ -13,6 +15,10 @@
 // (images and texts with raycastTarget, and the controls' own rectangles), and the nearest
 // control at or above it handles it. A non-interactable control still takes the press and does
 // nothing with it, as a disabled button covers what lies under it.
+// Touch targets: a control smaller than the minimum target (setMinTarget; 48 reference pixels
+// unless the platform says otherwise) also takes presses that miss every control, drawn above
+// what they hit, within its grown box (targetRect): its box centred on it and widened to the
+// minimum on each side. Where grown boxes overlap, the control nearest the finger takes it.
 //
 // Rules of use:
 //  - No control reacts while no EventSystem is active and enabled. Releases of presses made
@@ -321,11 +327,22 @@ public:
     explicit Ui(Engine& engine);
     void run(Phase phase, const Time& time) override;
 
-    // Screen size in pixels; the canvas is scaled to its height.
+    static constexpr float kMinTargetReference = 48;
+
+    // Screen size in pixels.
     void setScreenSize(Vec2 pixels);
     Vec2 screenSize() const { return screen_; }
+    // The display's cut-outs, in screen pixels from each edge; negative values count as 0, and
+    // insets that leave less than a quarter of the screen are ignored (one error line).
+    void setSafeArea(float left, float top, float right, float bottom);
+    Rect safeAreaPixels() const;  // top-left origin, y down, like window pixels
+    // The smallest side of a control's touch target in screen pixels; 0 (the default) means
+    // kMinTargetReference reference pixels.
+    void setMinTarget(float screenPixels) { minTargetPx_ = screenPixels > 0 ? screenPixels : 0; }
+    float minTargetReference() const;
     float canvasScale() const;   // screen pixels per reference pixel
-    Vec2 canvasSize() const;     // reference pixels
+    Vec2 canvasSize() const;     // the whole screen in reference pixels
+    Rect rootRect() const;       // the safe area in reference pixels: a root canvas's rectangle
     // Window pixels (top-left origin, y down) to reference pixels and back.
     Vec2 screenToReference(Vec2 screenPixels) const;
     Vec2 referenceToScreen(Vec2 refPoint) const;
@@ -335,6 +352,18 @@ public:
     // The top-most hit target under a point, and the control a press there reaches (nullptr: none).
     GameObject* raycast(Vec2 refPos) const;
     Selectable* controlAt(Vec2 refPos) const;
+    // The box a press on the object's control lands in (reference pixels): its bounds grown to
+    // the minimum target.
+    Rect targetRect(const GameObject& obj) const;
+    // Every control on a shown canvas with some of it visible (not faded out, not scrolled out of
+    // its view), in draw order: its bounds, grown target (both clipped to its scroll view), and
+    // whether a press at its centre reaches it (nothing drawn over it there).
+    struct ControlInfo {
+        GameObject* object;
+        Rect bounds, target;
+        bool reachable;
+    };
+    std::vector<ControlInfo> controls() const;
 
     // --- Driver helpers: pointer events that take effect in the coming frames (a click is a
     // down in the next frame and an up in the one after; busy() reads false once done).
@@ -384,6 +413,8 @@ private:
     };
     std::vector<Node> collect() const;
     const Node* hit(const std::vector<Node>& nodes, Vec2 p) const;
+    const Node* exactHit(const std::vector<Node>& nodes, Vec2 p, size_t* index) const;
+    Rect grown(const Rect& bounds) const;
     static Vec2 visibleCentre(const Node& n);
     bool checkTarget(GameObject* obj, std::string* whyNot, Selectable** sel, Vec2* centre) const;
     Capture* capture(int id);
@@ -394,6 +425,8 @@ private:
 
     Engine& engine_;
     Vec2 screen_{1920, 1080};
+    float safeLeft_ = 0, safeTop_ = 0, safeRight_ = 0, safeBottom_ = 0;
+    float minTargetPx_ = 0;
     std::vector<Capture> captures_;
     Ref<InputField> focused_;
     int nextFinger_ = 1000;

@@ -52,6 +52,10 @@ EM_JS(int, sw_web_software_gl, (), {
 EM_JS(void, sw_web_sync_saves, (), {
     if (Module.swSyncSaves) Module.swSyncSaves();
 });
+// The page's loading bar is full only once a frame is on the canvas.
+EM_JS(void, sw_web_first_frame, (), {
+    if (Module.swFirstFrame) Module.swFirstFrame();
+});
 #endif
 
 namespace sw::web {
@@ -128,8 +132,14 @@ bool softwareWebGl() {
 #ifdef __EMSCRIPTEN__
 namespace {
 void step(void* arg) {
+    static bool first = true;
     auto* fn = static_cast<std::function<bool()>*>(arg);
-    if (!(*fn)()) emscripten_cancel_main_loop();
+    const bool more = (*fn)();
+    if (first) {
+        first = false;
+        sw_web_first_frame();
+    }
+    if (!more) emscripten_cancel_main_loop();
 }
 }  // namespace
 #endif

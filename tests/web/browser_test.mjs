@@ -34,12 +34,119 @@ function check(ok, what) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
 }
 
+// Bytes the page itself took from the network (not from its service worker or a cache), by CDP.
+async function countBytes(page) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  const fromWorker = new Set();
+  const counted = { bytes: 0, requests: 0 };
+  cdp.on('Network.responseReceived', (e) => { if (e.response.fromServiceWorker || e.response.fromDiskCache) fromWorker.add(e.requestId); });
+  cdp.on('Network.loadingFinished', (e) => {
+    if (fromWorker.has(e.requestId)) return;
+    counted.bytes += e.encodedDataLength;
+    counted.requests++;
+  });
+  return { cdp, counted };
+}
+const firstFrame = (page, seconds = 60) => page.waitForFunction(() => window.swLoading && window.swLoading.full, { timeout: seconds * 1000 });
+
+// ---- the release page: loading, installing, a second visit, offline ----------------------------
+async function releasePage(browser) {
+  const releaseDir = path.join(path.dirname(path.resolve(pageDir)), 'page');
+  const { srv: rsrv, url: rurl } = await serve(releaseDir);
+  try {
+    const page = await browser.newPage();
+    const messages = [];
+    page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
+    await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true });
+    const first = await countBytes(page);
+    await page.goto(rurl, { waitUntil: 'load' });
+    await firstFrame(page);
+    const bar = await page.evaluate(() => window.swLoading.beforeFirstFrame);
+    check(bar >= 0.85 && bar < 1, `the bar counted the download and stayed short of full until the first frame (${(bar * 100).toFixed(1)} %)`);
+    await sleep(1500);
+    check(first.counted.bytes <= 2.5e6, `first visit: ${(first.counted.bytes / 1e6).toFixed(2)} MB transferred in ${first.counted.requests} requests (at most 2.5 MB)`);
+    const hooks = await page.evaluate(() => ['_sw_web_ask', '_sw_web_locate', '_sw_web_controls', '_sw_web_state'].filter((f) => typeof Module[f] !== 'undefined'));
+    check(hooks.length === 0, `the release page has no test hooks${hooks.length ? ': ' + hooks.join(', ') : ''}`);
+    const installErrors = await first.cdp.send('Page.getInstallabilityErrors').then((r) => r.installabilityErrors.map((e) => e.errorId), (e) => ['cannot ask: ' + e.message]);
+    check(installErrors.length === 0, `installable (manifest, icons, service worker)${installErrors.length ? ': ' + installErrors.join(', ') : ''}`);
+    const noisy = messages.filter((m) => m.type === 'warning' || m.type === 'error' || /Ignored attempt to cancel/.test(m.text));
+    check(noisy.length === 0, `a quiet console on the first start${noisy.length ? ': ' + noisy.slice(0, 3).map((m) => m.type + ' ' + m.text).join(' | ') : ''}`);
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    await sleep(500);
+
+    const again = await browser.newPage();
+    await again.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true });
+    const second = await countBytes(again);
+    await page.close();
+    await again.goto(rurl, { waitUntil: 'load' });
+    await firstFrame(again);
+    await sleep(500);
+    check(second.counted.bytes === 0, `second visit: ${second.counted.bytes} bytes from the network (${second.counted.requests} requests)`);
+    await again.setOfflineMode(true);
+    await again.reload({ waitUntil: 'load' });
+    await firstFrame(again);
+    const running = await again.evaluate(() => Module.calledRun === true);
+    check(running, 'an offline reload starts the game');
+    await again.close();
+  } finally {
+    rsrv.kill();
+  }
+}
+
+// Every control on screen at four shapes of screen (and once with cut-outs): each one a thumb can
+// reach is at least 48 CSS px on both sides, and every one lies inside the safe area.
+const shapes = [
+  { name: '4:3', width: 1024, height: 768 },
+  { name: '16:9', width: 844, height: 475 },
+  { name: '2340x1080', width: 2340, height: 1080, dpr: 1 },
+  { name: '2.16:1', width: 844, height: 390 },
+];
+async function walkShapes(page, g, where, notch = false) {
+  const phone = { deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+  const list = notch ? [shapes[shapes.length - 1]] : shapes;
+  if (notch) {
+    await page.evaluate(() => {
+      const st = document.createElement('style');
+      st.id = 'test-notch';
+      st.textContent = '#safe { padding: 0 44px 21px 44px !important; }';
+      document.head.appendChild(st);
+    });
+  }
+  for (const s of list) {
+    await page.setViewport({ width: s.width, height: s.height, ...phone, deviceScaleFactor: s.dpr || 3 });
+    await sleep(700);
+    const f0 = await g.frames();
+    await g.until('frames at the new shape', async () => (await g.frames()) > f0 + 6, 10);
+    const r = await g.controls();
+    const css = await page.evaluate(() => { const b = document.getElementById('canvas').getBoundingClientRect(); return { w: b.width, h: b.height }; });
+    const small = [], outside = [];
+    const sa = r.safe, ex = 0.6 / css.w, ey = 0.6 / css.h;
+    for (const c of r.controls) {
+      const t = c.target, b = c.box;
+      if (c.reachable && (t.w * css.w < 47.5 || t.h * css.h < 47.5)) small.push(`${c.path} ${(t.w * css.w).toFixed(0)}x${(t.h * css.h).toFixed(0)}`);
+      if (b.x < sa.x - ex || b.y < sa.y - ey || b.x + b.w > sa.x + sa.w + ex || b.y + b.h > sa.y + sa.h + ey)
+        outside.push(`${c.path} at ${(b.x * css.w).toFixed(0)},${(b.y * css.h).toFixed(0)} ${(b.w * css.w).toFixed(0)}x${(b.h * css.h).toFixed(0)}`);
+    }
+    const reach = r.controls.filter((c) => c.reachable).length;
+    check(r.controls.length > 0 && !small.length && !outside.length,
+      `${where} at ${s.name}${notch ? ' with cut-outs' : ''}: ${r.controls.length} controls (${reach} reachable) >= 48 CSS px and in the safe area` +
+      (small.length ? `; small: ${small.slice(0, 4).join(', ')}` : '') + (outside.length ? `; outside: ${outside.slice(0, 4).join(', ')}` : ''));
+    if (shotsDir) await shoot(page, `walk-${where.replace(/\W+/g, '_')}-${s.name.replace(':', 'x')}${notch ? '-notch' : ''}`, shotsDir);
+  }
+  if (notch) await page.evaluate(() => document.getElementById('test-notch').remove());
+  await page.setViewport({ width: 844, height: 390, ...phone });
+  await sleep(700);
+}
+
 // ---- the run ----------------------------------------------------------------------------------
 const { srv, url } = await serve(pageDir);
 const { browser, close } = await launch(modules, chromium);
 let code = 1;
 let page;
 try {
+  await releasePage(browser);
+
   const logs = [];
   page = await phonePage(browser, url, logs);
   const g = game(page);
@@ -69,22 +176,46 @@ try {
 
     // Consent, by touch; the first touch also starts the sound.
     await g.untilActive('ConsentScript/consentDailouge', 30);
+    await g.point('ConsentScript/consentDailouge/Yes');
+    await walkShapes(page, g, 'consent');
     await g.tap('ConsentScript/consentDailouge/Yes');
     await g.untilScene('Main_Menu');
     const audio = await page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : 'none');
     check(audio === 'running', `sound running after the first tap (${audio})`);
+    await sleep(1500);
+    const out = await page.evaluate(() => window.swAudio);
+    check(out.path === 'worklet' && out.buffers > 10 && out.loudest > 0.001,
+      `the game's sound plays through an AudioWorklet: ${out.path}, ${out.buffers} buffers, loudest sample ${out.loudest.toFixed(3)}`);
 
     // Avatar and name.
     await g.untilActive('avatarPanel');
+    await g.point('ChooseAvatar_3');
+    await walkShapes(page, g, 'avatar');
     await g.tap('ChooseAvatar_3');
+    // A phone's keyboard comes with the page's text box, focused inside the tap's own handler:
+    // by the time the touch end reaches the document, the box has the focus.
+    await page.evaluate(() => {
+      window.swFocusAtTouchEnd = null;
+      document.addEventListener('touchend', () => { window.swFocusAtTouchEnd = document.activeElement.id; }, { once: true });
+    });
     await g.tap('avatarnameField');
-    // A phone's keyboard comes with the page's text box: the tap on the field gives it the focus.
+    check(await page.evaluate(() => window.swFocusAtTouchEnd === 'typing'), 'the text box takes the focus inside the tap on the name field');
     await g.until('the text box to take the focus', () => page.evaluate(() => document.activeElement.id === 'typing'), 5);
-    await page.keyboard.type('Digger Danxx', { delay: 30 });
+    // A composing keyboard, word by word as Android's does: only what it commits is typed.
+    const ime = await page.createCDPSession();
+    for (const word of ['Digger', ' ', 'Dana']) {
+      for (let i = 1; i <= word.length; i++)
+        await ime.send('Input.imeSetComposition', { text: word.slice(0, i), selectionStart: i, selectionEnd: i });
+      await ime.send('Input.insertText', { text: word });
+      await sleep(60);
+    }
+    await page.keyboard.type('x', { delay: 30 });
     await page.keyboard.press('Backspace');
-    await page.keyboard.press('Backspace');
-    await page.keyboard.type('a', { delay: 30 });
-    await g.until('the name typed', async () => (await g.locate('avatarnameField')).text === 'Digger Dana', 5);
+    const composed = await g.until('the name typed', async () => {
+      const t = (await g.locate('avatarnameField')).text;
+      return t === 'Digger Dana' ? t : null;
+    }, 5).catch(async () => (await g.locate('avatarnameField')).text);
+    check(composed === 'Digger Dana', `a composed name comes out as typed: ${JSON.stringify(composed)}`);
     await g.tap('UserDPShow');
     await g.until('the badge name', async () => (await g.locate('userDpName')).text === 'Digger Dana', 5);
     check(await page.evaluate(() => document.activeElement.id !== 'typing'), 'the text box lets the focus go with the name field');
@@ -92,6 +223,8 @@ try {
 
     // Daily bonus.
     await g.untilActive('dailyBonusUIObject');
+    await g.point('GiveBonus_0');
+    await walkShapes(page, g, 'daily bonus');
     const amount = Number((await g.locate('GiveBonus_0/Amount/Text')).text);
     await g.tap('GiveBonus_0');
     const coins = 100 + amount;
@@ -121,12 +254,19 @@ try {
       `PLAY drawn on its button: letters ${(middle * 100).toFixed(1)}% of its middle, ${(end * 100).toFixed(1)}% of its ends, button face ${(face * 100).toFixed(0)}%`);
 
     // Mode, level and vehicle by taps.
+    await walkShapes(page, g, 'menu');
+    await walkShapes(page, g, 'menu', true);
     await g.tap('PlayButton');
+    await g.point('ModeSelection_0');
+    await walkShapes(page, g, 'mode selection');
     await g.tap('ModeSelection_0');
     await g.untilActive('levelselection');
     await sleep(6500);  // the level list fills, then glides back to the first level
+    await walkShapes(page, g, 'level selection');
     await g.tap('Content_LevelsSelectionOfMode_0/#0/LevelSelected_0');
     await g.until('the garage', async () => (await g.ask('get vehiclesObject')).activeInHierarchy, 10);
+    await g.point('VehicleSelectionPlay');
+    await walkShapes(page, g, 'garage');
     await g.tap('customizationpanel_0/ChangeVehicleShader_2');
     const paint = (await g.ask('get customizationpanel_0/ChangeVehicleShader_2')).color;
     await g.tap('VehicleSelectionPlay');
@@ -139,6 +279,18 @@ try {
     const gpc = (await g.ask('get GamePlayController')).components.GamePlayController;
     await g.untilActive(gpc.driving_controls + '/gas');
     check(true, 'objective OK tapped; driving controls shown');
+    {
+      // Two thumbs: steering on the left half, the pedals and the arm pads on the right.
+      const at = async (p) => (await g.point(p)).rect;
+      const left = await at(gpc.driving_controls + '/left'), right = await at(gpc.driving_controls + '/right');
+      const gasR = await at(gpc.driving_controls + '/gas'), brakeR = await at(gpc.driving_controls + '/brake');
+      const arm = await at(gpc.vehicle_Controls[0] + '/VerticalPressed_1');
+      const mid = (r) => r.x + r.w / 2;
+      check(mid(left) < 0.5 && mid(right) < 0.5 && mid(gasR) > 0.5 && mid(brakeR) > 0.5 && mid(arm) > 0.5 && arm.y + arm.h < gasR.y,
+        'steering under the left thumb; pedals and, above them, the arm pads under the right');
+    }
+    await walkShapes(page, g, 'level');
+    await walkShapes(page, g, 'level', true);
 
     // Gas with one finger while an arm arrow is held with another.
     const vehicle = gpc.current_vehicle;
@@ -174,6 +326,49 @@ try {
       return s > Math.min(0.35, ps * 0.6) && dh < 12;
     });
     check(painted > 0.02, `paint (hue ${ph.toFixed(0)}) near the centre: ${(painted * 100).toFixed(1)}%`);
+
+    // Leaving the screen pauses the level and silences it; the pause panel is up on return.
+    {
+      const pausePanel = gpc.pause_panel;
+      const panelUp = async () => (await g.ask('get ' + pausePanel)).activeInHierarchy === true;
+      const audioState = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : 'none');
+      const resume = async () => {
+        await g.tap('Game_Resume');
+        await g.until('the level to run again', async () => !(await panelUp()), 5);
+      };
+      check(!(await panelUp()), 'no pause panel while driving');
+      const other = await browser.newPage();
+      await other.bringToFront();
+      await sleep(1500);
+      const hidden = await page.evaluate(() => document.visibilityState);
+      const silentWhileAway = await audioState();
+      await page.bringToFront();
+      await other.close();
+      await sleep(800);
+      check(hidden === 'hidden' && await panelUp(), `a hidden tab pauses the level (page ${hidden}; pause panel up on return)`);
+      check(silentWhileAway !== 'running', `no sound while the tab is hidden (${silentWhileAway})`);
+      await resume();
+
+      // Turned upright with the gas held: the notice shows, the level pauses, the machine stays.
+      const gasAt = await g.point(gpc.driving_controls + '/gas');
+      const finger = await page.touchscreen.touchStart(gasAt.x, gasAt.y);
+      await sleep(400);
+      await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false });
+      await sleep(600);
+      const still = (await g.ask('get ' + vehicle)).position;
+      await sleep(2000);
+      const later = (await g.ask('get ' + vehicle)).position;
+      const notice = await page.evaluate(() => getComputedStyle(document.getElementById('rotate')).display);
+      const upright = { panel: await panelUp(), audio: await audioState() };
+      await finger.end().catch(() => {});
+      await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true });
+      await sleep(800);
+      const drift = Math.hypot(later[0] - still[0], later[2] - still[2]);
+      check(notice === 'flex' && upright.panel && drift < 0.05 && upright.audio !== 'running',
+        `upright: notice ${notice}, pause panel ${upright.panel}, sound ${upright.audio}, machine moved ${drift.toFixed(3)} m in 2 s`);
+      check(await panelUp(), 'the pause panel is up on turning back');
+      await resume();
+    }
 
     // Reload: the progress is kept in IndexedDB.
     await page.reload({ waitUntil: 'load' });

@@ -40,6 +40,12 @@ export function game(page) {
     locate: (p) => call('sw_web_locate', p),
     ask: (line) => call('sw_web_ask', line),
     scene: async () => (await call('sw_web_state', '')).scene,
+    controls: () => page.evaluate(() => {
+      const p = Module._sw_web_controls();
+      const s = Module.UTF8ToString(p);
+      Module._free(p);
+      return JSON.parse(s);
+    }),
     frames: async () => (await call('sw_web_state', '')).frames,
     async until(what, fn, seconds = 20) {
       const end = Date.now() + seconds * 1000;

@@ -14,16 +14,16 @@ case "$what" in
   browser)
     chromium="$(command -v chromium || true)"
     [ -n "$chromium" ] || { echo "skipped: chromium is not installed"; exit 77; }
-    [ -f "$dir/page/siteworks.wasm" ] || { echo "skipped: no web build in $dir (scripts/web --build-only)"; exit 77; }
+    [ -f "$dir/page-test/sw.js" ] || { echo "skipped: no web build in $dir (scripts/web --build-only)"; exit 77; }
     [ -d "$dir/web-test/node_modules/puppeteer-core" ] || { echo "skipped: puppeteer-core not installed in $dir/web-test"; exit 77; }
-    exec node "$here/browser_test.mjs" "$dir/page" --modules "$dir/web-test" --chromium "$chromium" --shots "$dir/shots"
+    exec node "$here/browser_test.mjs" "$dir/page-test" --modules "$dir/web-test" --chromium "$chromium" --shots "$dir/shots"
     ;;
   tabs)
     chromium="$(command -v chromium || true)"
     [ -n "$chromium" ] || { echo "skipped: chromium is not installed"; exit 77; }
-    [ -f "$dir/page/siteworks.wasm" ] || { echo "skipped: no web build in $dir (scripts/web --build-only)"; exit 77; }
+    [ -f "$dir/page-test/sw.js" ] || { echo "skipped: no web build in $dir (scripts/web --build-only)"; exit 77; }
     [ -d "$dir/web-test/node_modules/puppeteer-core" ] || { echo "skipped: puppeteer-core not installed in $dir/web-test"; exit 77; }
-    exec node "$here/tabs_test.mjs" "$dir/page" --modules "$dir/web-test" --chromium "$chromium" --shots "$dir/shots"
+    exec node "$here/tabs_test.mjs" "$dir/page-test" --modules "$dir/web-test" --chromium "$chromium" --shots "$dir/shots"
     ;;
   autoplay)
     native="${3:?native siteworks}"

@@ -66,6 +66,27 @@ try {
       const ga = game(a);
       await ga.until(`the first tab's game (${how})`, async () => (await ga.scene()) === 'First', 90);
       check((await tab(a)).how === how, `${how}: the tab holds the save by ${(await tab(a)).how}`);
+      // The browser refusing the copy to IndexedDB (its storage full): the page says so and offers
+      // to try again; once the copy works the message goes.
+      if (how === 'locks') {
+        await a.evaluate(() => {
+          window.swRealSyncfs = Module.FS.syncfs;
+          Module.FS.syncfs = (populate, cb) => setTimeout(() => cb(new Error('QuotaExceededError')), 0);
+        });
+        await ga.ask('pref set-int Coin 1234');
+        const saveNote = () => a.evaluate(() => {
+          const n = document.getElementById('savenote');
+          return { shown: getComputedStyle(n).display !== 'none', text: n.textContent };
+        });
+        await ga.until('the page to say the save failed', async () => (await saveNote()).shown, 10);
+        const told = await saveNote();
+        check(/^Progress can't be saved: the browser would not store it/.test(told.text), `${how}: the page says "${told.text}"`);
+        await shot(a, 'tabs-save-refused');
+        await a.evaluate(() => { Module.FS.syncfs = window.swRealSyncfs; });
+        await a.click('#savenote button');
+        await ga.until('the message to go once the copy works', async () => !(await saveNote()).shown, 10);
+        check(true, `${how}: "Try again" copies the saves and the message goes`);
+      }
       const before = (await tab(a)).copies;
       check((await ga.ask('pref set-int Coin 4321')).ok === true, `${how}: a write in the first tab is acknowledged`);
       await copied(a, ga, before);

@@ -498,3 +498,93 @@ TEST_F(UiTest, ClickThatRemovesAnotherButtonBreaksNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tap (down and up at one point) in reference pixels.
+void tap(Engine& e, Input& input, int id, Vec2 p) {
+    input.pointerDown(id, p);
+    input.pointerUp(id, p);
+    e.frame();
+}
+
+}  // namespace
+
+TEST_F(UiTest, SmallControlsTakeAThumbSizedPressAndTheNearestWins) {
+    ui.setMinTarget(120);  // 120 screen pixels at scale 1: 120 reference pixels
+    int small = 0, near = 0, big = 0;
+    GameObject* panel = widget("Panel", nullptr, {0, 0}, {1000, 800});  // a card the buttons lie on
+    button("Small", {0, 0}, {40, 30}, &small, panel);                   // centre (960, 540)
+    button("Neighbour", {70, 0}, {40, 30}, &near, panel);               // centre (1030, 540)
+    button("Big", {0, 250}, {300, 200}, &big, panel);
+
+    tap(e, input, 1, {960, 540 + 40});  // off the small one, within its grown target, on the card
+    EXPECT_EQ(small, 1);
+    tap(e, input, 2, {1000, 540});  // within both grown targets, nearer the neighbour's face
+    EXPECT_EQ(near, 1);
+    EXPECT_EQ(small, 1);
+    tap(e, input, 3, {960, 540 + 70});  // beyond the grown target: the card's
+    EXPECT_EQ(small, 1);
+    // A big control's box is its target; a press on it never goes to a neighbour.
+    expectRect(ui.targetRect(*e.resolvePath("Canvas/Panel/Big")), ui.layoutOf(*e.resolvePath("Canvas/Panel/Big")).bounds());
+    tap(e, input, 4, {960, 540 + 250});
+    EXPECT_EQ(big, 1);
+
+    // Something drawn over the small control covers its grown target too.
+    int modal = 0;
+    button("Modal", {0, -100}, {600, 160}, &modal);
+    tap(e, input, 5, {960, 540 - 30});
+    EXPECT_EQ(modal, 1);
+    EXPECT_EQ(small, 1);
+    // A control that cannot be used now grows no target.
+    e.resolvePath("Canvas/Modal")->setActive(false);
+    e.resolvePath("Canvas/Panel/Small")->getComponent<Button>()->interactable = false;
+    tap(e, input, 6, {960, 540 - 40});
+    EXPECT_EQ(small, 1);
+    // Default: 48 reference pixels.
+    ui.setMinTarget(0);
+    EXPECT_FLOAT_EQ(ui.minTargetReference(), Ui::kMinTargetReference);
+}
+
+TEST_F(UiTest, EveryShapeFitsTheReferenceBoxInsideTheSafeArea) {
+    struct Case {
+        Vec2 screen;
+        float left, top, right, bottom;
+        Rect root;  // reference pixels
+    };
+    const Case cases[] = {
+        {{1920, 1080}, 0, 0, 0, 0, {0, 0, 1920, 1080}},
+        {{2532, 1170}, 0, 0, 0, 0, {0, 0, 2532 * 1080 / 1170.0f, 1080}},      // 2.16:1: by the height
+        {{1024, 768}, 0, 0, 0, 0, {0, 0, 1920, 1440}},                         // 4:3: by the width
+        {{2532, 1170}, 132, 0, 132, 63, {132 * 1080 / 1107.0f, 63 * 1080 / 1107.0f, 2268 * 1080 / 1107.0f, 1080}},  // cut-outs
+    };
+    for (const Case& c : cases) {
+        ui.setScreenSize(c.screen);
+        ui.setSafeArea(c.left, c.top, c.right, c.bottom);
+        const Rect r = ui.rootRect();
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        expectRect(r, c.root);
+        EXPECT_GE(r.w, 1920 - 1e-3f);
+        EXPECT_GE(r.h, 1080 - 1e-3f);
+    }
+    // A corner-anchored control keeps clear of the cut-out and lands where a tap finds it.
+    int clicks = 0;
+    Button* b = button("Corner", {0, 0}, {100, 100}, &clicks);
+    auto* rt = b->gameObject().getComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+    const Vec2 at = ui.referenceToScreen(ui.layoutOf(b->gameObject()).bounds().center());
+    EXPECT_GT(at.x, 132);
+    EXPECT_LT(at.y, 1170 - 63);
+    tap(e, input, 1, ui.screenToReference(at));
+    EXPECT_EQ(clicks, 1);
+    // Insets that would leave less than half the screen are refused.
+    Log::clear();
+    {
+        const Log::Expected refused("safe area insets leave too little");
+        ui.setSafeArea(2000, 0, 0, 0);
+    }
+    EXPECT_FLOAT_EQ(ui.safeAreaPixels().w, 2532);
+    EXPECT_EQ(Log::count("safe area", true), 1);
+    ui.setSafeArea(0, 0, 0, 0);
+    ui.setScreenSize({1920, 1080});
+}
