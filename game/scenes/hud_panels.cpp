@@ -68,7 +68,7 @@ void buildControlPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
         if (pads->drill) drillPanel = p;
         // Where the drill's button stands; the controller tints it green while the part works.
         if (pads->partSwitch)
-            ui.button(p, "part_switch", pads->partSwitch, {1, 0}, {-600, 60}, {260, 150},
+            ui.button(p, "part_switch", pads->partSwitch, {1, 0}, {-600, 60}, {220, 150},
                       bindCall(c, &GamePlayController::PartSwitch), Color::white(), kInk, 44);
     }
     // White face: the controller tints it green while the drill runs.

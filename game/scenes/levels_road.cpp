@@ -153,7 +153,7 @@ const std::vector<Plan>& plans() {
                       {{-2.8f, 0, 28}, "plainer"}}}}, {0, 0, 16}, {10, 30}},
         // 9. The whole job: break the old road, then roll the new one flat.
         {roadSite, roadWorks, {0, 0, -40}, 0, "Drill the two cracked slabs. Then park in the blue bay!",
-         "Take the roller. Switch VIBRO on and flatten every lump and dip!",
+         "Take the roller. Switch VIBRO on. Flatten every lump and dip!",
          kAlongRoad, {0, 0, -10}, 18, 9, Finish::Asphalt,
          {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
            .pieces = {{{2.8f, 0, -24}, "plainroad"}, {{-2.8f, 0, -12}, "plainroad"}}, .handover = {-12, 90, -6}},
