@@ -13,6 +13,7 @@
 #include "game/core/game_constants.h"
 #include "game/kit/work_spot.h"
 #include "game/play/drill_speed.h"
+#include "game/settings/player_settings.h"
 #include "platform/driving/camera_rig.h"
 #include "platform/driving/driving_controls.h"
 #include "platform/engine/device.h"
@@ -27,6 +28,12 @@
 
 namespace sw::game {
 namespace {
+
+// The two-thumb layout the player's settings ask for.
+ThumbLayout settingsLayout(Engine& e) {
+    const PlayerSettings& s = playerSettings(e);
+    return ThumbLayout{s.on(SettingId::LeftHanded), s.controlScale()};
+}
 
 SoundManager_Script* soundBoard() { return SoundManager_Script::instance.get(); }
 
@@ -156,8 +163,9 @@ void GamePlayController::onEnable() {
 }
 
 void GamePlayController::start() {
-    // The settings' layout, when they give one, replaces this at any time.
-    layOutThumbControls(*this, ThumbLayout{});
+    // The player's hand and control size; update() lays out again whenever a setting changes.
+    layOutThumbControls(*this, settingsLayout(engine()));
+    laidOutFor_ = playerSettings(engine()).revision();
     Ref<GamePlayController> self(this);
     leaving_.v = engine().device().subscribe(DeviceNotice::Background, [self] {
         if (GamePlayController* c = self.get()) c->pauseForLeaving();
@@ -167,6 +175,11 @@ void GamePlayController::start() {
 
 void GamePlayController::update() {
     VehicleControlsInUse();
+    // The player's control size and hand act at once, also when changed over the pause panel.
+    if (const uint64_t r = playerSettings(engine()).revision(); r != laidOutFor_) {
+        laidOutFor_ = r;
+        layOutThumbControls(*this, settingsLayout(engine()));
+    }
     keepWorkView();
     // A pad pulled out mid-level stops the machine where it is, as a phone call would.
     if (Gamepad* pad = engine().moduleIfPresent<Gamepad>(); pad && pad->removedThisFrame()) {

@@ -241,6 +241,7 @@ public:
     void fields(FieldVisitor& f) override;
 
 private:
+    uint64_t laidOutFor_ = 0;  // the settings' revision the thumb controls were last laid out for
     void Levelinitialization();
     // The tunnel's shell stands around the later tunnel levels only.
     bool tunnelShown() const;
