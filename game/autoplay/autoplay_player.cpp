@@ -296,6 +296,7 @@ private:
     double reverseUntil_ = -1;
     double stuckSince_ = -1;
     double lastDrillTap_ = -10;
+    int partSwitchTaps_ = 0;  // the rest-pose run's taps of a part switch: on, then off
     // The zone worked last and the bar's value then: a tip spot is done once the bar rises.
     Ref<GameObject> working_;
     Ref<GameObject> overPiece_;  // the drill's piece the bit stands over, and since when
@@ -572,6 +573,14 @@ void Player::actWrongWay(GamePlayController& gpc) {
                 return;
             }
         }
+        // A part that is only on or off: switched on and straight off again, then driven as it is.
+        if (GameObject* sw = panelControl(gpc, "part_switch"); sw && partSwitchTaps_ < 2 && now() - lastDrillTap_ > 1.0) {
+            lastDrillTap_ = now();
+            ++partSwitchTaps_;
+            hands_.hold({});
+            hands_.tap(sw);
+            return;
+        }
         jog(gpc, plan, in);
     }
     if (!dc->activeInHierarchy()) {
@@ -670,6 +679,14 @@ void Player::act(GamePlayController& gpc) {
         return;
     }
     Intent in;
+    // A machine whose part is switched on to work (vibration, screed, paint, spray, unloading)
+    // works with it on all the way.
+    if (GameObject* sw = panelControl(gpc, "part_switch"); sw && !gpc.part_on && now() - lastDrillTap_ > 1.0) {
+        lastDrillTap_ = now();
+        hands_.hold({});
+        hands_.tap(sw);
+        return;
+    }
     if (plan.drill) {
         GameObject* button = gpc.drill_button.get();
         if (!gpc.drill_on && button && button->activeInHierarchy() && now() - lastDrillTap_ > 1.0) {

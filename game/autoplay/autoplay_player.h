@@ -4,7 +4,7 @@
 //
 // It acts only through the Ui module's pointer helpers (click, press, release) on the controls a
 // player sees: the objective's OK button, the driving controls `gas`/`brake`/`left`/`right`, the
-// arrow controls of the active `vehicle_Controls_N` panel and the drill button. It reads the
+// arrow controls of the active `vehicle_Controls_N` panel, the drill button and a part switch. It reads the
 // scene to plan (the vehicle's pose and speed, the live trigger zones and work pieces of the open
 // level, the tool's height, the progress bar) and never moves objects, calls game code or writes
 // the store.
@@ -41,7 +41,8 @@ using FrameRunner = std::function<void()>;
 //    rest pose, driven over every live zone and piece in turn, then the machine driven off in
 //    each of the eight directions, and round again.
 //  - RestPose: the same drive, with the part worked about its rest pose all the while: a turret
-//    swung round, the tool jogged up and back down in short taps, the drill switched on.
+//    swung round, the tool jogged up and back down in short taps, the drill switched on; a
+//    part switch (a roller's vibration, a paint nozzle...) switched on and at once off again.
 enum class PlayStyle { Work, DriveOnly, RestPose };
 
 // Plays the level in play until it starts completing or `limitSeconds` of game time have passed.

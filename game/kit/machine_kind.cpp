@@ -6,8 +6,8 @@ namespace sw::game {
 namespace {
 
 // Panel indices 0, 1, 2, 4, 5 and 6 are the ones the controller has always shown for its kinds;
-// the drive-only machines have no pads and so no panel. Panel 9 stays the hand-over's own (it
-// holds nothing: a handed-over machine shows its own panel).
+// the road machines and the truck have a panel each for their part's switch. Panel 9 stays the
+// hand-over's own (it holds nothing: a handed-over machine shows its own panel).
 // The views: side-on to the arms and tools that reach forward (so the boom no longer hides the
 // bucket or the hook), from behind and above for a bed that tips backwards and for the road tools
 // that trail behind their machine.
@@ -16,13 +16,13 @@ const MachineInfo kMachines[kMachineKinds] = {
     {MachineKind::ExcavatorHook, "ExcavatorHook", 0, {"ARM", true, false, false}, "escavator_hook", {72, 26}, 9},
     {MachineKind::ForkLifter, "ForkLifter", 1, {"FORKS", false, false, false}, "lifter", {80, 30}, 8},
     {MachineKind::Dumper, "Dumper", 2, {nullptr, false, true, false}, "dumper", {40, 34}, 8},
-    {MachineKind::Roller, "Roller", 4, {}, "Drum", {80, 28}, 6},
+    {MachineKind::Roller, "Roller", 4, {.partSwitch = "VIBRO"}, "Drum", {80, 28}, 6},
     {MachineKind::Crane, "Crane", 5, {"HOOK", false, false, false}, "CraneLifter", {80, 24}, 8},
     {MachineKind::Driller, "Driller", 6, {"ARM", true, false, true}, "drill_bit", {65, 24}, 8},
-    {MachineKind::Paver, "Paver", -1, {}, "Screed", {35, 34}, 6},
-    {MachineKind::WaterTruck, "WaterTruck", -1, {}, "SprayBar", {35, 34}, 6},
-    {MachineKind::PaintMachine, "PaintMachine", -1, {}, "Nozzle", {70, 34}, 6},
-    {MachineKind::TruckTrailer, "TruckTrailer", -1, {}, "Trailer", {40, 30}, 8},
+    {MachineKind::Paver, "Paver", 7, {.partSwitch = "SCREED"}, "Screed", {35, 34}, 6},
+    {MachineKind::WaterTruck, "WaterTruck", 8, {.partSwitch = "SPRAY"}, "SprayBar", {35, 34}, 6},
+    {MachineKind::PaintMachine, "PaintMachine", 3, {.partSwitch = "PAINT"}, "Nozzle", {70, 34}, 6},
+    {MachineKind::TruckTrailer, "TruckTrailer", 10, {.partSwitch = "UNLOAD"}, "Trailer", {40, 30}, 8},
 };
 
 }  // namespace

@@ -10,7 +10,7 @@
 //    holds them (`VehicleIndex` gives the same numbers as plain ints, as level records store them).
 //  - An index read from a level record or the store goes through machineKindOf(), which says
 //    when it names no kind; machineInfo(kind) is then always valid.
-//  - Index 8 is the water truck, a drive-only machine.
+//  - Index 8 is the water truck.
 //  - Code that differs per kind only in data reads this table instead of switching on the kind.
 #pragma once
 #include <optional>
@@ -58,7 +58,11 @@ struct MachinePads {
     bool turret = false;         // ◀ ▶ (HorizontalPressed)
     bool bed = false;            // the bed's ▲ ▼ (MouseYPressed)
     bool drill = false;          // the drill switch
-    bool any() const { return arms || turret || bed || drill; }
+    // Caption of the on/off switch of a working part that is either working or not (a roller's
+    // vibration, a paver's screed, a paint nozzle, a spray bar, a truck's unloading); nullptr: none.
+    // Its pad is `part_switch`; the machine's work counts only while it is on.
+    const char* partSwitch = nullptr;
+    bool any() const { return arms || turret || bed || drill || partSwitch; }
 };
 
 // How the camera frames the machine while it works at a task zone: swung `side` degrees round to

@@ -128,6 +128,7 @@ void GamePlayController::awake() {
     instance = Ref<GamePlayController>(this);
     levelcompletecheck = false;
     drill_on = false;
+    part_on = false;
     DrillSpeed::_rotarSpeed = 0;
 
     setupForMemory();
@@ -416,12 +417,17 @@ void GamePlayController::InitializeVehicleValues() {
     // hook is taken after it.
     static constexpr MachineKind kOrder[] = {MachineKind::Excavator, MachineKind::ForkLifter, MachineKind::Dumper,
                                              MachineKind::Driller,   MachineKind::Crane,      MachineKind::Roller};
+    bool taken = false;
     for (MachineKind k : kOrder)
         if (level->kindFlag(k)) {
             takeParts(k);
+            taken = true;
             break;
         }
     if (level->IsEsacvatorHook) takeParts(MachineKind::ExcavatorHook);
+    // A level of machines with no moving part (a paver, a truck) still shows their switch.
+    if (!taken && !level->IsEsacvatorHook)
+        if (const std::optional<MachineKind> kind = currentKind()) takeParts(*kind);
 }
 
 void GamePlayController::takeParts(MachineKind kind) {
@@ -500,6 +506,7 @@ void GamePlayController::stopTools() {
         }
     }
     setActive(tutorial_img, false);
+    setPartSwitch(false);
 }
 
 void GamePlayController::releaseHeldPads() {
@@ -617,6 +624,10 @@ void GamePlayController::keepWorkView() {
 }
 
 void GamePlayController::DrillOn() {
+    if (const std::optional<MachineKind> kind = currentKind(); kind && machineInfo(*kind).pads.partSwitch) {
+        PartSwitch();
+        return;
+    }
     GameObject* button = drill_button.get();
     Image* image = button ? button->getComponent<Image>() : nullptr;
     if (!drill_on) {
@@ -640,6 +651,28 @@ void GamePlayController::DrillOn() {
                                       [](int v) { DrillSpeed::_rotarSpeed = static_cast<float>(v); })
                         .setRealTime()
                         .onComplete([buttonRef] { setActive(buttonRef, true); });
+}
+
+void GamePlayController::PartSwitch() {
+    const std::optional<MachineKind> kind = currentKind();
+    if (!kind || !machineInfo(*kind).pads.partSwitch || levelcompletecheck) return;
+    setPartSwitch(!part_on);
+    if (auto* sb = soundBoard()) sb->WhooshSound();
+}
+
+bool GamePlayController::partWorking() const {
+    const std::optional<MachineKind> kind = currentKind();
+    return part_on && kind && machineInfo(*kind).pads.partSwitch;
+}
+
+void GamePlayController::setPartSwitch(bool on) {
+    part_on = on;
+    // Every panel's switch shows the state: only the machine in play's panel is on screen.
+    const Color face = on ? Color(kDrillOnColor[0], kDrillOnColor[1], kDrillOnColor[2], kDrillOnColor[3]) : Color::white();
+    for (const Ref<GameObject>& panel : vehicle_Controls)
+        if (GameObject* p = panel.get())
+            if (GameObject* button = p->findChild("part_switch"))
+                if (auto* image = button->getComponent<Image>()) image->color = face;
 }
 
 // ---- completion ---------------------------------------------------------------------------------
@@ -746,6 +779,7 @@ void GamePlayController::fields(FieldVisitor& f) {
     f("craneclamp_lifterValue", craneclamp_lifterValue);
     f("drill_button", drill_button);
     f("drill_on", drill_on);
+    f("part_on", part_on);
     f("vehicle_Controls", vehicle_Controls);
     f("Objective_Panel", Objective_Panel);
     f("objectives", objectives);

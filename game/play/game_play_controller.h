@@ -66,6 +66,7 @@ public:
 
     Ref<GameObject> drill_button;
     bool drill_on = false;
+    bool part_on = false;  // the switch of the machine's working part (MachinePads::partSwitch) is on
     std::vector<Ref<GameObject>> vehicle_Controls;  // control panels by vehicle kind
     Ref<GameObject> Objective_Panel;
     Ref<Text> objectives;
@@ -131,7 +132,13 @@ public:
     void HorizontalPressed(int value);
     void MouseYPressed(int value);
     void MouseXPressed(int value);
+    // The drill's switch; on a machine with a part switch instead, that switch (one control for
+    // the pad, a key or a gamepad button).
     void DrillOn();
+    // Turns the working part of the machine in play on or off (its `part_switch` pad).
+    void PartSwitch();
+    // Whether the machine in play has a part switch and it is on: what its work needs.
+    bool partWorking() const;
     // The part that does the work of the machine in play (the bucket or hook, the fork, the bed,
     // the drill bit, the crane's hook, a road tool), which the camera shows at work.
     GameObject* workingPart() const;
@@ -245,6 +252,7 @@ private:
     void takeParts(MachineKind kind);
     void dropParts();
     void releaseHeldPads();
+    void setPartSwitch(bool on);  // the switch and its pad's tint, no sound
     // Near a task spot, or while a part control is held, the camera shows the tool at work.
     void keepWorkView();
     void hideBanner();

@@ -35,6 +35,7 @@ void GamePlayController::LevelComplete(float time) {
     // under the results, which run on real time, and a held arm would keep its sound going.
     hidePlayControls();
     drill_on = false;
+    part_on = false;
     vertical = horizontal = mouseX = mouseY = 0;
     if (auto* sb = soundBoard()) {
         sb->DrillerSoundStop();

@@ -42,6 +42,7 @@ constexpr Place kParts[] = {
     {"HorizontalPressed_-1", true, {kCrossX + 170, kCrossMid}, kPad},
     {"HorizontalPressed_1", true, {kCrossX - 170, kCrossMid}, kPad},
     {"drill_button", true, {600, 60}, {220, 150}},
+    {"part_switch", true, {600, 60}, {220, 150}},  // where a machine with no drill has its part's switch
 };
 constexpr Place kDrillHint{"tutorial_img", true, {600, 215}, {220, 120}};
 

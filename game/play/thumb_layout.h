@@ -1,14 +1,15 @@
 // Where the on-screen driving and part controls sit: a layout for two thumbs. Steering (◀ ▶)
 // under the left thumb in the bottom-left corner; the pedals (BRAKE, GAS) under the right thumb
 // in the bottom-right corner, GAS outermost; the part pads (arms, turret, bed) in a cross above
-// and beside the pedals, clear of the minimap; the drill button left of the pedals with its hint
-// above it. Mirrored, the two hands swap sides (a left-handed player's pedals sit on the left).
+// and beside the pedals, clear of the minimap; the drill button (or a part's on/off switch) left
+// of the pedals with its hint above it. Mirrored, the two hands swap sides (a left-handed
+// player's pedals sit on the left).
 //
 // Rules of use:
 //  - layOutThumbControls places the children it knows by name ("left", "right", "brake", "gas",
 //    the steering glows "leftanimator"/"rightanimator" under "steer_hints", and in each part
 //    panel "VerticalPressed_±1", "HorizontalPressed_±1", "MouseYPressed_±1", "Caption_*",
-//    "drill_button") and leaves everything else alone. Absent ones are skipped.
+//    "drill_button", "part_switch") and leaves everything else alone. Absent ones are skipped.
 //  - Every call lays out from the same table, so calls in any order never compound; it may run
 //    at any time, also while a control is held (the press stays with its control).
 //  - `size` scales every control and its distance from its corner; it is clamped to

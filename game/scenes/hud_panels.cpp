@@ -28,7 +28,7 @@ std::function<void()> bindCall(Ref<GamePlayController> c, void (GamePlayControll
 }  // namespace
 
 // The control panels the controller shows, one per index of vehicle_Controls.
-constexpr int kControlPanels = 10;
+constexpr int kControlPanels = 11;
 
 // The part controls of each vehicle kind, in panel order (see vehicle_Controls in the controller):
 // round pads in a cross on the right, light for the arms and turret, yellow for a bed.
@@ -66,6 +66,10 @@ void buildControlPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
         if (pads->turret) turret(p);
         if (pads->bed) bed(p, pads->arms ? -560 : -220);
         if (pads->drill) drillPanel = p;
+        // Where the drill's button stands; the controller tints it green while the part works.
+        if (pads->partSwitch)
+            ui.button(p, "part_switch", pads->partSwitch, {1, 0}, {-600, 60}, {220, 150},
+                      bindCall(c, &GamePlayController::PartSwitch), Color::white(), kInk, 44);
     }
     // White face: the controller tints it green while the drill runs.
     if (!drillPanel) return;

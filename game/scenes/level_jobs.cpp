@@ -400,9 +400,11 @@ GameObject* bay(LevelKit& k, GameObject* parent, const std::string& name, const 
 }
 
 // One level below the stage's group, so a hand-over's "grandparent" is the group.
-GameObject* park(LevelKit& k, const Stage& s, GameObject* g, float total) {
+GameObject* park(LevelKit& k, const Stage& s, GameObject* g, float total, bool last) {
     GameObject* z = bay(k, node(k.engine, g, "bay", {}), "parking_zone", s.bays.front());
     auto* cd = z->getComponent<CollisionDetector>();
+    // The truck's job ends with its load off: in the last bay it parks as it unloads.
+    cd->parksWithPartOn = last && s.vehicle == VehicleIndex::TruckTrailer;
     cd->issand = s.load == Load::Sand;  // a sand load is tipped as the dumper parks
     cd->isbricks = s.load == Load::Bricks;
     cd->isEventHandleUsed = true;
@@ -599,7 +601,7 @@ void build(LevelKit& k, const Plan& p) {
         case Work::Carry: carry(k, s, g, next, nextGroup); break;
         case Work::Crane: crane(k, s, g); break;
         case Work::Tip: tip(k, s, g); break;
-        case Work::Park: parked = park(k, s, g, total); break;
+        case Work::Park: parked = park(k, s, g, total, last); break;
         case Work::Drill:
         case Work::Plane:
         case Work::Tutorial: pieces(k, s, g, p.finish); break;

@@ -115,7 +115,7 @@ const std::vector<Plan>& plans() {
          {{.work = Work::Crane, .vehicle = VehicleIndex::Crane, .loads = 3, .pick = {-10, 0, 2}, .drop = {0, 0, 12}}}},
         // 3. Bricks onto the truck (the load and unload shots), the truck to the house.
         {houseSite, nullptr, {-10, 0, -4}, 0, "Lift the bricks with the fork. Put them in the truck's bay!",
-         "Now drive the loaded truck. Park it in the bay by the house!",
+         "Now drive the loaded truck. Park in the bay by the house. Then press UNLOAD!",
          kYardShot, {6, 0, 0}, 18, 9, Finish::None,
          {{.work = Work::Carry, .vehicle = VehicleIndex::ForkLifter, .load = Load::Bricks, .loads = 1, .pick = {-16, 0, 6},
            .drop = {-4, 0, 6}},
@@ -131,7 +131,7 @@ const std::vector<Plan>& plans() {
            .drop = {-12, 0, 6}}}},
         // 6. The bricks come by road: through the gate, then to the house.
         {houseSite, nullptr, {0, 0, -34}, 0, "Drive the truck through the gate. Stop in the blue bay inside!",
-         "Now take the bricks to the house. Park in the blue bay there!",
+         "Now take the bricks to the house. Park in the blue bay. Then press UNLOAD!",
          {{14, 10, -48}, {8, 7, -42}, {0, 0, -30}}, {0, 0, -6}, 22, 10, Finish::None,
          {{.work = Work::Park, .vehicle = VehicleIndex::TruckTrailer, .load = Load::Bricks, .bays = {{3.5f, 0, -10}}},
           {.work = Work::Park, .vehicle = VehicleIndex::TruckTrailer, .load = Load::Bricks, .bays = {{-12, 0, 8}}}}},

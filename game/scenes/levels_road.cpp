@@ -119,7 +119,7 @@ const std::vector<Plan>& plans() {
            .pieces = {{{2.8f, 0, -26}, "plainroad"}, {{-2.8f, 0, -16}, "plainroad"}, {{2.8f, 0, -6}, "plainroad"},
                       {{-2.8f, 0, 4}, "plainroad"}}}}, {0, 0, -10}, {10, 40}},
         // 4. Levelling the road bed: lumps flattened, dips filled.
-        {roadSite, roadWorks, {0, 0, -46}, 0, "Roll over every lump and dip. Leave the road bed flat!", "",
+        {roadSite, roadWorks, {0, 0, -46}, 0, "Switch VIBRO on. Roll over every lump and dip!", "",
          kAlongRoad, {0, 0, -10}, 18, 9, Finish::Asphalt,
          {{.work = Work::Plane, .vehicle = VehicleIndex::Roller,
            .pieces = {{{2.8f, 0, -28}, "plainer"}, {{-2.8f, 0, -20}, "wetsand"}, {{2.8f, 0, -12}, "wetsand"},
@@ -132,20 +132,20 @@ const std::vector<Plan>& plans() {
            .drop = {16.6f, 0, 4}, .standing = true},
           {.work = Work::Park, .vehicle = VehicleIndex::Dumper, .load = Load::Sand, .bays = {{-2.5f, 180, -24}}}}, {0, 0, -20}, {10, 20}},
         // 6. Paving the new lane: the paver fills each sunken strip with asphalt.
-        {roadSite, roadWorks, {0, 0, -40}, 0, "Pave over every sunken strip. Lay the new asphalt!", "",
+        {roadSite, roadWorks, {0, 0, -40}, 0, "Lower the SCREED. Pave over every sunken strip!", "",
          kAlongRoad, {0, 0, -10}, 18, 9, Finish::Asphalt,
          {{.work = Work::Plane, .vehicle = VehicleIndex::Paver,
            .pieces = {{{3.2f, 0, -28}, "wetsand"}, {{3.2f, 0, -20}, "wetsand"}, {{3.2f, 0, -12}, "wetsand"},
                       {{3.2f, 0, -4}, "wetsand"}, {{3.2f, 0, 4}, "wetsand"}}}}, {3.2f, 0, -12}, {3.6f, 40}},
         // 7. Painting the lines: every grey mark along the lane edges gets its white paint.
-        {roadSite, paintWorks, {0, 0, -44}, 0, "Paint the lane lines. Run the nozzle over each mark!", "",
+        {roadSite, paintWorks, {0, 0, -44}, 0, "Switch PAINT on. Run the nozzle over each mark!", "",
          kAlongRoad, {0, 0, -16}, 18, 9, Finish::Paint,
          {{.work = Work::Plane, .vehicle = VehicleIndex::PaintMachine,
            .pieces = {{{3.2f, 0, -32}, "plainer"}, {{3.2f, 0, -26}, "plainer"}, {{3.2f, 0, -20}, "plainer"},
                       {{3.2f, 0, -14}, "plainer"}, {{3.2f, 0, -6}, "plainer"}, {{3.2f, 0, 2}, "plainer"}}}}, {0, 0, -15}, {10, 40}},
         // 8. Settling the dust: fill up at the tank, then wet every dusty patch.
         {roadSite, roadWorks, {0, 0, -40}, 0, "Drive to the blue bay by the tank. Fill up the water truck there!",
-         "Spray water on each dusty patch!",
+         "Switch SPRAY on. Wet each dusty patch!",
          kAlongRoad, {0, 0, -10}, 18, 9, Finish::Wet,
          {{.work = Work::Park, .vehicle = VehicleIndex::WaterTruck, .bays = {{-12, 0, -4}}},
           {.work = Work::Plane, .vehicle = VehicleIndex::WaterTruck,
@@ -153,7 +153,7 @@ const std::vector<Plan>& plans() {
                       {{-2.8f, 0, 28}, "plainer"}}}}, {0, 0, 16}, {10, 30}},
         // 9. The whole job: break the old road, then roll the new one flat.
         {roadSite, roadWorks, {0, 0, -40}, 0, "Drill the two cracked slabs. Then park in the blue bay!",
-         "Take the roller. Flatten every lump and dip!",
+         "Take the roller. Switch VIBRO on. Flatten every lump and dip!",
          kAlongRoad, {0, 0, -10}, 18, 9, Finish::Asphalt,
          {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
            .pieces = {{{2.8f, 0, -24}, "plainroad"}, {{-2.8f, 0, -12}, "plainroad"}}, .handover = {-12, 90, -6}},

@@ -172,7 +172,7 @@ const std::vector<Plan>& plans() {
            .pieces = {{{-3.6f, 0, 30}, "stones"}, {{-1.2f, 0, 34}, "stones"}, {{1.2f, 0, 30}, "stones"},
                       {{3.6f, 0, 34}, "stones"}}}}},
         // 3. The tunnel road: lumps flattened, dips filled.
-        {tunnelSite, nullptr, {0, 0, -12}, 0, "Roll over the tunnel road. Flatten every lump and dip!", "",
+        {tunnelSite, nullptr, {0, 0, -12}, 0, "Switch VIBRO on. Flatten every lump and dip!", "",
          {{-10, 6, -28}, {-4, 4, -18}, {0, 1, 8}}, kBore, 0, 0, Finish::Asphalt,
          {{.work = Work::Plane, .vehicle = VehicleIndex::Roller,
            .pieces = {{{2.8f, 0, 2}, "plainer"}, {{-2.8f, 0, 10}, "wetsand"}, {{2.8f, 0, 18}, "plainer"},
@@ -189,7 +189,7 @@ const std::vector<Plan>& plans() {
                       {{-2.8f, 0, 26}, "plainroad"}, {{2.8f, 0, 34}, "plainroad"}}}}},
         // 6. Drill, then settle the dust with the water truck.
         {tunnelSite, nullptr, {0, 0, -10}, 0, "Break the three rocks in the tunnel. Then park in the blue bay!",
-         "Take the water truck. Wet every dusty patch in the tunnel!",
+         "Take the water truck. Switch SPRAY on. Wet every dusty patch!",
          kMouth, kBore, 0, 0, Finish::Wet,
          {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
            .pieces = {{{-3.2f, 0, 16}, "stones"}, {{3.2f, 0, 24}, "stones"}, {{-3.2f, 0, 32}, "stones"}},
@@ -204,7 +204,7 @@ const std::vector<Plan>& plans() {
            .drop = {-4.6f, 0, 8}, .standing = true},
           {.work = Work::Park, .vehicle = VehicleIndex::Dumper, .load = Load::Sand, .bays = {{8, 0, -40}}}}},
         // 8. The tunnel floor, piece by piece.
-        {tunnelSite, nullptr, {0, 0, -12}, 0, "Level the whole tunnel floor. Roll over all eight pieces!", "",
+        {tunnelSite, nullptr, {0, 0, -12}, 0, "Switch VIBRO on. Roll over all eight floor pieces!", "",
          {{-10, 6, -28}, {-4, 4, -18}, {0, 1, 8}}, kBore, 0, 0, Finish::Asphalt,
          {{.work = Work::Plane, .vehicle = VehicleIndex::Roller,
            .pieces = {{{-3.0f, 0, 0}, "wetsand"}, {{3.0f, 0, 5}, "plainer"}, {{-3.0f, 0, 11}, "plainer"},

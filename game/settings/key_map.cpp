@@ -35,6 +35,8 @@ const std::vector<Row>& rows() {
         {K::Hold, "bed_up", "", "MouseYPressed_1", {"pad:rightshoulder"}, "\xE2\x96\xB2 tip the dumper's bed up"},
         {K::Hold, "bed_down", "", "MouseYPressed_-1", {"pad:leftshoulder"}, "\xE2\x96\xBC lower the dumper's bed"},
         {K::Click, "drill", "", "drill_button", {"pad:a", "pad:x"}, "drill on / off"},
+        // The same key works a road machine's or the truck's part switch (a machine has one or the other).
+        {K::Click, "drill", "", "part_switch", {"pad:a", "pad:x"}, "part switch on / off"},
         {K::Click, "reset", "", "ResetVehicle", {"pad:back"}, "reset the machine"},
         {K::Click, "pause", "", "Game_Pause", {"pad:start"}, "pause"},
         {K::Click, "pause", "pause_panel", "Game_Resume", {"pad:start"}, "resume (when paused)"},

@@ -67,9 +67,16 @@ void CollisionDetector::garbageCheck(Collider& other) {
     if (work::barFull()) work::completeLevel();
 }
 
+void CollisionDetector::onTriggerStay(Collider& other) {
+    if (!parksWithPartOn || other.tag() != "body") return;
+    // Once parked the bay's volume is off; a stay reported in the same step parks nothing again.
+    if (auto* box = getComponent<BoxCollider>(); box && box->enabled()) parkingCheck(other);
+}
+
 void CollisionDetector::parkingCheck(Collider&) {
     GamePlayController* g = work::controller();
     if (!g) return;
+    if (parksWithPartOn && !g->partWorking()) return;
     fireActions();
     if (Rigidbody* rb = g->vehicleBody()) rb->setKinematic(true);
     setActive(g->driving_controls, false);
@@ -309,6 +316,7 @@ void CollisionDetector::fields(FieldVisitor& f) {
     f("isAddedOnwnValue", isAddedOnwnValue);
     f("addedValue", addedValue);
     f("isEventHandleUsed", isEventHandleUsed);
+    f("parksWithPartOn", parksWithPartOn);
 }
 
 }  // namespace sw::game

@@ -40,6 +40,9 @@ public:
     bool isAddedOnwnValue = false;
     float addedValue = 0.3f;
     bool isEventHandleUsed = false;
+    // A bay that parks the machine only while its part switch is on (a truck unloading in it):
+    // the machine may drive in and stand there, and parks the moment the switch is on.
+    bool parksWithPartOn = false;
     std::vector<std::function<void()>> onTrigerEvent;
 
     static constexpr float kCutsceneSeconds = 3.0f;
@@ -51,6 +54,7 @@ public:
     Routine EnableDisableCutscene(bool bricks);
 
     void onTriggerEnter(Collider& other) override;
+    void onTriggerStay(Collider& other) override;
     void onCollisionEnter(Collider& other) override;
     void fields(FieldVisitor& f) override;
 

@@ -14,9 +14,9 @@ void retirePiece(Collider& entering) {
 
 }  // namespace
 
-void RoadPlainer::onTriggerEnter(Collider& other) {
+void RoadPlainer::onTriggerStay(Collider& other) {
     GamePlayController* g = work::controller();
-    if (!g) return;
+    if (!g || !g->partWorking()) return;
     const bool raised = other.tag() == "plainer";
     const bool sunken = other.tag() == "wetsand";
     if (!raised && !sunken) return;

@@ -1,6 +1,8 @@
 // RoadPlainer: a trigger that sweeps over road pieces, flattening raised ones ("plainer") and
 // raising sunken ones ("wetsand") to the level's finished-road mesh and material; every piece adds
-// 1 to the progress. ProgressEnabler: a trigger that shows the progress bar when the "tutorial"
+// 1 to the progress. It works only while the machine's part switch is on (the roller's
+// vibration, the paver's screed, the paint nozzle, the spray bar): driving over a piece with it
+// off counts nothing, and switching it on over a piece counts that piece. ProgressEnabler: a trigger that shows the progress bar when the "tutorial"
 // object reaches it.
 //
 // Rules of use:
@@ -19,7 +21,7 @@ class RoadPlainer : public Component {
     SW_COMPONENT(RoadPlainer)
 public:
     static constexpr float kStepHeight = 0.55f;  // how far a piece moves to the finished level
-    void onTriggerEnter(Collider& other) override;
+    void onTriggerStay(Collider& other) override;
 
 private:
     work::PieceLedger counted_;

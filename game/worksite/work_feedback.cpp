@@ -75,6 +75,7 @@ void WorkFeedback::celebrate(const Vec3& where) {
 
 void WorkFeedback::update() {
     GamePlayController* g = GamePlayController::instance.get();
+    if (g) showPartAtWork(*g);
     Slider* bar = g ? g->progress_bar.get() : nullptr;
     if (!bar) return;
     const float v = bar->value();
@@ -87,6 +88,24 @@ void WorkFeedback::update() {
     if (!at) return;
     const Vec3 p = at->position();
     celebrate({p.x, std::max(0.2f, p.y - 1.2f), p.z});
+}
+
+void WorkFeedback::showPartAtWork(GamePlayController& g) {
+    if (!g.partWorking()) {
+        workPuffIn_ = 0;
+        return;
+    }
+    workPuffIn_ -= engine().time().deltaTime;
+    if (workPuffIn_ > 0) return;
+    workPuffIn_ = kWorkPuffEvery;
+    GameObject* at = g.workingPart();
+    if (!at) at = g.current_vehicle.get();
+    if (!at) return;
+    const Vec3 p = at->position();
+    GameObject* puff = engine().createObject("work_puff", gameObject().parent());
+    puff->setPosition({p.x, std::max(0.2f, p.y - 0.6f), p.z});
+    puff->addComponent<DustPuff>();
+    ++workPuffs_;
 }
 
 }  // namespace sw::game

@@ -1,7 +1,9 @@
 // What the player sees and hears the moment a piece of work counts: WorkFeedback watches the
 // level's progress bar and, each time it rises, puffs a little dust where the machine's working
 // part stands (on the ground under it, where the load lands or the piece breaks) and plays a short
-// thud. DustPuff is the puff: a handful of grey-brown motes thrown out and up that grow, settle
+// thud. While the machine in play has its part switch on (a roller's vibration, a paint nozzle,
+// a spray bar...), it keeps puffing at the part, so the player sees the part working. DustPuff is
+// the puff: a handful of grey-brown motes thrown out and up that grow, settle
 // and vanish within a second, then the puff removes itself.
 //
 // Rules of use:
@@ -21,6 +23,8 @@ class AudioSource;
 }
 
 namespace sw::game {
+
+class GamePlayController;
 
 class DustPuff : public Component {
     SW_COMPONENT(DustPuff)
@@ -49,8 +53,13 @@ public:
     // Puffs dust at `where` and plays the thud (also what a rise of the bar does).
     void celebrate(const Vec3& where);
     int counted() const { return counted_; }  // rises seen so far
+    int workPuffs() const { return workPuffs_; }  // puffs shown for a switched-on part so far
+    static constexpr float kWorkPuffEvery = 0.3f;  // s between the puffs of a switched-on part
 
 private:
+    void showPartAtWork(GamePlayController& g);
+    float workPuffIn_ = 0;
+    int workPuffs_ = 0;
     Ref<AudioSource> thud_;
     float lastBar_ = -1;
     int counted_ = 0;

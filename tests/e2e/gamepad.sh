@@ -183,6 +183,21 @@ check(d.gpc().get("mouseY") == 1, "the right shoulder tips the bed up, as its pa
 d.cmd("pad button rightshoulder up")
 d.close()
 
+# --- the roller: A, the drill's button, works the roller's vibration switch instead ----------------
+d = Driver(bin_path, os.path.join(data_root, "roller"))
+for line in ["pref set-int modeId 0", "pref set-int levelNo0 3", "load Game_Play", "frames 1", "pad attach",
+             "until ok_dialogue_btn active 30", "frames 5"]:
+    d.cmd(line)
+pad = Pad(d, "roller")
+pad.press("a", 10)  # the objective's OK (the same press reaches the switch as it shows, as the drill's does)
+was = d.gpc().get("part_on")
+check(isinstance(was, bool), "the controller tells whether the roller's vibration is on")
+pad.press("a", 5)
+check(d.gpc().get("part_on") is (not was), "A works the roller's vibration switch")
+pad.press("a", 5)
+check(d.gpc().get("part_on") is was, "and back again")
+d.close()
+
 # --- the same in the window, the pad an SDL virtual joystick ------------------------------------
 d, pad = fresh("windowed", windowed=True)
 menu_to_ok(d, pad)

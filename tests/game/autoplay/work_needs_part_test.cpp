@@ -2,9 +2,10 @@
 // alone (gas, brake and steering, the tool in its rest pose taken over every zone and piece and
 // the machine driven off in the eight directions, 120 s) and the part worked only about its rest
 // pose on the same drive count no work and complete nothing; the autoplay, which uses the parts,
-// completes each. Where the machine's work is its driving (a roller rolling, a truck parking) the
-// table says so and the driving counts; on the drill test, switching the drill on at the rock is
-// the job.
+// completes each. Where the first machine's part is only on or off (a roller's vibration, a
+// paver's screed, a paint nozzle, a spray bar, a truck's unloading), the rest-pose drive switches
+// it on and straight off again: the switch seen on, nothing counted. On the drill test, switching
+// the drill on at the rock is the job.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "game/autoplay/autoplay_player.h"
+#include "game/kit/machine_kind.h"
 #include "game/play/game_play_controller.h"
 #include "game/play/player_controls.h"
 #include "game/scenes/levels.h"
@@ -27,7 +29,7 @@ namespace {
 
 struct LevelCase {
     int mode, level;
-    bool drivingIsTheWork;  // the first stage is done by driving: levelling, paving, painting, wetting, parking
+    bool partSwitch;  // the first machine's part is a switch (road machines, the truck)
     bool switchingOnIsTheWork = false;  // the drill test: the drill switched on at the rock
 };
 
@@ -37,8 +39,9 @@ std::vector<LevelCase> allLevels() {
     for (int m = 0; m < 3; ++m)
         for (size_t l = 0; l < modes[m]->size(); ++l) {
             const job::Stage& first = (*modes[m])[l].stages.front();
-            const bool driving = first.work == job::Work::Plane || first.work == job::Work::Park;
-            out.push_back({m, static_cast<int>(l), driving, first.work == job::Work::Tutorial});
+            const auto kind = machineKindOf(first.vehicle);
+            const bool partSwitch = kind && machineInfo(*kind).pads.partSwitch;
+            out.push_back({m, static_cast<int>(l), partSwitch, first.work == job::Work::Tutorial});
         }
     return out;
 }
@@ -75,7 +78,9 @@ struct LevelRun {
         for (int i = 0; i < 10 && e.currentScene() != "Game_Play"; ++i) e.frame(1.0 / 60.0);
     }
     PartTravel travel;
+    bool switchSeenOn = false;
     void watchPart(GamePlayController& g) {
+        switchSeenOn = switchSeenOn || g.part_on;
         PlayerControls* pc = g.currentPlayerControl.get();
         if (!pc) return;
         for (GameObject* o : {pc->Escavator_Hand.get(), pc->escavator_hook.get(), pc->lifter.get(), pc->dumper.get(),
@@ -118,25 +123,28 @@ TEST_P(WorkNeedsThePart, DrivingAloneCountsNothing) {
     ASSERT_TRUE(GamePlayController::instance.get());
     AutoplayLevelResult r = run.play(PlayStyle::DriveOnly, 120);
     ASSERT_TRUE(r.ok) << r.error;
-    if (c.drivingIsTheWork) {
-        EXPECT_GE(run.counted.firstAt, 0) << "the machine's work is its driving";
-        return;
-    }
+    EXPECT_FALSE(run.switchSeenOn);
     EXPECT_LT(run.counted.firstAt, 0) << "counted at " << run.counted.firstAt << " s: " << run.counted.what;
     EXPECT_FALSE(run.counted.completed);
 }
 
 TEST_P(WorkNeedsThePart, ThePartWorkedAboutItsRestPoseCountsNothing) {
     const LevelCase& c = GetParam();
-    if (c.drivingIsTheWork) GTEST_SKIP() << "the machine's work is its driving";
     if (c.switchingOnIsTheWork) GTEST_SKIP() << "the drill test's work is switching the drill on at the rock";
     LevelRun run(c);
     AutoplayLevelResult r = run.play(PlayStyle::RestPose, 120);
     ASSERT_TRUE(r.ok) << r.error;
-    // The part was worked, and stayed about its rest pose (six frames' steps of it).
-    ASSERT_TRUE(run.travel.seen);
-    EXPECT_GT(run.travel.span(), 1.0f);
-    EXPECT_LT(run.travel.span(), 20.0f);
+    if (c.partSwitch) {
+        // Switched on and off again before the first piece: the drive after it counts nothing.
+        EXPECT_TRUE(run.switchSeenOn);
+        ASSERT_TRUE(GamePlayController::instance.get());
+        EXPECT_FALSE(GamePlayController::instance->part_on);
+    } else {
+        // The part was worked, and stayed about its rest pose (six frames' steps of it).
+        ASSERT_TRUE(run.travel.seen);
+        EXPECT_GT(run.travel.span(), 1.0f);
+        EXPECT_LT(run.travel.span(), 20.0f);
+    }
     EXPECT_LT(run.counted.firstAt, 0) << "counted at " << run.counted.firstAt << " s: " << run.counted.what;
     EXPECT_FALSE(run.counted.completed);
 }

@@ -27,6 +27,7 @@ std::set<std::string> padsOf(MachineKind k) {
     if (p.turret) out.insert({"HorizontalPressed_1", "HorizontalPressed_-1"});
     if (p.bed) out.insert({"MouseYPressed_1", "MouseYPressed_-1"});
     if (p.drill) out.insert("drill_button");
+    if (p.partSwitch) out.insert("part_switch");
     return out;
 }
 
@@ -140,6 +141,25 @@ TEST(HandOver, TheFirstMachineLeavesNothingWorkingAndTheNewOneShowsOnlyItsOwnPad
             }
         }
     EXPECT_GE(handOvers, 6);
+}
+
+// A part switched on (the roller's vibration) is off after a hand-over, its pad white again, and
+// the new machine's work counts only once its own switch is on.
+TEST(HandOver, TurnsThePartSwitchOff) {
+    PlayFixture f;
+    f.load(0, 3);  // road 4: the roller
+    f.pastCutscene();
+    f.gpc->DrillOn();  // the one switch control reaches the roller's vibration
+    ASSERT_TRUE(f.gpc->part_on);
+    EXPECT_TRUE(f.gpc->partWorking());
+    f.gpc->HandOver(VehicleIndex::Paver);
+    f.run(0.1);
+    EXPECT_FALSE(f.gpc->part_on);
+    EXPECT_FALSE(f.gpc->partWorking());
+    EXPECT_EQ(padsShown(*f.gpc), padsOf(MachineKind::Paver));
+    for (const Ref<GameObject>& panel : f.gpc->vehicle_Controls)
+        if (GameObject* b = panel ? panel->findChild("part_switch") : nullptr)
+            EXPECT_EQ(b->getComponent<Image>()->color, Color::white()) << panel->name;
 }
 
 // What the second objective asks is what the new machine does: a machine that parks to finish

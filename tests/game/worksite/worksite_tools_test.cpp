@@ -181,8 +181,13 @@ TEST(WorksiteTools, RoadPlainerLevelsEachPieceOnceWithWhatTheLevelSupplies) {
         Collider* piece = f.piece("piece", c.tag, {10, 0.2f, 10});
         f.frames(1);
         f.gpc->progress_bar->setMaxValue(5);
-        plainer->onTriggerEnter(*piece);
-        plainer->onTriggerEnter(*piece);
+        f.lh->vehicleindex = VehicleIndex::Roller;
+        plainer->onTriggerStay(*piece);
+        EXPECT_FLOAT_EQ(f.progress(), 0) << "the roller's vibration is off";
+        EXPECT_TRUE(piece->enabled());
+        f.gpc->PartSwitch();
+        plainer->onTriggerStay(*piece);
+        plainer->onTriggerStay(*piece);
         EXPECT_FLOAT_EQ(f.progress(), 1) << "each piece counts once";
         EXPECT_FALSE(piece->enabled());
         EXPECT_NEAR(piece->gameObject().position().y, 0.2f + c.wantDy, 1e-5);
@@ -207,6 +212,8 @@ TEST(WorksiteTools, RoadPlainerThroughPhysicsAndTheProgressEnabler) {
     f.piece("p1", "wetsand", {100, 0.2f, 108});
     f.frames(1);
     f.gpc->progress_bar->setMaxValue(2);
+    f.lh->vehicleindex = VehicleIndex::Roller;
+    f.gpc->PartSwitch();
     for (int z = 100; z <= 110; ++z) {
         sweep->setPosition({100, 0.5f, static_cast<float>(z)});
         f.frames(3);
