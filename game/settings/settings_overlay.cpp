@@ -131,7 +131,9 @@ void FocusRing::draw(Ui& ui) {
 void FocusRing::update() {
     Ui& ui = engine().module<Ui>();
     Gamepad& pad = engine().module<Gamepad>();
-    if (!pad.isConnected() || !ui.dispatcherActive() || driving(ui)) {
+    const bool ringWorks = pad.isConnected() && ui.dispatcherActive() && !driving(ui);
+    pad.setRingHasA(ringWorks);
+    if (!ringWorks) {
         focused_ = {};
         draw(ui);
         return;

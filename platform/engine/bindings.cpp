@@ -100,6 +100,7 @@ void ControlBindings::run(Phase phase, const Time&) {
     std::vector<std::string> downs(in->keysWentDown().begin(), in->keysWentDown().end());
     for (const std::string& p : pad.wentDownInputs()) downs.push_back(p);
     for (const std::string& n : downs) {
+        if (pad.ringHasA() && n == "pad:a") continue;
         for (const ControlBinding& b : table_) {
             if (b.kind != ControlBinding::Kind::Click) continue;
             if (std::find(b.inputs.begin(), b.inputs.end(), n) == b.inputs.end()) continue;

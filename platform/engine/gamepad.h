@@ -79,6 +79,12 @@ public:
     std::vector<std::string> wentDownInputs() const;
     const std::vector<std::string>& heldInputs() const { return held_; }
 
+    // While a focus ring works the menus (no machine is being driven), A belongs to the ring: the
+    // key bindings leave it alone, so one press never taps both the focused control and a
+    // machine's switch that shows beside it. The ring says so every frame.
+    void setRingHasA(bool on) { ringHasA_ = on; }
+    bool ringHasA() const { return ringHasA_; }
+
 
 private:
     struct Event {
@@ -102,6 +108,7 @@ private:
     bool removedNow_ = false;
     int removals_ = 0;
     bool virtualAttached_ = false;  // headless virtual pad
+    bool ringHasA_ = false;
 };
 
 }  // namespace sw

@@ -189,13 +189,12 @@ for line in ["pref set-int modeId 0", "pref set-int levelNo0 3", "load Game_Play
              "until ok_dialogue_btn active 30", "frames 5"]:
     d.cmd(line)
 pad = Pad(d, "roller")
-pad.press("a", 10)  # the objective's OK (the same press reaches the switch as it shows, as the drill's does)
-was = d.gpc().get("part_on")
-check(isinstance(was, bool), "the controller tells whether the roller's vibration is on")
+pad.press("a", 10)  # the objective's OK: the ring's press, which must not also reach the switch beside it
+check(d.gpc().get("part_on") is False, "the A that answers the objective leaves the roller's vibration off")
 pad.press("a", 5)
-check(d.gpc().get("part_on") is (not was), "A works the roller's vibration switch")
+check(d.gpc().get("part_on") is True, "A works the roller's vibration switch")
 pad.press("a", 5)
-check(d.gpc().get("part_on") is was, "and back again")
+check(d.gpc().get("part_on") is False, "and back again")
 d.close()
 
 # --- the same in the window, the pad an SDL virtual joystick ------------------------------------
