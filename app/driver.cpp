@@ -8,8 +8,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -78,7 +78,8 @@ std::string setWallClock(Clock& clock, std::string_view text) {
     const auto local = parseDateTime(text);
     if (!local) return "bad date-time (YYYY-MM-DDTHH:MM:SS)";
     const int64_t utc = clock.toUtc(*local);
-    if (utc < 0 || utc > kMaxDateTicks) return "not representable in zone " + clock.zoneName() + ": " + std::string(text);
+    if (utc < 0 || utc > kMaxDateTicks)
+        return "not representable in zone " + clock.zoneName() + ": " + std::string(text);
     clock.setUtc(utc);
     return "";
 }
@@ -500,9 +501,7 @@ Json Driver::cmdPref(Args& a) {
         if (!parseInt64(a[3], INT32_MIN, INT32_MAX, n)) return fail("bad integer (32-bit)");
         return written(store.setInt(key, static_cast<int32_t>(n)));
     }
-    if (op == "set-string" && a.size() >= 3) {
-        return written(store.setString(key, std::string(a.restFrom(3))));
-    }
+    if (op == "set-string" && a.size() >= 3) { return written(store.setString(key, std::string(a.restFrom(3)))); }
     return fail(kUsage);
 }
 
@@ -556,7 +555,7 @@ Json Driver::cmdDevice(Args& a) {
         return okay();
     }
     if (a.size() == 2 && (op == "background" || op == "foreground" || op == "low-memory")) {
-        d.post(op == "background" ? DeviceNotice::Background
+        d.post(op == "background"   ? DeviceNotice::Background
                : op == "foreground" ? DeviceNotice::Foreground
                                     : DeviceNotice::LowMemory);
         return okay();

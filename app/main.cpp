@@ -27,10 +27,16 @@ bool takeDesktopOptions(std::vector<std::string>& args, sw::DesktopOptions& d, s
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--screenshot-after") {
-            if (i + 2 >= args.size()) { error = "--screenshot-after needs SECONDS and FILE"; return false; }
+            if (i + 2 >= args.size()) {
+                error = "--screenshot-after needs SECONDS and FILE";
+                return false;
+            }
             char* end = nullptr;
             double s = std::strtod(args[i + 1].c_str(), &end);
-            if (!end || *end != '\0' || !(s >= 0 && s <= 3600)) { error = "bad --screenshot-after seconds: " + args[i + 1]; return false; }
+            if (!end || *end != '\0' || !(s >= 0 && s <= 3600)) {
+                error = "bad --screenshot-after seconds: " + args[i + 1];
+                return false;
+            }
             d.screenshotAfterSeconds = s;
             d.screenshotAfterFile = args[i + 2];
             d.quitAfterScreenshot = true;
@@ -38,7 +44,8 @@ bool takeDesktopOptions(std::vector<std::string>& args, sw::DesktopOptions& d, s
         } else if (a == "--window") {
             // A given size is for this run only: it neither reads nor replaces the remembered one.
             if (i + 1 >= args.size() || !sw::parseWindowSize(args[i + 1], d.width, d.height)) {
-                error = "--window needs WIDTHxHEIGHT (320x180 and up), got " + (i + 1 < args.size() ? args[i + 1] : "nothing");
+                error = "--window needs WIDTHxHEIGHT (320x180 and up), got " +
+                        (i + 1 < args.size() ? args[i + 1] : "nothing");
                 return false;
             }
             d.rememberGeometry = false;
@@ -68,11 +75,12 @@ static int run(std::vector<std::string> args) {
 #endif
     if (!parsed || !sw::parseOptions(args, opts, error)) {
         std::fprintf(stderr, "siteworks: %s\n", error.c_str());
-        std::fprintf(stderr,
-                     "usage: siteworks [--drive] [--window WIDTHxHEIGHT] [--fullscreen] [--screenshot-after SECONDS FILE] "
-                     "[--data-dir DIR] [--seed N] [--ads-test]\n       siteworks --headless --drive [--data-dir DIR] [--seed N] "
-                     "[--clock YYYY-MM-DDTHH:MM:SS] [--tz NAME] [--ads-test]\n       siteworks --headless --autoplay [--mode M] "
-                     "[--level L] [--data-dir DIR] [--seed N]\n");
+        std::fprintf(
+            stderr,
+            "usage: siteworks [--drive] [--window WIDTHxHEIGHT] [--fullscreen] [--screenshot-after SECONDS FILE] "
+            "[--data-dir DIR] [--seed N] [--ads-test]\n       siteworks --headless --drive [--data-dir DIR] [--seed N] "
+            "[--clock YYYY-MM-DDTHH:MM:SS] [--tz NAME] [--ads-test]\n       siteworks --headless --autoplay [--mode M] "
+            "[--level L] [--data-dir DIR] [--seed N]\n");
         return 2;
     }
     sw::beginStrict(opts);

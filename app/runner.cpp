@@ -39,16 +39,24 @@ bool parseOptions(const std::vector<std::string>& args, RunnerOptions& o, std::s
         else if (a == "--strict") o.strict = true;
         else if (a == "--expect-error") {
             if (!value(v)) return false;
-            if (v.empty()) { error = "--expect-error is empty"; return false; }
+            if (v.empty()) {
+                error = "--expect-error is empty";
+                return false;
+            }
             o.expectErrors.push_back(v);
-        }
-        else if (a == "--data-dir") {
+        } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return false;
-            if (o.dataDir.empty()) { error = "--data-dir is empty"; return false; }
+            if (o.dataDir.empty()) {
+                error = "--data-dir is empty";
+                return false;
+            }
         } else if (a == "--seed") {
             if (!value(v)) return false;
             int64_t s = 0;
-            if (!parseInt64(v, 0, INT64_MAX, s)) { error = "bad --seed: " + v; return false; }
+            if (!parseInt64(v, 0, INT64_MAX, s)) {
+                error = "bad --seed: " + v;
+                return false;
+            }
             o.seed = static_cast<uint64_t>(s);
         } else if (a == "--trace-physics" || a == "--trace-physics-full") {
             if (!value(o.tracePhysics)) return false;
@@ -56,16 +64,28 @@ bool parseOptions(const std::vector<std::string>& args, RunnerOptions& o, std::s
         } else if (a == "--clock" || a == "--tz" || a == "--mode" || a == "--level") {
             std::string& into = a == "--clock" ? o.clock : a == "--tz" ? o.zone : a == "--mode" ? o.mode : o.level;
             if (!value(into)) return false;
-            if (into.empty()) { error = a + " is empty"; return false; }
+            if (into.empty()) {
+                error = a + " is empty";
+                return false;
+            }
         } else {
             error = "unknown option: " + a;
             return false;
         }
     }
-    if (o.drive && o.autoplay) { error = "--drive and --autoplay exclude each other"; return false; }
+    if (o.drive && o.autoplay) {
+        error = "--drive and --autoplay exclude each other";
+        return false;
+    }
     // The driver chooses its levels with commands; taking these silently would ignore them.
-    if (o.drive && (!o.mode.empty() || !o.level.empty())) { error = "--mode and --level go with --autoplay, not --drive"; return false; }
-    if (o.headless && !o.drive && !o.autoplay) { error = "--headless needs --drive or --autoplay"; return false; }
+    if (o.drive && (!o.mode.empty() || !o.level.empty())) {
+        error = "--mode and --level go with --autoplay, not --drive";
+        return false;
+    }
+    if (o.headless && !o.drive && !o.autoplay) {
+        error = "--headless needs --drive or --autoplay";
+        return false;
+    }
     return true;
 }
 
@@ -232,7 +252,8 @@ int runAutoplay(const RunnerOptions& opts) {
     }
     Engine& e = *engine;
     AutoplayCliOptions ao{opts.mode, opts.level};
-    int rc = hook(e, ao, [&e] { e.frame(Driver::kFrame); }, std::cout);
+    int rc = hook(
+        e, ao, [&e] { e.frame(Driver::kFrame); }, std::cout);
     std::cout.flush();
     if (const int saved = saveBeforeExit(e); saved != 0 && rc == 0) rc = saved;
     return rc;

@@ -21,11 +21,11 @@ struct RunnerOptions {
     bool autoplay = false;
     std::string dataDir;  // empty: the default data dir
     uint64_t seed = 1;
-    std::string clock;    // YYYY-MM-DDTHH:MM:SS, empty: the real wall clock
-    std::string zone;     // IANA name, empty: the system's
-    std::string mode;     // autoplay
-    std::string level;    // autoplay
-    bool adsTest = false; // start in the ad test scene instead of the first scene
+    std::string clock;     // YYYY-MM-DDTHH:MM:SS, empty: the real wall clock
+    std::string zone;      // IANA name, empty: the system's
+    std::string mode;      // autoplay
+    std::string level;     // autoplay
+    bool adsTest = false;  // start in the ad test scene instead of the first scene
     // The driver's CI runs: the log is strict (platform/engine/log.h), and an error line none of
     // `expectErrors` is part of makes the run end with kExitStrict (--strict, --expect-error TEXT).
     bool strict = false;

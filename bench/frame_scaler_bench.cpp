@@ -13,7 +13,8 @@ namespace {
 struct Frames {
     std::vector<uint8_t> src, dst;
     sw::PixelView from, to;
-    Frames(int sw, int sh, int dw, int dh) : src(static_cast<size_t>(sw) * sh * 4), dst(static_cast<size_t>(dw) * dh * 4) {
+    Frames(int sw, int sh, int dw, int dh)
+        : src(static_cast<size_t>(sw) * sh * 4), dst(static_cast<size_t>(dw) * dh * 4) {
         for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + i / 4096);
         from = {src.data(), sw, sh, sw * 4};
         to = {dst.data(), dw, dh, dw * 4};

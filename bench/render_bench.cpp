@@ -77,9 +77,9 @@ struct Case {
 const char* const kMenuPages[] = {"bonus", "modes", "levels", "garage", "profile", "avatar"};
 struct Result {
     double fps = 0, meanMs = 0, p99Ms = 0, worstMs = 0;
-    double cpuMs = 0;   // CPU time of every thread of the process per frame, rasteriser included
-    double mainMs = 0;  // of that, the main thread's: game code, physics and handing the GL its work
-    float lowest = 0;   // the machine's lowest height while measured (a level's ground is at 0)
+    double cpuMs = 0;                 // CPU time of every thread of the process per frame, rasteriser included
+    double mainMs = 0;                // of that, the main thread's: game code, physics and handing the GL its work
+    float lowest = 0;                 // the machine's lowest height while measured (a level's ground is at 0)
     std::vector<double> frameMs;      // in the order drawn
     std::vector<double> frameMainMs;  // the main thread's CPU time in each
 };
@@ -282,10 +282,11 @@ std::vector<Case> levelsOf(Bench& b) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr,
-                     "usage: sw_render_bench [--window WxH]... [--quality 0|1|2]... [--frames N] [--warmup N] "
-                     "[--only menu|menu:PAGE|MODE:LEVEL]... [--csv] [--shots DIR] [--frame-log FILE] [--we-scale] [--as-window] "
-                     "[--gl-scale]\n");
+        std::fprintf(
+            stderr,
+            "usage: sw_render_bench [--window WxH]... [--quality 0|1|2]... [--frames N] [--warmup N] "
+            "[--only menu|menu:PAGE|MODE:LEVEL]... [--csv] [--shots DIR] [--frame-log FILE] [--we-scale] [--as-window] "
+            "[--gl-scale]\n");
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -304,7 +305,8 @@ int main(int argc, char** argv) {
             Bench b;
             b.engine.device().setSystemMemoryMB(kMemoryForQuality[q]);
             if (sw::game::MainMenuHandler::qualityForMemory(kMemoryForQuality[q]) != q) {
-                std::fprintf(stderr, "sw_render_bench: a %d MB phone no longer gets quality %d\n", kMemoryForQuality[q], q);
+                std::fprintf(stderr, "sw_render_bench: a %d MB phone no longer gets quality %d\n", kMemoryForQuality[q],
+                             q);
                 return 1;
             }
             sw::DesktopOptions d;
@@ -341,17 +343,17 @@ int main(int argc, char** argv) {
                 Result r = b.measure(o.warmup, o.frames);
                 std::string win = std::to_string(size.w) + "x" + std::to_string(size.h);
                 if (o.csv)
-                    std::printf("%d,%d,%d,%s,%.1f,%.2f,%.2f,%.2f,%.2f,%.2f\n", size.w, size.h, q, c.label().c_str(), r.fps,
-                                r.meanMs, r.p99Ms, r.worstMs, r.cpuMs, r.mainMs);
-                else
-                    std::printf("%-11s %-3d %-18s %8.1f %8.2f %8.2f %8.2f %8.2f %8.2f\n", win.c_str(), q, c.label().c_str(),
+                    std::printf("%d,%d,%d,%s,%.1f,%.2f,%.2f,%.2f,%.2f,%.2f\n", size.w, size.h, q, c.label().c_str(),
                                 r.fps, r.meanMs, r.p99Ms, r.worstMs, r.cpuMs, r.mainMs);
+                else
+                    std::printf("%-11s %-3d %-18s %8.1f %8.2f %8.2f %8.2f %8.2f %8.2f\n", win.c_str(), q,
+                                c.label().c_str(), r.fps, r.meanMs, r.p99Ms, r.worstMs, r.cpuMs, r.mainMs);
                 std::fflush(stdout);
                 if (!o.frameLog.empty()) {
                     if (FILE* f = std::fopen(o.frameLog.c_str(), "a")) {
                         for (size_t i = 0; i < r.frameMs.size(); ++i)
-                            std::fprintf(f, "%s,%d,%s,%zu,%.3f,%.3f\n", win.c_str(), q, c.label().c_str(), i, r.frameMs[i],
-                                         r.frameMainMs[i]);
+                            std::fprintf(f, "%s,%d,%s,%zu,%.3f,%.3f\n", win.c_str(), q, c.label().c_str(), i,
+                                         r.frameMs[i], r.frameMainMs[i]);
                         std::fclose(f);
                     }
                 }

@@ -7,13 +7,12 @@
 #include <string>
 #include <string_view>
 
-#define SW_FUZZ_CHECK(cond, what)                                                          \
-    do {                                                                                   \
-        if (!(cond)) {                                                                     \
-            std::fprintf(stderr, "fuzz property failed at %s:%d: %s\n", __FILE__, __LINE__, \
-                         what);                                                            \
-            std::abort();                                                                  \
-        }                                                                                  \
+#define SW_FUZZ_CHECK(cond, what)                                                                  \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            std::fprintf(stderr, "fuzz property failed at %s:%d: %s\n", __FILE__, __LINE__, what); \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 namespace swfuzz {
@@ -44,13 +43,13 @@ private:
     bool value(int depth) {
         if (depth > kMaxDepth || i_ >= s_.size()) return false;
         switch (s_[i_]) {
-            case '{': return object(depth);
-            case '[': return array(depth);
-            case '"': return string(nullptr);
-            case 't': return word("true");
-            case 'f': return word("false");
-            case 'n': return word("null");
-            default: return number();
+        case '{': return object(depth);
+        case '[': return array(depth);
+        case '"': return string(nullptr);
+        case 't': return word("true");
+        case 'f': return word("false");
+        case 'n': return word("null");
+        default: return number();
         }
     }
     bool object(int depth) {
@@ -97,32 +96,46 @@ private:
             if (i_ >= s_.size()) return false;
             char e = s_[i_++];
             switch (e) {
-                case '"': case '\\': case '/': if (out) out->push_back(e); break;
-                case 'b': if (out) out->push_back('\b'); break;
-                case 'f': if (out) out->push_back('\f'); break;
-                case 'n': if (out) out->push_back('\n'); break;
-                case 'r': if (out) out->push_back('\r'); break;
-                case 't': if (out) out->push_back('\t'); break;
-                case 'u': {
-                    unsigned cp = 0;
-                    if (!hex4(cp)) return false;
-                    // A high surrogate followed by an escaped low one is one code point; a lone
-                    // surrogate is lexically allowed but has no UTF-8 form, so it fails a decode.
-                    if (cp >= 0xd800 && cp <= 0xdbff && s_.substr(i_, 2) == "\\u") {
-                        size_t save = i_;
-                        i_ += 2;
-                        unsigned lo = 0;
-                        if (!hex4(lo)) return false;
-                        if (lo >= 0xdc00 && lo <= 0xdfff) cp = 0x10000 + ((cp - 0xd800) << 10) + (lo - 0xdc00);
-                        else i_ = save;
-                    }
-                    if (out) {
-                        if (cp >= 0xd800 && cp <= 0xdfff) return false;
-                        appendUtf8(*out, cp);
-                    }
-                    break;
+            case '"':
+            case '\\':
+            case '/':
+                if (out) out->push_back(e);
+                break;
+            case 'b':
+                if (out) out->push_back('\b');
+                break;
+            case 'f':
+                if (out) out->push_back('\f');
+                break;
+            case 'n':
+                if (out) out->push_back('\n');
+                break;
+            case 'r':
+                if (out) out->push_back('\r');
+                break;
+            case 't':
+                if (out) out->push_back('\t');
+                break;
+            case 'u': {
+                unsigned cp = 0;
+                if (!hex4(cp)) return false;
+                // A high surrogate followed by an escaped low one is one code point; a lone
+                // surrogate is lexically allowed but has no UTF-8 form, so it fails a decode.
+                if (cp >= 0xd800 && cp <= 0xdbff && s_.substr(i_, 2) == "\\u") {
+                    size_t save = i_;
+                    i_ += 2;
+                    unsigned lo = 0;
+                    if (!hex4(lo)) return false;
+                    if (lo >= 0xdc00 && lo <= 0xdfff) cp = 0x10000 + ((cp - 0xd800) << 10) + (lo - 0xdc00);
+                    else i_ = save;
                 }
-                default: return false;
+                if (out) {
+                    if (cp >= 0xd800 && cp <= 0xdfff) return false;
+                    appendUtf8(*out, cp);
+                }
+                break;
+            }
+            default: return false;
             }
         }
         return false;  // no closing quote
@@ -131,7 +144,10 @@ private:
         if (i_ + 4 > s_.size()) return false;
         for (int k = 0; k < 4; ++k) {
             char h = s_[i_++];
-            int d = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+            int d = h >= '0' && h <= '9'   ? h - '0'
+                    : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                    : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                           : -1;
             if (d < 0) return false;
             v = v * 16 + static_cast<unsigned>(d);
         }

@@ -127,15 +127,16 @@ int levels() {
     std::map<int, std::vector<double>> perKind;
     for (auto& [key, frames] : perLevel) {
         Summary s = summarise(frames);
-        std::printf("level mode=%d level=%d frames=%zu mean_ms=%.5f median_ms=%.5f p99_ms=%.5f worst_ms=%.5f worst_at=%zu\n",
-                    key.first, key.second, frames.size(), s.mean, s.median, s.p99, s.worst, s.worstAt);
+        std::printf(
+            "level mode=%d level=%d frames=%zu mean_ms=%.5f median_ms=%.5f p99_ms=%.5f worst_ms=%.5f worst_at=%zu\n",
+            key.first, key.second, frames.size(), s.mean, s.median, s.p99, s.worst, s.worstAt);
         auto& k = perKind[key.first];
         k.insert(k.end(), frames.begin(), frames.end());
     }
     for (auto& [m, frames] : perKind) {
         Summary s = summarise(frames);
-        std::printf("kind mode=%d frames=%zu mean_ms=%.5f median_ms=%.5f p99_ms=%.5f worst_ms=%.5f\n", m,
-                    frames.size(), s.mean, s.median, s.p99, s.worst);
+        std::printf("kind mode=%d frames=%zu mean_ms=%.5f median_ms=%.5f p99_ms=%.5f worst_ms=%.5f\n", m, frames.size(),
+                    s.mean, s.median, s.p99, s.worst);
     }
     for (auto& [scene, times] : loads) {
         Summary s = summarise(times);
@@ -155,7 +156,8 @@ int levels() {
         std::ostringstream played2, err2;
         const double start = e2.time().time;
         const auto w0 = std::chrono::steady_clock::now();
-        sw::game::autoplayRun(e2, "", "", [&] { e2.frame(kFrame); }, played2, err2);
+        sw::game::autoplayRun(
+            e2, "", "", [&] { e2.frame(kFrame); }, played2, err2);
         wall2 = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
         game2 = e2.time().time - start;
     }

@@ -225,7 +225,8 @@ Routine RewardedInterPanel::StartTimer() {
         if (i <= 0) {
             std::function<void()> reward = std::move(Reward);
             close();
-            if (AdsManagerWrapper* a = AdsManagerWrapper::Instance.get()) a->ShowRewardedInterStitial(std::move(reward));
+            if (AdsManagerWrapper* a = AdsManagerWrapper::Instance.get())
+                a->ShowRewardedInterStitial(std::move(reward));
             co_return;
         }
         if (Text* t = msg.get()) t->text = "Ads Starting in " + std::to_string(i) + " sec";

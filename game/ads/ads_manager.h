@@ -46,9 +46,18 @@ public:
     AdsManagerWrapper() = default;
     // A copy keeps the set-up (loaders, panel, screens, test devices), never the SDK state.
     AdsManagerWrapper(const AdsManagerWrapper& o)
-        : Component(o), _inter(o._inter), _cp(o._cp), _rewarded(o._rewarded), _rewardInter(o._rewardInter),
-          _banner(o._banner), _rectBanner(o._rectBanner), _appOpen(o._appOpen), RewardPanel(o.RewardPanel),
-          blckscreen(o.blckscreen), _log(o._log), testDeviceIds(o.testDeviceIds) {}
+        : Component(o),
+          _inter(o._inter),
+          _cp(o._cp),
+          _rewarded(o._rewarded),
+          _rewardInter(o._rewardInter),
+          _banner(o._banner),
+          _rectBanner(o._rectBanner),
+          _appOpen(o._appOpen),
+          RewardPanel(o.RewardPanel),
+          blckscreen(o.blckscreen),
+          _log(o._log),
+          testDeviceIds(o.testDeviceIds) {}
 
     Ref<Interstitial> _inter;
     Ref<Interstitial> _cp;

@@ -22,8 +22,7 @@ L* loader(Engine& e, GameObject* parent, const char* name, const std::vector<std
 
 GameObject* button(const widgets::Kit& k, GameObject* parent, const std::string& name, const std::string& caption,
                    Vec2 pos, Vec2 size, const Color& c, std::function<void()> action) {
-    GameObject* b =
-        k.button(parent, name, {0.5f, 0.5f}, pos, size, art::buttonSprite(k.e, size), c, std::move(action));
+    GameObject* b = k.button(parent, name, {0.5f, 0.5f}, pos, size, art::buttonSprite(k.e, size), c, std::move(action));
     k.label(b, caption, 38, art::kInk, 4);
     return b;
 }
@@ -108,7 +107,8 @@ void buildAdsTestScene(Engine& e) {
         {"initialize_0", "Init (no consent)", [](SampleScript& x) { x.initialize(false); }},
         {"ShowInterstitial", "Interstitial", [](SampleScript& x) { x.ShowInterstitial(); }},
         {"ShowRewardedVideo", "Rewarded", [](SampleScript& x) { x.ShowRewardedVideo(); }},
-        {"ShowRewardedInterStitialHandler", "Reward inter", [](SampleScript& x) { x.ShowRewardedInterStitialHandler(); }},
+        {"ShowRewardedInterStitialHandler", "Reward inter",
+         [](SampleScript& x) { x.ShowRewardedInterStitialHandler(); }},
         {"ShowBanner", "Banner", [](SampleScript& x) { x.ShowBanner(); }},
         {"ShowRectBanner", "Rect banner", [](SampleScript& x) { x.ShowRectBanner(); }},
         {"HideRectBanner", "Hide rect", [](SampleScript& x) { x.HideRectBanner(); }},

@@ -22,9 +22,7 @@ void AnalyticsLogger::awake() {
 
 void AnalyticsLogger::onEnable() { engine().device().setTargetFrameRate(60); }
 
-void AnalyticsLogger::onDestroy() {
-    check_.sub.reset();
-}
+void AnalyticsLogger::onDestroy() { check_.sub.reset(); }
 
 void AnalyticsLogger::readinessAnswered(bool ok, const std::string& error) {
     dependencyStatus = ok ? kAvailable : (error.empty() ? std::string(TelemetrySdk::kUnavailable) : error);

@@ -103,8 +103,8 @@ std::shared_ptr<AudioClip> engineIdle(std::string name) {
         const float pulse = std::exp(-phase * 9.0f) * strength[which];  // the bang of each firing
         const float grit = rumble(noise.next()) * 3.0f;
         const float clatter = body(noise.next()) * pulse;  // valve and injector tick
-        s[i] = 0.55f * harmonics * (0.6f + 0.4f * pulse) + 0.35f * pulse * std::sin(static_cast<float>(kTau * 2 * cycles)) +
-               0.25f * grit + 0.2f * clatter;
+        s[i] = 0.55f * harmonics * (0.6f + 0.4f * pulse) +
+               0.35f * pulse * std::sin(static_cast<float>(kTau * 2 * cycles)) + 0.25f * grit + 0.2f * clatter;
     }
     wrap(s);
     return finish(std::move(name), std::move(s), 0.8f);
@@ -117,7 +117,8 @@ std::shared_ptr<AudioClip> reverseBeeper(std::string name) {
     for (size_t i = 0; i < on; ++i) {
         const float t = timeOf(i);
         // A 1.1 kHz square-ish tone: odd harmonics give the alarm its bite.
-        float v = std::sin(static_cast<float>(kTau) * 1100.0f * t) + 0.33f * std::sin(static_cast<float>(kTau) * 3300.0f * t) +
+        float v = std::sin(static_cast<float>(kTau) * 1100.0f * t) +
+                  0.33f * std::sin(static_cast<float>(kTau) * 3300.0f * t) +
                   0.15f * std::sin(static_cast<float>(kTau) * 5500.0f * t);
         const float g = std::min({1.0f, static_cast<float>(i) / static_cast<float>(ramp),
                                   static_cast<float>(on - i) / static_cast<float>(ramp)});

@@ -12,7 +12,8 @@ namespace sw::game {
 
 EngineTone engineTone(float speedKmh, float topSpeedKmh, float throttle, bool working) {
     const float s = topSpeedKmh > 0 ? std::clamp(std::fabs(speedKmh) / topSpeedKmh, 0.0f, 1.0f) : 0.0f;
-    const float load = std::max(std::clamp(std::fabs(throttle), 0.0f, 1.0f), working ? MachineSound::kHydraulicLoad : 0.0f);
+    const float load = std::max(std::clamp(std::fabs(throttle), 0.0f, 1.0f),
+                                working ? MachineSound::kHydraulicLoad : 0.0f);
     // Revs climb with road speed; a pedal held adds load, heard as a harder, slightly higher note.
     return {MachineSound::kIdlePitch + 1.1f * s + 0.2f * load,
             std::min(1.0f, MachineSound::kIdleVolume + 0.35f * s + 0.25f * load)};
@@ -76,8 +77,8 @@ void MachineSound::lateUpdate() {
     const float throttle = car->throttle();
     const SoundManager_Script* board = SoundManager_Script::instance.get();
     const AudioSource* lifter = board ? board->channel(5) : nullptr;
-    const EngineTone tone = engineTone(speed, speed < 0 || throttle < 0 ? car->maxReverseSpeed : car->maxSpeed, throttle,
-                                       lifter && lifter->isPlaying());
+    const EngineTone tone = engineTone(speed, speed < 0 || throttle < 0 ? car->maxReverseSpeed : car->maxSpeed,
+                                       throttle, lifter && lifter->isPlaying());
     pitch_ += (tone.pitch - pitch_) * std::min(1.0f, t.deltaTime * kRevRate);
     if (AudioSource* e = engine_.get()) {
         e->pitch = pitch_;

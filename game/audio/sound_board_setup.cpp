@@ -32,14 +32,15 @@ Clips makeClips(Engine& e) {
     c.complete = clip(e, "levelComplete", [](std::string n) {
         return AudioClip::musicLoop(std::move(n), {0, 4, 7, 12}, 0.15f, Wave::Square, 0.3f);
     });
-    c.sliding = clip(e, "slidingsound", [](std::string n) { return AudioClip::noiseBurst(std::move(n), 0.4f, 7, 0.25f); });
-    c.whoosh = clip(e, "whooshAudioClip", [](std::string n) { return AudioClip::noiseBurst(std::move(n), 0.35f, 3, 0.35f); });
+    c.sliding = clip(e, "slidingsound",
+                     [](std::string n) { return AudioClip::noiseBurst(std::move(n), 0.4f, 7, 0.25f); });
+    c.whoosh = clip(e, "whooshAudioClip",
+                    [](std::string n) { return AudioClip::noiseBurst(std::move(n), 0.35f, 3, 0.35f); });
     c.star = clip(e, "starsound", [](std::string n) {
         return AudioClip::tone(std::move(n), 1318.5f, 0.25f, Envelope{0.005f, 0.1f, 0.5f, 0.1f});
     });
-    c.starComplete = clip(e, "starcompletesound", [](std::string n) {
-        return AudioClip::chirp(std::move(n), 880.0f, 1760.0f, 0.5f, 0.4f);
-    });
+    c.starComplete = clip(e, "starcompletesound",
+                          [](std::string n) { return AudioClip::chirp(std::move(n), 880.0f, 1760.0f, 0.5f, 0.4f); });
     c.typing = clip(e, "typingsound", [](std::string n) {
         return AudioClip::musicLoop(std::move(n), {24, 27}, 0.06f, Wave::Square, 0.15f);
     });
@@ -72,19 +73,19 @@ GameObject* buildSoundBoard(Engine& engine) {
     const Clips c = makeClips(engine);
     // Channels the code sets a clip on start with that clip too, so each channel is playable as set up.
     const std::array<ChannelSetUp, SoundManager_Script::kChannelCount> setUp = {{
-        {c.mm, true, 0.6f, kMusic},          // 0 main-menu music
-        {c.gp, true, 0.5f, kMusic},          // 1 gameplay music
-        {c.click, false, 1.0f, kFx},      // 2 button click
-        {c.complete, false, 1.0f, kFx},   // 3 level fail or complete
-        {c.typing, true, 0.7f, kFx},      // 4 typing: muted, not stopped, between lines
-        {c.lift1, true, 0.8f, kFx},       // 5 lifter: the second clip hums while the control is held
-        {c.coin, false, 0.8f, kFx},       // 6 coin count-up
-        {c.whoosh, false, 0.8f, kFx},     // 7 whoosh
-        {c.drill, true, 0.8f, kFx},       // 8 drill: runs until switched off
-        {c.ambience, true, 0.3f, kFx},    // 9 not used by code
-        {c.badge, false, 1.0f, kFx},      // 10 badge
-        {c.star, false, 1.0f, kFx},       // 11 star
-        {c.applause, false, 0.9f, kFx},   // 12 applause
+        {c.mm, true, 0.6f, kMusic},      // 0 main-menu music
+        {c.gp, true, 0.5f, kMusic},      // 1 gameplay music
+        {c.click, false, 1.0f, kFx},     // 2 button click
+        {c.complete, false, 1.0f, kFx},  // 3 level fail or complete
+        {c.typing, true, 0.7f, kFx},     // 4 typing: muted, not stopped, between lines
+        {c.lift1, true, 0.8f, kFx},      // 5 lifter: the second clip hums while the control is held
+        {c.coin, false, 0.8f, kFx},      // 6 coin count-up
+        {c.whoosh, false, 0.8f, kFx},    // 7 whoosh
+        {c.drill, true, 0.8f, kFx},      // 8 drill: runs until switched off
+        {c.ambience, true, 0.3f, kFx},   // 9 not used by code
+        {c.badge, false, 1.0f, kFx},     // 10 badge
+        {c.star, false, 1.0f, kFx},      // 11 star
+        {c.applause, false, 0.9f, kFx},  // 12 applause
     }};
 
     GameObject* board = engine.createObject("SoundManager_Script");

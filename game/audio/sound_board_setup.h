@@ -13,10 +13,13 @@
 
 namespace sw::game {
 
-inline constexpr std::array<std::string_view, 13> kSoundChannelNames = {
-    "MainMenuMusic", "GameplayMusic", "ButtonClick", "LevelFailOrComplete", "Typing",
-    "Lifter",        "CoinAddUp",     "Whoosh",      "Driller",             "Ambience",
-    "Badge",         "Star",          "Applause"};
+inline constexpr std::array<std::string_view, 13> kSoundChannelNames = {"MainMenuMusic", "GameplayMusic",
+                                                                        "ButtonClick",   "LevelFailOrComplete",
+                                                                        "Typing",        "Lifter",
+                                                                        "CoinAddUp",     "Whoosh",
+                                                                        "Driller",       "Ambience",
+                                                                        "Badge",         "Star",
+                                                                        "Applause"};
 
 GameObject* buildSoundBoard(Engine& engine);
 

@@ -87,7 +87,8 @@ void SoundManager_Script::LifterSound(bool on) {
         Log::info("mute false");
         playWithClip(5, first_liftersound, "first_liftersound");
         // Earlier hand-overs stay scheduled: quick presses restart the second clip once each.
-        invoke(kLiftSoundKey, [this] { LiftSound(); }, kLiftHandOver);
+        invoke(
+            kLiftSoundKey, [this] { LiftSound(); }, kLiftHandOver);
     } else {
         cancelInvoke(kLiftSoundKey);
         stop(5);

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cctype>
-#include <tuple>
 #include <sstream>
+#include <tuple>
 
 #include "platform/engine/assets.h"
 #include "platform/engine/log.h"
@@ -24,9 +24,7 @@ std::vector<MidiNote> notesFromText(const std::string& text, double from, int ve
         double beats = 0;
         try {
             beats = colon == std::string::npos ? 0 : std::stod(word.substr(colon + 1));
-        } catch (...) {
-            beats = 0;
-        }
+        } catch (...) { beats = 0; }
         const std::string pitch = word.substr(0, colon);
         if (beats <= 0 || pitch.empty()) {
             Log::error("tunes: cannot read the note \"" + word + "\", skipped");
@@ -54,11 +52,13 @@ std::vector<MidiNote> notesFromText(const std::string& text, double from, int ve
 namespace {
 
 struct Chord {
-    int root;                // MIDI key of the bass root (octave 2)
+    int root;                  // MIDI key of the bass root (octave 2)
     std::array<int, 3> tones;  // the voicing, octave 3 to 4
 };
 
-void add(std::vector<MidiNote>& to, const std::vector<MidiNote>& notes) { to.insert(to.end(), notes.begin(), notes.end()); }
+void add(std::vector<MidiNote>& to, const std::vector<MidiNote>& notes) {
+    to.insert(to.end(), notes.begin(), notes.end());
+}
 
 MidiPart part(std::string name, int channel, int program, int volume) {
     MidiPart p;
@@ -78,8 +78,14 @@ MidiSong menuTune() {
     s.name = "Site Works - menu";
     s.bpm = 112;
     s.bars = 8;
-    const std::array<Chord, 8> chords = {{{36, {60, 64, 67}}, {45, {57, 60, 64}}, {41, {53, 57, 60}}, {43, {55, 59, 62}},
-                                          {36, {60, 64, 67}}, {40, {55, 59, 64}}, {41, {57, 60, 65}}, {43, {55, 59, 62}}}};
+    const std::array<Chord, 8> chords = {{{36, {60, 64, 67}},
+                                          {45, {57, 60, 64}},
+                                          {41, {53, 57, 60}},
+                                          {43, {55, 59, 62}},
+                                          {36, {60, 64, 67}},
+                                          {40, {55, 59, 64}},
+                                          {41, {57, 60, 65}},
+                                          {43, {55, 59, 62}}}};
     MidiPart lead = part("vibraphone", 0, 11, 110);
     lead.notes = notesFromText(
         "E5:1 G5:1 C6:1.5 B5:0.5 | A5:1 G5:0.5 E5:0.5 C5:2 | F5:1 A5:1 C6:1 A5:1 | G5:3 r:1 |"
@@ -115,7 +121,8 @@ MidiSong gameplayTune() {
     s.name = "Site Works - work site";
     s.bpm = 126;
     s.bars = 8;
-    const std::array<Chord, 4> chords = {{{45, {57, 60, 64}}, {43, {55, 59, 62}}, {41, {53, 57, 60}}, {40, {56, 59, 64}}}};
+    const std::array<Chord, 4> chords = {
+        {{45, {57, 60, 64}}, {43, {55, 59, 62}}, {41, {53, 57, 60}}, {40, {56, 59, 64}}}};
     MidiPart lead = part("marimba", 0, 12, 115);
     lead.notes = notesFromText(
         "A4:0.5 C5:0.5 E5:0.5 A5:0.5 G5:0.5 E5:0.5 D5:0.5 E5:0.5 | D5:0.5 G4:0.5 B4:0.5 D5:0.5 G5:1 r:1 |"

@@ -307,9 +307,6 @@ private:
     std::vector<LiveBox> live_;  // of this decision (act)
 };
 
-
-
-
 // The controls named `name` on the active part panel (the first active panel that has it).
 GameObject* panelControl(GamePlayController& gpc, const std::string& name) {
     for (auto& p : gpc.vehicle_Controls) {
@@ -349,7 +346,8 @@ Goal Player::chooseGoal(const LevelPlan& plan, GameObject& vehicle) {
     if (!plan.toolComponent.empty())
         g.tool = findActive(&vehicle, [&](GameObject& o) { return componentNamed(o, plan.toolComponent) != nullptr; });
     if (!g.tool && !plan.toolTag.empty())
-        g.tool = findActive(&vehicle, [&](GameObject& o) { return o.tag == plan.toolTag && o.getComponent<Collider>(); });
+        g.tool = findActive(&vehicle,
+                            [&](GameObject& o) { return o.tag == plan.toolTag && o.getComponent<Collider>(); });
     if (!g.tool) g.tool = findActive(&vehicle, [](GameObject& o) { return o.tag == "body"; });
     if (!g.tool) g.tool = &vehicle;
     const Vec3 from = toolPoint(*g.tool);
@@ -447,8 +445,8 @@ void Player::drive(const GameObject& vehicle, const Goal& goal, Intent& out) {
     if (reverseUntil_ >= time) {
         // Backing up with the wheels turned away swings the nose towards the target.
         out.steer = std::fabs(heading) < 5 ? 0 : (heading > 0 ? -1 : 1);
-        if (speed > 0.5f) out.brake = true;              // stop first
-        else if (speed > -6) out.brake = true;           // brake turns into reverse once standing
+        if (speed > 0.5f) out.brake = true;     // stop first
+        else if (speed > -6) out.brake = true;  // brake turns into reverse once standing
         return;
     }
     out.steer = std::fabs(heading) < 3 ? 0 : (heading > 0 ? 1 : -1);
@@ -472,7 +470,7 @@ void Player::swing(const GameObject& vehicle, const Goal& goal, Intent& out) con
 void Player::stop(const GameObject& vehicle, Intent& out) const {
     auto* car = vehicle.getComponent<CarController>();
     const float speed = car ? car->forwardSpeedKmh() : 0;
-    if (speed > 0.8f) out.brake = true;   // lifted before it turns into reverse
+    if (speed > 0.8f) out.brake = true;  // lifted before it turns into reverse
     else if (speed < -0.8f) out.gas = true;
 }
 
@@ -574,7 +572,8 @@ void Player::actWrongWay(GamePlayController& gpc) {
             }
         }
         // A part that is only on or off: switched on and straight off again, then driven as it is.
-        if (GameObject* sw = panelControl(gpc, "part_switch"); sw && partSwitchTaps_ < 2 && now() - lastDrillTap_ > 1.0) {
+        if (GameObject* sw = panelControl(gpc, "part_switch");
+            sw && partSwitchTaps_ < 2 && now() - lastDrillTap_ > 1.0) {
             lastDrillTap_ = now();
             ++partSwitchTaps_;
             hands_.hold({});
@@ -603,7 +602,8 @@ void Player::actWrongWay(GamePlayController& gpc) {
     float best = 1e30f;
     for (LiveBox& l : live_) {
         GameObject& o = *l.object;
-        const bool piece = std::any_of(std::begin(kPieceTags), std::end(kPieceTags), [&](const char* t) { return o.tag == t; });
+        const bool piece = std::any_of(std::begin(kPieceTags), std::end(kPieceTags),
+                                       [&](const char* t) { return o.tag == t; });
         if ((!l.isLiveZone() && !piece) || visited(o)) continue;
         const Volume v = volumeOf(*l.box);
         const float d = distance(flat(v.centre), from);

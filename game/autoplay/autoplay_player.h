@@ -27,10 +27,10 @@ class Engine;
 namespace sw::game {
 
 struct AutoplayLevelResult {
-    bool ok = false;          // false: it could not play (error says why)
+    bool ok = false;  // false: it could not play (error says why)
     std::string error;
-    std::string result;       // "completed", "timeout" or "no level"
-    double gameSeconds = 0;   // game time from the start of play to the hand-back
+    std::string result;      // "completed", "timeout" or "no level"
+    double gameSeconds = 0;  // game time from the start of play to the hand-back
 };
 
 using FrameRunner = std::function<void()>;

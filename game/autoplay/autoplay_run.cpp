@@ -79,17 +79,16 @@ int autoplayRun(Engine& engine, const std::string& mode, const std::string& leve
             const std::string notStarted = startLevel(engine, m, l, runFrame);
             if (!notStarted.empty()) {
                 r.result = notStarted == "no level" ? notStarted : "not started";
-                if (notStarted != "no level") err << "autoplay: mode " << m << " level " << l << ": " << notStarted << "\n";
+                if (notStarted != "no level")
+                    err << "autoplay: mode " << m << " level " << l << ": " << notStarted << "\n";
                 if (notStarted == "no level" && !onlyLevel && l > 0) break;  // past the mode's last level
             } else {
                 const int has = levelCount(m);
                 if (!onlyLevel) count = std::min(count, has);
                 GamePlayController* gpc = GamePlayController::instance.get();
                 // A level the scene lacks falls back to another one: that is not the level asked for.
-                if (l >= has || !gpc || gpc->modeindex != m || gpc->current_level != l)
-                    r.result = "no level";
-                else
-                    r = playLevel(engine, kAutoplayLevelLimit, runFrame);
+                if (l >= has || !gpc || gpc->modeindex != m || gpc->current_level != l) r.result = "no level";
+                else r = playLevel(engine, kAutoplayLevelLimit, runFrame);
             }
             char secs[32];
             std::snprintf(secs, sizeof secs, "%.2f", r.gameSeconds);

@@ -25,18 +25,18 @@ enum class TargetKind {
 struct LevelPlan {
     const char* kind = "park";
     TargetKind target = TargetKind::Zones;
-    bool handZones = false;               // Zones: the hand's carry zones, else the others
-    float zoneBottomMin = -1e9f;          // Zones: only zones whose volume starts in this band
+    bool handZones = false;       // Zones: the hand's carry zones, else the others
+    float zoneBottomMin = -1e9f;  // Zones: only zones whose volume starts in this band
     float zoneBottomMax = 1e9f;
-    std::vector<std::string> pieceTags;   // Pieces: in any order, nearest first
-    std::string toolComponent;            // the tool: an object of the machine with this component
-    std::string toolTag = "body";         // ... or, failing that, with this tag
-    bool drill = false;                   // switch the drill on before working
-    std::string raise, lower;             // arrow controls that raise and lower the tool
-    bool carryHigh = false;               // keep the tool raised while driving (a crane's load)
-    bool doneOnProgress = false;          // a zone is done once the bar rises with the tool in it
-    float heightMargin = 0.15f;           // how far inside the target's height band the tool stays
-    float arriveMargin = -0.3f;           // tool this far inside the footprint counts as arrived
+    std::vector<std::string> pieceTags;  // Pieces: in any order, nearest first
+    std::string toolComponent;           // the tool: an object of the machine with this component
+    std::string toolTag = "body";        // ... or, failing that, with this tag
+    bool drill = false;                  // switch the drill on before working
+    std::string raise, lower;            // arrow controls that raise and lower the tool
+    bool carryHigh = false;              // keep the tool raised while driving (a crane's load)
+    bool doneOnProgress = false;         // a zone is done once the bar rises with the tool in it
+    float heightMargin = 0.15f;          // how far inside the target's height band the tool stays
+    float arriveMargin = -0.3f;          // tool this far inside the footprint counts as arrived
 };
 
 // `tipSpots`: the level has live zones above a machine's reach from the ground (a dumper tips there).

@@ -46,7 +46,7 @@ public:
 private:
     int64_t currentDate = 0;
     std::string nextBonusTimer;
-    double timespent = 1;  // game time of the last countdown update
+    double timespent = 1;    // game time of the last countdown update
     bool counting_ = false;  // the last update had time left: its running out is the next day
 };
 

@@ -11,9 +11,9 @@
 namespace sw::game {
 namespace {
 
-constexpr uint64_t kLocalMark = uint64_t{1} << 63;   // the instant was taken as a local time
-constexpr uint64_t kUtcMark = uint64_t{1} << 62;     // must be clear beside the local mark
-constexpr uint64_t kTickMask = kUtcMark - 1;          // bits 0..61
+constexpr uint64_t kLocalMark = uint64_t{1} << 63;  // the instant was taken as a local time
+constexpr uint64_t kUtcMark = uint64_t{1} << 62;    // must be clear beside the local mark
+constexpr uint64_t kTickMask = kUtcMark - 1;        // bits 0..61
 constexpr int64_t kTwoTo62 = int64_t{1} << 62;
 // A negative count (an instant just before 0001-01-01 UTC, from a zone east of UTC) is stored plus
 // 2^62; no zone is more than a day away, so anything further below zero is not a date.
@@ -112,14 +112,17 @@ int GameConstants::storedModeId(const Store& store, bool report) {
     constexpr int kDefault = 1;
     const int m = store.getInt(modeId, kDefault);
     if (m >= 0 && m < kModeCount) return m;
-    if (report) Log::error("stored mode " + std::to_string(m) + " is not 0, 1 or 2; read as " + std::to_string(kDefault));
+    if (report)
+        Log::error("stored mode " + std::to_string(m) + " is not 0, 1 or 2; read as " + std::to_string(kDefault));
     return kDefault;
 }
 
 int GameConstants::storedUnlockedCount(const Store& store, int mode, bool report) {
     const int u = store.getInt(unlockedCountKey(mode), 0);
     if (u >= 0) return u;
-    if (report) Log::error("stored unlocked count " + std::to_string(u) + " of mode " + std::to_string(mode) + " is negative; read as 0");
+    if (report)
+        Log::error("stored unlocked count " + std::to_string(u) + " of mode " + std::to_string(mode) +
+                   " is negative; read as 0");
     return 0;
 }
 

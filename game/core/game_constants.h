@@ -74,7 +74,7 @@ public:
     static void SetDailyBonusDontShowAgain(int value);
     static int GetDailyBonusDontShowAgain();  // default 1
     static void SetDailyBonusNumber(int value);
-    static int GetDailyBonusNumber();         // default 0
+    static int GetDailyBonusNumber();  // default 0
     static void SetDailyBonusLastTime(const std::string& value);
     // The stored date value, or the current time as a date value when the key is missing (or held
     // a bad value, which is deleted with one error line).
@@ -89,12 +89,14 @@ public:
     static std::string compositeKey(std::string_view base, int64_t n) { return compositeKey(base, {n}); }
     static std::string compositeKey(std::string_view base, int64_t a, int64_t b) { return compositeKey(base, {a, b}); }
     // The catalogue's composite keys, numbers in the catalogue's order.
-    static std::string levelNoKey(int mode) { return compositeKey(levelNo, mode); }                 // "levelNo" + m
-    static std::string unlockedCountKey(int mode) { return compositeKey(UnlockLevelPrefs, mode); }  // "unlockLevelPref" + m
-    static std::string videoUnlockKey(int level, int mode) {                                        // + l + m
+    static std::string levelNoKey(int mode) { return compositeKey(levelNo, mode); }  // "levelNo" + m
+    static std::string unlockedCountKey(int mode) {
+        return compositeKey(UnlockLevelPrefs, mode);
+    }                                                         // "unlockLevelPref" + m
+    static std::string videoUnlockKey(int level, int mode) {  // + l + m
         return compositeKey(UnlockLevelPrefs, level, mode);
     }
-    static std::string colourUnlockKey(int colour, int vehicle) {                                   // + c + v
+    static std::string colourUnlockKey(int colour, int vehicle) {  // + c + v
         return compositeKey(watchvideoforColorchange, colour, vehicle);
     }
     // The game's own key beside the catalogue's: the player's best time on level l of mode m, in

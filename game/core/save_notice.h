@@ -39,7 +39,7 @@ public:
     }
 
 private:
-    int64_t shown_ = 0;  // the store's problem count already told
+    int64_t shown_ = 0;      // the store's problem count already told
     bool lossTold_ = false;  // the store's loss notice (progress lost before this run), told once
     std::string message_;
     double hideAt_ = -1;

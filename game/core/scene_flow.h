@@ -18,7 +18,7 @@ class Engine;
 // The ad network's banner positions and sizes (platform/adnet/adnet.h).
 enum class BannerPosition;
 enum class BannerSize;
-}
+}  // namespace sw
 
 namespace sw::game {
 

@@ -16,7 +16,8 @@ bool CutsceneTweener::shotReady(int i) const {
     const TransitionTween& s = CameraTransform[static_cast<size_t>(i)];
     if (!cameraObject || !s.startingTransform || !s.endingTransform) {
         Log::error("CutsceneTweener on " + gameObject().path() + ": " +
-                   (cameraObject ? "shot " + std::to_string(i) + " has no start or end pose" : std::string("no cameraObject")) +
+                   (cameraObject ? "shot " + std::to_string(i) + " has no start or end pose"
+                                 : std::string("no cameraObject")) +
                    "; the cutscene stops");
         return false;
     }

@@ -135,7 +135,8 @@ void tuthandler::setLeftAnimator() { show(leftanimator.get(), rightanimator.get(
 void tuthandler::offallanimator() {
     Animator* r = rightanimator.get();
     Animator* l = leftanimator.get();
-    if (!r || !l) Log::error("tuthandler on " + gameObject().path() + ": a hint animator is missing; the other is put out");
+    if (!r || !l)
+        Log::error("tuthandler on " + gameObject().path() + ": a hint animator is missing; the other is put out");
     for (Animator* a : {r, l}) {
         if (!a) continue;
         a->rebind();

@@ -14,11 +14,12 @@ int loopsOf(bool forever) { return forever ? -1 : 1; }
 // Anchored-position tween of a layout rectangle (its own target, so kill by target finds it).
 Tween slide(Tweens& tw, Component* owner, RectTransform* rt, Vec2 end, float duration) {
     Ref<RectTransform> r(rt);
-    return tw.value<Vec2>(owner, rt, [r] { return r ? r->anchoredPosition : Vec2{}; },
-                          [r](Vec2 v) {
-                              if (RectTransform* t = r.get()) t->anchoredPosition = v;
-                          },
-                          end, duration);
+    return tw.value<Vec2>(
+        owner, rt, [r] { return r ? r->anchoredPosition : Vec2{}; },
+        [r](Vec2 v) {
+            if (RectTransform* t = r.get()) t->anchoredPosition = v;
+        },
+        end, duration);
 }
 
 // The x, y moved by a component whose isX / isY pick the given coordinate or keep the current one.
@@ -31,11 +32,13 @@ template <class W>
 Tween fade(Tweens& tw, Component* owner, W* w, float from, float to, float duration) {
     Ref<W> r(w);
     setAlpha(*w, from);
-    return tw.value<float>(owner, w, [r] { return r ? r->color.a : 0.0f; },
-                           [r](float a) {
-                               if (W* x = r.get()) setAlpha(*x, a);
-                           },
-                           to, duration)
+    return tw
+        .value<float>(
+            owner, w, [r] { return r ? r->color.a : 0.0f; },
+            [r](float a) {
+                if (W* x = r.get()) setAlpha(*x, a);
+            },
+            to, duration)
         .from(from);
 }
 
@@ -65,7 +68,11 @@ void TweenManager::onEnable() {
         const Vec2 from = pick(isX, startX, isY, startY, cur);
         const Vec2 to = pick(isX, endX, isY, endY, cur);
         rt->anchoredPosition = from;
-        Tween t = slide(tw, this, rt, to, duration).from(from).setEase(ease).setRealTime().setLoops(loopsOf(isLoopable))
+        Tween t = slide(tw, this, rt, to, duration)
+                      .from(from)
+                      .setEase(ease)
+                      .setRealTime()
+                      .setLoops(loopsOf(isLoopable))
                       .setDelay(positionDelay);
         if (playSound) t.onStart([] { soundBoard(&SoundManager_Script::WhooshSound); });
     }
@@ -74,11 +81,12 @@ void TweenManager::onEnable() {
         obj.setLocalScale(Vec3::one() * startScale);
         Ref<GameObject> o(&obj);
         // On the layout rectangle, as the element's transform: re-enabling stops it with the slide.
-        tw.value<Vec3>(this, rt, [o] { return o ? o->localScale() : Vec3::one(); },
-                       [o](Vec3 s) {
-                           if (GameObject* g = o.get()) g->setLocalScale(s);
-                       },
-                       Vec3::one() * endScale, duration + 1)
+        tw.value<Vec3>(
+              this, rt, [o] { return o ? o->localScale() : Vec3::one(); },
+              [o](Vec3 s) {
+                  if (GameObject* g = o.get()) g->setLocalScale(s);
+              },
+              Vec3::one() * endScale, duration + 1)
             .from(Vec3::one() * startScale)
             .setRealTime()
             .setDelay(delayDuration)
@@ -113,11 +121,12 @@ void TweenManager::shake(Ease e, bool realTime, int loops, LoopType type) {
     Ref<RectTransform> r(rt);
     engine()
         .module<Tweens>()
-        .shake(this, rt, [r] { return r ? r->anchoredPosition : Vec2{}; },
-               [r](Vec2 v) {
-                   if (RectTransform* t = r.get()) t->anchoredPosition = v;
-               },
-               shakeDuration, strength, 10, 90, true)
+        .shake(
+            this, rt, [r] { return r ? r->anchoredPosition : Vec2{}; },
+            [r](Vec2 v) {
+                if (RectTransform* t = r.get()) t->anchoredPosition = v;
+            },
+            shakeDuration, strength, 10, 90, true)
         .setEase(e)
         .setRealTime(realTime)
         .setLoops(loops, type);
@@ -242,8 +251,8 @@ void CurrencyTweener::AddCurrency() {
     GameObject* tmpl = currencyTemplate.get();
     RectTransform* target = targetTransform.get();
     if (!tmpl || !target) {
-        Log::error("CurrencyTweener on " + gameObject().path() + ": " + (tmpl ? "no targetTransform" : "no currencyTemplate") +
-                   "; no coins fly");
+        Log::error("CurrencyTweener on " + gameObject().path() + ": " +
+                   (tmpl ? "no targetTransform" : "no currencyTemplate") + "; no coins fly");
         return;
     }
     std::vector<Ref<GameObject>> spawned;
@@ -275,13 +284,12 @@ Routine CurrencyTweener::FlyAway(std::vector<Ref<GameObject>> coins) {
                 const Vec2 aim = target->worldPivot();
                 const Vec2 snapped{std::round(aim.x), std::round(aim.y)};
                 Ref<RectTransform> r(crt);
-                engine()
-                    .module<Tweens>()
-                    .value<Vec2>(this, crt, [r] { return r ? r->worldPivot() : Vec2{}; },
-                                 [r](Vec2 v) {
-                                     if (RectTransform* t = r.get()) t->setWorldPivot(v);
-                                 },
-                                 snapped, engine().random().range(kMinFlight, kMaxFlight));
+                engine().module<Tweens>().value<Vec2>(
+                    this, crt, [r] { return r ? r->worldPivot() : Vec2{}; },
+                    [r](Vec2 v) {
+                        if (RectTransform* t = r.get()) t->setWorldPivot(v);
+                    },
+                    snapped, engine().random().range(kMinFlight, kMaxFlight));
             }
         }
         co_await Wait::frame();

@@ -31,7 +31,7 @@ public:
     float startScale = 2;
     float endScale = 1;
     float delayDuration = 0;
-    bool playscalesound = false;           // kept for the scene set-up; plays nothing
+    bool playscalesound = false;              // kept for the scene set-up; plays nothing
     LoopType scaleLoopType = LoopType::Yoyo;  // kept for the scene set-up; the scale loop restarts
 
     bool isPosition = true;

@@ -21,7 +21,8 @@ void SoftFillEdge::lateUpdate() {
     }
     auto* fr = f->getComponent<RectTransform>();
     const float amount = f->fillAmount();
-    const bool showing = fr && f->isActiveAndEnabled() && f->fillMethod == FillMethod::Horizontal && amount > 0 && amount < 1;
+    const bool showing = fr && f->isActiveAndEnabled() && f->fillMethod == FillMethod::Horizontal && amount > 0 &&
+                         amount < 1;
     Color c = f->color;
     // Fades in over the first and out over the last few hundredths, so the ends never pop.
     c.a *= showing ? std::clamp(std::min(amount, 1 - amount) * 25.0f, 0.0f, 1.0f) : 0.0f;

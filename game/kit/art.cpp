@@ -85,10 +85,13 @@ std::vector<Vec2> stadium(float length, float height, int perEnd = 5) {
 // Parts appended with a colour, at a pose.
 struct Build {
     Mesh m;
-    void add(const Mesh& part, const Vec3& pos, const Color& c, const Vec3& euler = {}, const Vec3& scale = Vec3::one()) {
+    void add(const Mesh& part, const Vec3& pos, const Color& c, const Vec3& euler = {},
+             const Vec3& scale = Vec3::one()) {
         m.append(part, pos, Quat::euler(euler), scale, c);
     }
-    void box(const Vec3& size, const Vec3& pos, const Color& c, const Vec3& euler = {}) { add(Mesh::box(size), pos, c, euler); }
+    void box(const Vec3& size, const Vec3& pos, const Color& c, const Vec3& euler = {}) {
+        add(Mesh::box(size), pos, c, euler);
+    }
     // A cylinder whose axis runs along x.
     void disc(float radius, float width, const Vec3& pos, const Color& c, int seg = 12) {
         add(Mesh::cylinder(radius, width, seg), pos, c, {0, 0, 90});
@@ -98,7 +101,8 @@ struct Build {
     }
 };
 
-std::shared_ptr<Material> named(Engine& e, const std::string& name, const std::function<std::shared_ptr<Material>()>& make) {
+std::shared_ptr<Material> named(Engine& e, const std::string& name,
+                                const std::function<std::shared_ptr<Material>()>& make) {
     return e.module<Assets>().getOrMake<Material>(name, make);
 }
 
@@ -317,7 +321,7 @@ void lookCab(Engine& e, GameObject* obj, const Vec3& s, const Paint& p) {
     addMesh(e, obj, std::move(w.m), glass(e));
     Build d;
     d.add(frustum(0.09f, 0.07f, 0.14f, 8), {hx * 0.6f, hy + 0.15f, -hz * 0.5f}, kOrange);  // beacon
-    d.box({s.x * 0.9f, 0.05f, 0.05f}, {0, -hy * 0.25f, hz + 0.02f}, kRubber);            // wiper rail
+    d.box({s.x * 0.9f, 0.05f, 0.05f}, {0, -hy * 0.25f, hz + 0.02f}, kRubber);              // wiper rail
     addMesh(e, obj, std::move(d.m), detail(e));
 }
 
@@ -327,10 +331,11 @@ void lookGuard(Engine& e, GameObject* obj, const Vec3& s, const Paint& p) {
     for (float x : {-hx, hx})
         for (float z : {-hz, hz}) g.box({0.09f, s.y, 0.09f}, {x, 0, z}, kIron);
     g.box({s.x, 0.08f, s.z}, {0, hy, 0}, kIron);
-    for (int i = 0; i < 4; ++i) g.box({s.x * 0.9f, 0.1f, 0.05f}, {0, hy + 0.02f, -hz + s.z * 0.28f * static_cast<float>(i)}, kRubber);
-    g.box({s.x * 0.5f, 0.12f, s.z * 0.45f}, {0, -hy + 0.2f, -s.z * 0.12f}, kRubber);   // seat
-    g.box({s.x * 0.5f, 0.5f, 0.12f}, {0, -hy + 0.45f, -s.z * 0.36f}, kRubber);         // backrest
-    g.rod(0.03f, 0.5f, {0, -hy + 0.45f, s.z * 0.22f}, kIron, {-30, 0, 0});             // steering column
+    for (int i = 0; i < 4; ++i)
+        g.box({s.x * 0.9f, 0.1f, 0.05f}, {0, hy + 0.02f, -hz + s.z * 0.28f * static_cast<float>(i)}, kRubber);
+    g.box({s.x * 0.5f, 0.12f, s.z * 0.45f}, {0, -hy + 0.2f, -s.z * 0.12f}, kRubber);  // seat
+    g.box({s.x * 0.5f, 0.5f, 0.12f}, {0, -hy + 0.45f, -s.z * 0.36f}, kRubber);        // backrest
+    g.rod(0.03f, 0.5f, {0, -hy + 0.45f, s.z * 0.22f}, kIron, {-30, 0, 0});            // steering column
     g.add(Mesh::cylinder(0.14f, 0.03f, 10), {0, -hy + 0.68f, s.z * 0.33f}, kRubber, {-30, 0, 0});
     addMesh(e, obj, std::move(g.m), detail(e));
     Build roofTrim;
@@ -342,7 +347,7 @@ void lookBoom(Engine& e, GameObject* obj, float length, float root, float tip, c
     const float w = root * 0.85f;
     // Profile along z: full height at the root, thinning to the tip, a slight knuckle at 40%.
     std::vector<Vec2> prof{{-root * 0.3f, -root * 0.5f}, {length * 0.4f, -root * 0.55f}, {length, -tip * 0.5f},
-                           {length, tip * 0.5f}, {length * 0.4f, root * 0.55f}, {-root * 0.3f, root * 0.5f}};
+                           {length, tip * 0.5f},         {length * 0.4f, root * 0.55f},  {-root * 0.3f, root * 0.5f}};
     Build b;
     b.add(extrudeX(prof, -w * 0.5f, w * 0.5f), {}, Color::white());
     addMesh(e, obj, std::move(b.m), p.body);
@@ -366,9 +371,9 @@ void lookBucket(Engine& e, GameObject* obj, const Vec3& s, const Vec3& c, const 
         Mesh plate = extrudeX(side, x, x + t);
         b.add(plate, c, kIron);
     }
-    b.box({s.x, s.y * 0.75f, t}, c + Vec3{0, hy * 0.6f - hy * 0.3f, -hz}, kIron);              // back
-    b.box({s.x, t, s.z * 0.62f}, c + Vec3{0, -hy, hz * 0.3f}, kIron);                           // floor
-    b.box({s.x, t, s.z * 0.42f}, c + Vec3{0, -hy * 0.6f, -hz * 0.68f}, kIron, {-50, 0, 0});      // curve
+    b.box({s.x, s.y * 0.75f, t}, c + Vec3{0, hy * 0.6f - hy * 0.3f, -hz}, kIron);            // back
+    b.box({s.x, t, s.z * 0.62f}, c + Vec3{0, -hy, hz * 0.3f}, kIron);                        // floor
+    b.box({s.x, t, s.z * 0.42f}, c + Vec3{0, -hy * 0.6f, -hz * 0.68f}, kIron, {-50, 0, 0});  // curve
     for (int i = 0; i < 5; ++i) {
         const float x = -hx * 0.8f + hx * 0.4f * static_cast<float>(i);
         b.add(frustum(0.06f, 0.0f, 0.22f, 4), c + Vec3{x, -hy, hz + 0.08f}, kSteel, {90, 0, 0});
@@ -381,17 +386,21 @@ void lookTurret(Engine& e, GameObject* obj, const Vec3& s, const Paint& p) {
     Build d;
     d.add(Mesh::cylinder(s.x * 0.42f, s.y * 1.2f, 16), {0, -s.y * 0.1f, 0}, kIron);
     d.rod(0.06f, 0.5f, {s.x * 0.3f, s.y + 0.75f, -s.z * 0.3f}, kRubber, {});  // exhaust
-    for (float x : {-s.x * 0.45f, s.x * 0.45f}) d.box({0.04f, 0.04f, s.z * 0.6f}, {x, s.y + 0.92f, -s.z * 0.2f}, kYellow);
+    for (float x : {-s.x * 0.45f, s.x * 0.45f})
+        d.box({0.04f, 0.04f, s.z * 0.6f}, {x, s.y + 0.92f, -s.z * 0.2f}, kYellow);
     addMesh(e, obj, std::move(d.m), detail(e));
     Build body;
     body.add(taperedBox({s.x, s.y, s.z * 1.05f}, 0.05f, 0.05f), {0, s.y * 0.7f, 0}, Color::white());
     // Engine house and the rounded counterweight at the rear.
-    body.add(taperedBox({s.x * 0.95f, 0.75f, s.z * 0.42f}, 0.08f, 0.08f), {0, s.y + 0.5f, -s.z * 0.28f}, Color::white());
-    body.add(extrudeX(stadium(s.z * 0.3f, 0.7f, 3), -s.x * 0.5f, s.x * 0.5f), {0, s.y + 0.35f, -s.z * 0.52f}, shade(Color::white(), 0.7f));
+    body.add(taperedBox({s.x * 0.95f, 0.75f, s.z * 0.42f}, 0.08f, 0.08f), {0, s.y + 0.5f, -s.z * 0.28f},
+             Color::white());
+    body.add(extrudeX(stadium(s.z * 0.3f, 0.7f, 3), -s.x * 0.5f, s.x * 0.5f), {0, s.y + 0.35f, -s.z * 0.52f},
+             shade(Color::white(), 0.7f));
     addMesh(e, obj, std::move(body.m), p.body);
     Build grille;
     for (int i = 0; i < 4; ++i)
-        grille.box({0.03f, 0.4f, 0.05f}, {s.x * 0.48f, s.y + 0.5f, -s.z * 0.4f + 0.12f * static_cast<float>(i)}, kRubber);
+        grille.box({0.03f, 0.4f, 0.05f}, {s.x * 0.48f, s.y + 0.5f, -s.z * 0.4f + 0.12f * static_cast<float>(i)},
+                   kRubber);
     addMesh(e, obj, std::move(grille.m), detail(e));
 }
 
@@ -400,7 +409,8 @@ void lookHook(Engine& e, GameObject* obj, float cable, const Paint&) {
     b.rod(0.03f, cable, {0, -cable * 0.5f, 0}, kRubber, {}, 6);
     const float y = -cable - 0.12f;
     b.add(taperedBox({0.36f, 0.3f, 0.22f}, 0.06f, 0.0f), {0, y, 0}, kYellow, {180, 0, 0});
-    for (int i = 0; i < 3; ++i) b.box({0.37f, 0.06f, 0.23f}, {0, y - 0.09f + 0.09f * static_cast<float>(i), 0}, i == 1 ? kRubber : kYellow);
+    for (int i = 0; i < 3; ++i)
+        b.box({0.37f, 0.06f, 0.23f}, {0, y - 0.09f + 0.09f * static_cast<float>(i), 0}, i == 1 ? kRubber : kYellow);
     // The hook: shank and a J of three pieces.
     b.rod(0.035f, 0.18f, {0, y - 0.25f, 0}, kSteel, {});
     b.box({0.06f, 0.06f, 0.22f}, {0, y - 0.38f, 0.06f}, kSteel);
@@ -422,7 +432,9 @@ void lookTelescopicBoom(Engine& e, GameObject* obj, float length, float t, const
     d.disc(0.25f, t + 0.2f, {0, 0, 0}, kIron, 10);    // root pin
     for (int i = 0; i < 3; ++i)
         d.box({t * 0.02f + 0.01f, t * 0.5f, length * 0.12f},
-              {t * 0.5f * (1.0f - 0.2f * static_cast<float>(i)) + 0.01f, 0, length * (0.2f + 0.3f * static_cast<float>(i))}, kRubber);
+              {t * 0.5f * (1.0f - 0.2f * static_cast<float>(i)) + 0.01f, 0,
+               length * (0.2f + 0.3f * static_cast<float>(i))},
+              kRubber);
     d.rod(0.1f, length * 0.4f, {0, -t * 0.7f, length * 0.2f}, kIron, {90, 0, 0});
     d.rod(0.06f, length * 0.2f, {0, -t * 0.7f, length * 0.45f}, kChrome, {90, 0, 0});
     addMesh(e, obj, std::move(d.m), detail(e));
@@ -441,8 +453,9 @@ void lookMast(Engine& e, GameObject* obj, float height, float width, const Vec3&
 
 void lookForks(Engine& e, GameObject* obj, float width, float length) {
     Build b;
-    b.box({width, 0.5f, 0.08f}, {0, 0.25f, 0.02f}, kIron);                      // carriage plate
-    for (int i = 0; i < 5; ++i) b.box({0.05f, 0.5f, 0.04f}, {-width * 0.4f + width * 0.2f * static_cast<float>(i), 0.75f, 0.02f}, kIron);
+    b.box({width, 0.5f, 0.08f}, {0, 0.25f, 0.02f}, kIron);  // carriage plate
+    for (int i = 0; i < 5; ++i)
+        b.box({0.05f, 0.5f, 0.04f}, {-width * 0.4f + width * 0.2f * static_cast<float>(i), 0.75f, 0.02f}, kIron);
     b.box({width, 0.05f, 0.05f}, {0, 1.0f, 0.02f}, kIron);
     for (float x : {-width * 0.3f, width * 0.3f}) {
         b.box({0.14f, 0.06f, length}, {x, 0, length * 0.5f + 0.05f}, kSteel);
@@ -459,7 +472,8 @@ void lookDrum(Engine& e, GameObject* obj, float radius, float width, const Paint
     // The yoke in paint: a plate outside each end and the beam over the top (object y is the axle,
     // the object is turned 90 degrees about z, so its +x points up).
     Build y;
-    for (float s : {-1.0f, 1.0f}) y.box({radius * 1.5f, 0.1f, radius * 1.3f}, {radius * 0.35f, s * (width * 0.5f + 0.08f), 0}, Color::white());
+    for (float s : {-1.0f, 1.0f})
+        y.box({radius * 1.5f, 0.1f, radius * 1.3f}, {radius * 0.35f, s * (width * 0.5f + 0.08f), 0}, Color::white());
     y.box({0.18f, width + 0.26f, radius * 0.9f}, {radius + 0.15f, 0, 0}, Color::white());
     addMesh(e, obj, std::move(y.m), p.body);
 }
@@ -483,9 +497,12 @@ void lookDumpBed(Engine& e, GameObject* obj, const Vec3& s, const Paint& p) {
     b.box({s.x + 0.1f, 0.1f, 0.9f}, {0, s.y + 0.2f, s.z + 0.4f}, Color::white());  // canopy
     addMesh(e, obj, std::move(b.m), p.body);
     Build d;
-    for (int i = 0; i < 4; ++i) d.box({s.x * 0.92f, 0.12f, 0.12f}, {0, -0.05f, s.z * (0.15f + 0.25f * static_cast<float>(i))}, kIron);
+    for (int i = 0; i < 4; ++i)
+        d.box({s.x * 0.92f, 0.12f, 0.12f}, {0, -0.05f, s.z * (0.15f + 0.25f * static_cast<float>(i))}, kIron);
     for (float x : {-hx - 0.03f, hx + 0.03f})
-        for (int i = 0; i < 3; ++i) d.box({0.04f, s.y * 0.8f, 0.08f}, {x, s.y * 0.45f, s.z * (0.25f + 0.3f * static_cast<float>(i))}, shade(kIron, 1.2f));
+        for (int i = 0; i < 3; ++i)
+            d.box({0.04f, s.y * 0.8f, 0.08f}, {x, s.y * 0.45f, s.z * (0.25f + 0.3f * static_cast<float>(i))},
+                  shade(kIron, 1.2f));
     addMesh(e, obj, std::move(d.m), detail(e));
 }
 
@@ -494,7 +511,7 @@ void lookDrillMast(Engine& e, GameObject* obj, float length, const Paint& p) {
     b.add(taperedBox({0.38f, 0.38f, length}, 0.04f, 0.0f), {0, 0, length * 0.5f}, Color::white());
     addMesh(e, obj, std::move(b.m), p.body);
     Build d;
-    d.box({0.46f, 0.46f, 0.5f}, {0, 0, length * 0.72f}, kIron);  // hammer
+    d.box({0.46f, 0.46f, 0.5f}, {0, 0, length * 0.72f}, kIron);              // hammer
     d.box({0.1f, 0.1f, length * 0.9f}, {0, 0.24f, length * 0.5f}, kRubber);  // feed rail
     d.rod(0.04f, length * 0.85f, {0, -0.24f, length * 0.5f}, kChrome, {90, 0, 0});
     d.disc(0.1f, 0.5f, {0, 0, 0}, kIron, 8);
@@ -506,7 +523,8 @@ void lookDrillBit(Engine& e, GameObject* obj, float radius, float length) {
     b.add(Mesh::cylinder(radius * 0.55f, length * 0.7f, 8), {0, -length * 0.15f, 0}, kSteel);
     for (int i = 0; i < 5; ++i) {
         const float y = -length * 0.45f + length * 0.14f * static_cast<float>(i);
-        b.box({radius * 2.0f, length * 0.05f, radius * 0.5f}, {0, y, 0}, kChrome, {0, 36.0f * static_cast<float>(i), 0});
+        b.box({radius * 2.0f, length * 0.05f, radius * 0.5f}, {0, y, 0}, kChrome,
+              {0, 36.0f * static_cast<float>(i), 0});
     }
     b.add(frustum(radius, 0.0f, length * 0.3f, 8), {0, length * 0.5f, 0}, kChrome);  // the point leads
     b.add(Mesh::cylinder(radius * 1.2f, length * 0.12f, 10), {0, -length * 0.5f, 0}, kIron);
@@ -518,14 +536,15 @@ void lookHopper(Engine& e, GameObject* obj, const Vec3& s, const Paint& p) {
     Build b;
     b.box({s.x, wall, s.z}, {0, -hy + wall * 0.5f, 0}, Color::white());
     // The side wings lean out, as a hopper's do when opened for a load.
-    for (float sign : {-1.0f, 1.0f}) b.box({wall, s.y, s.z}, {sign * (hx - wall * 0.5f), 0, 0}, Color::white(), {0, 0, sign * -12});
+    for (float sign : {-1.0f, 1.0f})
+        b.box({wall, s.y, s.z}, {sign * (hx - wall * 0.5f), 0, 0}, Color::white(), {0, 0, sign * -12});
     b.box({s.x, s.y, wall}, {0, 0, hz - wall * 0.5f}, Color::white());
     addMesh(e, obj, std::move(b.m), p.body);
     Build d;
     d.box({s.x * 0.9f, s.y * 0.45f, s.z * 0.85f}, {0, -hy + s.y * 0.3f, -wall}, Color::bytes(34, 34, 38));
     for (int i = 0; i < 3; ++i)
-        d.add(frustum(s.z * 0.32f, s.z * 0.08f, s.y * 0.35f, 10), {(static_cast<float>(i) - 1) * s.x * 0.3f, -hy + s.y * 0.6f, -wall},
-              Color::bytes(40, 40, 44));
+        d.add(frustum(s.z * 0.32f, s.z * 0.08f, s.y * 0.35f, 10),
+              {(static_cast<float>(i) - 1) * s.x * 0.3f, -hy + s.y * 0.6f, -wall}, Color::bytes(40, 40, 44));
     d.box({s.x + 0.04f, 0.06f, 0.06f}, {0, hy, hz}, kIron);  // the lip takes the truck's load
     addMesh(e, obj, std::move(d.m), detail(e));
 }
@@ -547,13 +566,15 @@ void lookScreed(Engine& e, GameObject* obj, const Vec3& s, const Paint& p) {
 void lookWaterTank(Engine& e, GameObject* obj, float r, float length, const Paint& p) {
     Build shell;
     shell.add(Mesh::cylinder(r, length, 18), {}, Color::white(), {90, 0, 0});
-    for (float z : {-length * 0.5f, length * 0.5f}) shell.add(Mesh::cylinder(r * 0.9f, 0.12f, 18), {0, 0, z}, Color::white(), {90, 0, 0});
+    for (float z : {-length * 0.5f, length * 0.5f})
+        shell.add(Mesh::cylinder(r * 0.9f, 0.12f, 18), {0, 0, z}, Color::white(), {90, 0, 0});
     addMesh(e, obj, std::move(shell.m), p.trim);
     Build d;
     for (int i = 0; i < 3; ++i)
-        d.add(Mesh::cylinder(r + 0.03f, 0.1f, 18), {0, 0, -length * 0.3f + length * 0.3f * static_cast<float>(i)}, kSteel, {90, 0, 0});
+        d.add(Mesh::cylinder(r + 0.03f, 0.1f, 18), {0, 0, -length * 0.3f + length * 0.3f * static_cast<float>(i)},
+              kSteel, {90, 0, 0});
     d.add(Mesh::cylinder(0.28f, 0.12f, 12), {0, r + 0.02f, length * 0.15f}, kSteel);  // filling hatch
-    d.box({0.06f, 0.06f, length * 0.8f}, {r * 0.55f, r * 0.82f, 0}, kSteel);         // walkway rail
+    d.box({0.06f, 0.06f, length * 0.8f}, {r * 0.55f, r * 0.82f, 0}, kSteel);          // walkway rail
     d.box({0.5f, 0.04f, length * 0.8f}, {0, r * 0.98f, -length * 0.05f}, kIron);
     addMesh(e, obj, std::move(d.m), detail(e));
 }
@@ -575,7 +596,7 @@ void lookPaintRig(Engine& e, GameObject* obj, const Paint& p) {
     tank.add(Mesh::cylinder(0.4f, 0.8f, 16), {}, Color::bytes(250, 212, 40));  // road-mark yellow inside
     tank.add(Mesh::cylinder(0.3f, 0.06f, 12), {0, 0.43f, 0}, kIron);
     for (float y : {-0.25f, 0.25f}) tank.add(Mesh::cylinder(0.42f, 0.05f, 16), {0, y, 0}, kSteel);
-    tank.box({0.1f, 0.5f, 0.1f}, {0, -0.3f, 0.9f}, kIron);  // steering post
+    tank.box({0.1f, 0.5f, 0.1f}, {0, -0.3f, 0.9f}, kIron);                              // steering post
     tank.add(Mesh::cylinder(0.04f, 0.7f, 8), {0, -0.05f, 0.95f}, kRubber, {0, 0, 90});  // handlebar
     tank.box({0.5f, 0.1f, 0.45f}, {0, -0.4f, 0.5f}, kRubber);                           // seat
     tank.box({0.5f, 0.35f, 0.08f}, {0, -0.2f, 0.3f}, kRubber);
@@ -597,7 +618,7 @@ void lookNozzle(Engine& e, GameObject* obj, float height) {
 void lookTrailer(Engine& e, GameObject* obj, const Vec3& s, float axleBelow, const Paint& p) {
     const float hx = s.x * 0.5f, hz = s.z * 0.5f;
     Build deck;
-    deck.box(s, {}, shade(kEarth, 0.75f));  // timber floor
+    deck.box(s, {}, shade(kEarth, 0.75f));                                      // timber floor
     deck.box({0.3f, 0.35f, s.z}, {-hx * 0.5f, -s.y * 0.5f - 0.17f, 0}, kIron);  // main beams
     deck.box({0.3f, 0.35f, s.z}, {hx * 0.5f, -s.y * 0.5f - 0.17f, 0}, kIron);
     deck.box({0.3f, 0.2f, 0.9f}, {0, 0, hz + 0.4f}, kIron);  // king pin plate over the truck
@@ -611,7 +632,8 @@ void lookTrailer(Engine& e, GameObject* obj, const Vec3& s, float axleBelow, con
     Build rails;
     for (float side : {-1.0f, 1.0f}) {
         rails.box({0.08f, 0.2f, s.z}, {side * (hx + 0.02f), 0, 0}, Color::white());
-        rails.box({0.55f, 0.06f, 1.7f}, {side * (hx - 0.15f), -axleBelow + tyre + 0.08f, -hz * 0.6f}, Color::white());  // mudguards
+        rails.box({0.55f, 0.06f, 1.7f}, {side * (hx - 0.15f), -axleBelow + tyre + 0.08f, -hz * 0.6f},
+                  Color::white());  // mudguards
     }
     rails.box({s.x + 0.1f, 0.7f, 0.08f}, {0, 0.35f, hz}, Color::white());  // headboard
     addMesh(e, obj, std::move(rails.m), p.body);
@@ -630,7 +652,8 @@ void lookStones(Engine& e, GameObject* obj, const Vec3& s, const Vec3& c) {
     const int n = 9;
     for (int i = 0; i < n; ++i) {
         const float r = std::min(s.x, s.z) * (0.22f + 0.12f * jitter(i, 1));
-        const Vec3 pos = c + Vec3{(jitter(i, 2) - 0.5f) * (s.x - r), (jitter(i, 3) - 0.3f) * s.y * 0.6f, (jitter(i, 4) - 0.5f) * (s.z - r)};
+        const Vec3 pos = c + Vec3{(jitter(i, 2) - 0.5f) * (s.x - r), (jitter(i, 3) - 0.3f) * s.y * 0.6f,
+                                  (jitter(i, 4) - 0.5f) * (s.z - r)};
         b.add(Mesh::sphere(r, 6, 4), pos, shade(kStone, 0.8f + 0.4f * jitter(i, 5)),
               {jitter(i, 6) * 90, jitter(i, 7) * 180, 0}, {1.0f, 0.75f, 1.1f});
     }
@@ -640,7 +663,8 @@ void lookStones(Engine& e, GameObject* obj, const Vec3& s, const Vec3& c) {
 void lookSandHeap(Engine& e, GameObject* obj, const Vec3& s, const Vec3& c) {
     Build b;
     b.add(taperedBox({s.x, s.y, s.z}, s.x * 0.3f, s.z * 0.3f), c, kSand);
-    b.add(taperedBox({s.x * 0.4f, s.y * 0.3f, s.z * 0.4f}, s.x * 0.1f, s.z * 0.1f), c + Vec3{0, s.y * 0.6f, 0}, shade(kSand, 1.05f));
+    b.add(taperedBox({s.x * 0.4f, s.y * 0.3f, s.z * 0.4f}, s.x * 0.1f, s.z * 0.1f), c + Vec3{0, s.y * 0.6f, 0},
+          shade(kSand, 1.05f));
     addMesh(e, obj, std::move(b.m), detail(e));
 }
 
@@ -653,9 +677,11 @@ void lookBricks(Engine& e, GameObject* obj, const Vec3& s, const Vec3& c) {
     for (int l = 0; l < layers; ++l)
         for (int r = 0; r < rows; ++r)
             for (int k = 0; k < cols; ++k) {
-                const Vec3 pos = c + Vec3{-s.x * 0.5f + bw * (static_cast<float>(k) + 0.5f), -s.y * 0.5f + pallet + bh * (static_cast<float>(l) + 0.5f),
+                const Vec3 pos = c + Vec3{-s.x * 0.5f + bw * (static_cast<float>(k) + 0.5f),
+                                          -s.y * 0.5f + pallet + bh * (static_cast<float>(l) + 0.5f),
                                           -s.z * 0.5f + bd * (static_cast<float>(r) + 0.5f)};
-                b.box({bw * 0.92f, bh * 0.86f, bd * 0.92f}, pos, shade(kBrick, 0.85f + 0.3f * jitter(l * 16 + r * 4 + k, 1)));
+                b.box({bw * 0.92f, bh * 0.86f, bd * 0.92f}, pos,
+                      shade(kBrick, 0.85f + 0.3f * jitter(l * 16 + r * 4 + k, 1)));
             }
     addMesh(e, obj, std::move(b.m), detail(e));
 }
@@ -687,14 +713,16 @@ void showChassis(Engine& e, GameObject* root, const Vec3& size, const Paint& p, 
     if (tracks) {
         lookChassis(e, body, {size.x - 1.1f, size.y, size.z * 0.8f}, p);
         for (float side : {-1.0f, 1.0f})
-            lookTrack(e, part(e, root, side < 0 ? "Track_L" : "Track_R", {side * (half - 0.3f), 0.42f, 0}), size.z * 1.05f,
-                      0.84f, 0.62f, side > 0);
+            lookTrack(e, part(e, root, side < 0 ? "Track_L" : "Track_R", {side * (half - 0.3f), 0.42f, 0}),
+                      size.z * 1.05f, 0.84f, 0.62f, side > 0);
     } else {
         lookChassis(e, body, size, p);
         int i = 0;
         for (float z : {size.z * 0.35f, -size.z * 0.35f})
             for (float side : {-1.0f, 1.0f})
-                lookWheel(e, part(e, root, "Wheel_" + std::to_string(i++), {side * (half + 0.1f), 0.45f, z}, {0, 0, 90}), 0.45f, 0.4f, p);
+                lookWheel(e,
+                          part(e, root, "Wheel_" + std::to_string(i++), {side * (half + 0.1f), 0.45f, z}, {0, 0, 90}),
+                          0.45f, 0.4f, p);
     }
 }
 
@@ -803,7 +831,8 @@ void garageFloor(Engine& e, GameObject* obj) {
     b.add(Mesh::cylinder(4.9f, 0.14f, 40), {0, 0.05f, 0}, kRubber);
     for (int i = 0; i < 32; ++i) {
         const float a = 2 * kPi * static_cast<float>(i) / 32.0f;
-        b.box({0.5f, 0.02f, 0.28f}, {4.75f * std::cos(a), 0.13f, 4.75f * std::sin(a)}, kYellow, {0, -a * 180 / kPi - 55, 0});
+        b.box({0.5f, 0.02f, 0.28f}, {4.75f * std::cos(a), 0.13f, 4.75f * std::sin(a)}, kYellow,
+              {0, -a * 180 / kPi - 55, 0});
     }
     addMesh(e, obj, std::move(b.m), detail(e), false);
     Mesh ground = Mesh::plane(160, 160, 1, 1);
@@ -837,7 +866,8 @@ namespace {
 void hills(Painter& p, float y0, float base, float amp, float freq, float phase, const Color& c) {
     for (int x = 0; x < p.w; ++x) {
         const float fx = static_cast<float>(x);
-        const float top = base + amp * (0.6f * std::sin(fx * freq + phase) + 0.4f * std::sin(fx * freq * 2.3f + phase * 1.7f));
+        const float top = base +
+                          amp * (0.6f * std::sin(fx * freq + phase) + 0.4f * std::sin(fx * freq * 2.3f + phase * 1.7f));
         for (int y = static_cast<int>(y0); y < p.h && static_cast<float>(y) < top + 1; ++y) {
             const float cover = std::clamp(top - static_cast<float>(y), 0.0f, 1.0f);
             p.over(x, y, c, cover);
@@ -860,7 +890,8 @@ void towerCrane(Painter& p, float x, float y, float height, float jib, float s, 
     const float mw = 3 * s;
     p.line(x - mw, y, x - mw, y + height, 1.2f * s, c);
     p.line(x + mw, y, x + mw, y + height, 1.2f * s, c);
-    for (float k = 0; k < height - mw * 2; k += mw * 2.2f) p.line(x - mw, y + k, x + mw, y + k + mw * 2.2f, 0.8f * s, c);
+    for (float k = 0; k < height - mw * 2; k += mw * 2.2f)
+        p.line(x - mw, y + k, x + mw, y + k + mw * 2.2f, 0.8f * s, c);
     const float top = y + height;
     p.line(x - jib * 0.3f, top, x + jib, top, 2.0f * s, c);
     p.line(x - jib * 0.3f, top + 4 * s, x + jib * 0.7f, top + 4 * s, 0.8f * s, c);
@@ -912,12 +943,16 @@ std::string avatarSprite(Engine& e, int index) {
     const Face& f = kFaces[i];
     return picture(e, name, 128, 128, [=](Painter& p) {
         const Color ink = Color::bytes(40, 30, 28);
-        const Color hair = i == 3 ? Color::bytes(200, 120, 50) : i == 5 ? Color::bytes(190, 90, 40) : Color::bytes(60, 40, 30);
+        const Color hair = i == 3   ? Color::bytes(200, 120, 50)
+                           : i == 5 ? Color::bytes(190, 90, 40)
+                                    : Color::bytes(60, 40, 30);
         p.circle(64, 64, 63, shade(f.background, 0.8f));
         p.circle(64, 64, 58, f.background);
         // The sheen on the upper half stays inside the disc: beyond its rim it showed as a pale cap.
-        p.shape(14, 34, 114, 122, [](float x, float y) { return std::max(std::hypot(x - 64, y - 84) - 50, std::hypot(x - 64, y - 64) - 58); },
-                [](float, float) { return Color(1, 1, 1, 0.12f); });
+        p.shape(
+            14, 34, 114, 122,
+            [](float x, float y) { return std::max(std::hypot(x - 64, y - 84) - 50, std::hypot(x - 64, y - 64) - 58); },
+            [](float, float) { return Color(1, 1, 1, 0.12f); });
         if (i == 3) {  // ponytail behind the shoulder
             p.circle(94, 48, 12, hair);
             p.circle(98, 36, 9, hair);
@@ -931,8 +966,9 @@ std::string avatarSprite(Engine& e, int index) {
         p.circle(94, 62, 7, shade(f.skin, 0.92f));
         p.circle(64, 62, 30, f.skin);
         if (f.extra == 1) {  // beard
-            p.shape(30, 30, 98, 64, [](float x, float y) { return std::max(std::hypot(x - 64, y - 60) - 31, y - 58); },
-                    [&](float, float) { return hair; });
+            p.shape(
+                30, 30, 98, 64, [](float x, float y) { return std::max(std::hypot(x - 64, y - 60) - 31, y - 58); },
+                [&](float, float) { return hair; });
             p.circle(64, 50, 9, f.skin);
         }
         p.circle(53, 66, 4, ink);
@@ -947,22 +983,28 @@ std::string avatarSprite(Engine& e, int index) {
             p.line(61, 67, 67, 67, 2.5f, ink);
         }
         if (f.extra == 5)
-            for (int k = 0; k < 6; ++k) p.circle(k < 3 ? 46.0f + 4.0f * static_cast<float>(k) : 70.0f + 4.0f * static_cast<float>(k - 3), 56.0f + static_cast<float>(k % 2) * 2, 1.1f, Color::bytes(190, 110, 70));
+            for (int k = 0; k < 6; ++k)
+                p.circle(k < 3 ? 46.0f + 4.0f * static_cast<float>(k) : 70.0f + 4.0f * static_cast<float>(k - 3),
+                         56.0f + static_cast<float>(k % 2) * 2, 1.1f, Color::bytes(190, 110, 70));
         p.circle(46, 56, 5, Color(0.95f, 0.45f, 0.45f, 0.35f));
         p.circle(82, 56, 5, Color(0.95f, 0.45f, 0.45f, 0.35f));
         if (f.extra == 4) {  // moustache
-            p.shape(48, 48, 80, 58, [](float x, float y) { return std::hypot((x - 64) * 0.45f, (y - 53) * 1.2f) - 5.5f; },
-                    [&](float, float) { return hair; });
+            p.shape(
+                48, 48, 80, 58, [](float x, float y) { return std::hypot((x - 64) * 0.45f, (y - 53) * 1.2f) - 5.5f; },
+                [&](float, float) { return hair; });
         }
         // Smile: an arc below the nose.
         for (int k = 0; k < 8; ++k) {
-            const float a0 = kPi * (1.15f + 0.7f * static_cast<float>(k) / 8.0f), a1 = kPi * (1.15f + 0.7f * static_cast<float>(k + 1) / 8.0f);
-            p.line(64 + 12 * std::cos(a0), 56 + 10 * std::sin(a0), 64 + 12 * std::cos(a1), 56 + 10 * std::sin(a1), 3.0f, ink);
+            const float a0 = kPi * (1.15f + 0.7f * static_cast<float>(k) / 8.0f),
+                        a1 = kPi * (1.15f + 0.7f * static_cast<float>(k + 1) / 8.0f);
+            p.line(64 + 12 * std::cos(a0), 56 + 10 * std::sin(a0), 64 + 12 * std::cos(a1), 56 + 10 * std::sin(a1), 3.0f,
+                   ink);
         }
         p.circle(64, 60, 3, shade(f.skin, 0.85f));  // nose
         // Hard hat: dome, ridge and brim.
-        p.shape(30, 74, 98, 112, [](float x, float y) { return std::max(std::hypot(x - 64, y - 76) - 33, 76 - y); },
-                [&](float, float y) { return lerp(shade(f.hat, 0.85f), f.hat, std::clamp((y - 76) / 30.0f, 0.0f, 1.0f)); });
+        p.shape(
+            30, 74, 98, 112, [](float x, float y) { return std::max(std::hypot(x - 64, y - 76) - 33, 76 - y); },
+            [&](float, float y) { return lerp(shade(f.hat, 0.85f), f.hat, std::clamp((y - 76) / 30.0f, 0.0f, 1.0f)); });
         p.rect(59, 76, 69, 109, shade(f.hat, 1.12f), 4);
         p.rect(24, 72, 104, 81, shade(f.hat, 0.78f), 4);
         p.circle(50, 98, 5, Color(1, 1, 1, 0.35f));
@@ -995,7 +1037,8 @@ std::string modeSprite(Engine& e, int index) {
             for (int k = 0; k < 5; ++k) {
                 const float t0 = static_cast<float>(k) / 5.0f, t1 = t0 + 0.1f;
                 const float y0 = 150 * (1 - t0), y1 = 150 * (1 - t1), w0 = 2 + 5 * t0, w1 = 2 + 5 * t1;
-                p.poly({{120 - w0 * 0.5f, y0}, {120 + w0 * 0.5f, y0}, {120 + w1 * 0.5f, y1}, {120 - w1 * 0.5f, y1}}, Color::bytes(250, 220, 60));
+                p.poly({{120 - w0 * 0.5f, y0}, {120 + w0 * 0.5f, y0}, {120 + w1 * 0.5f, y1}, {120 - w1 * 0.5f, y1}},
+                       Color::bytes(250, 220, 60));
             }
             for (float x : {40.0f, 200.0f}) {
                 p.poly({{x - 9, band + 8}, {x + 9, band + 8}, {x, band + 40}}, kOrange);
@@ -1013,7 +1056,8 @@ std::string modeSprite(Engine& e, int index) {
             p.rect(68, 70, 172, 120, kConcrete);
             p.circle(120, 120, 42, Color::bytes(30, 28, 30));
             p.rect(78, 70, 162, 121, Color::bytes(30, 28, 30));
-            for (int k = 0; k < 4; ++k) p.circle(95.0f + 17 * static_cast<float>(k), 150, 2.5f, Color::bytes(255, 220, 120));
+            for (int k = 0; k < 4; ++k)
+                p.circle(95.0f + 17 * static_cast<float>(k), 150, 2.5f, Color::bytes(255, 220, 120));
             p.poly({{78, 70}, {162, 70}, {240, 0}, {0, 0}}, Color::bytes(70, 72, 78));
             p.rect(115, 0, 125, 68, Color::bytes(250, 220, 60));
             break;
@@ -1022,7 +1066,9 @@ std::string modeSprite(Engine& e, int index) {
             skyAndGround(p, 90, sky, haze, kEarth);
             speckle(p, 0, 0, static_cast<float>(W), 90, 0.25f, 3);
             p.rect(40, 90, 160, 170, kBrick);
-            for (int r = 0; r < 8; ++r) p.rect(40, 90.0f + 10 * static_cast<float>(r), 160, 91.0f + 10 * static_cast<float>(r), shade(kBrick, 0.75f));
+            for (int r = 0; r < 8; ++r)
+                p.rect(40, 90.0f + 10 * static_cast<float>(r), 160, 91.0f + 10 * static_cast<float>(r),
+                       shade(kBrick, 0.75f));
             p.rect(60, 110, 85, 140, Color::bytes(150, 200, 235));
             p.rect(115, 90, 140, 135, Color::bytes(120, 80, 50));
             p.poly({{30, 170}, {100, 215}, {170, 170}}, kRed);
@@ -1042,7 +1088,8 @@ std::string modeSprite(Engine& e, int index) {
         }
         }
         // The band the label sits on.
-        p.vgradient(0, 0, static_cast<float>(W), band, Color(0.06f, 0.07f, 0.09f, 0.92f), Color(0.1f, 0.11f, 0.14f, 0.92f));
+        p.vgradient(0, 0, static_cast<float>(W), band, Color(0.06f, 0.07f, 0.09f, 0.92f),
+                    Color(0.1f, 0.11f, 0.14f, 0.92f));
         p.rect(0, band - 3, static_cast<float>(W), band, kYellow);
         p.roundCorners(12);  // the corners of the highlight frame laid over the card
     });
@@ -1053,13 +1100,15 @@ std::string backdropSprite(Engine& e) {
     if (have(e, name)) return name;
     const int W = 480, H = 270;
     return picture(e, name, W, H, [=](Painter& p) {
-        p.vgradient(0, 90, static_cast<float>(W), static_cast<float>(H), Color::bytes(250, 176, 110), Color::bytes(38, 58, 120));
+        p.vgradient(0, 90, static_cast<float>(W), static_cast<float>(H), Color::bytes(250, 176, 110),
+                    Color::bytes(38, 58, 120));
         p.circle(330, 120, 70, Color(1.0f, 0.85f, 0.55f, 0.25f));
         p.circle(330, 120, 30, Color::bytes(255, 222, 150));
         hills(p, 80, 110, 10, 0.015f, 0.4f, Color::bytes(120, 90, 110));
         // A skyline of buildings, some still frames.
         for (int k = 0; k < 14; ++k) {
-            const float x = 10.0f + 34.0f * static_cast<float>(k), bw = 18 + 12 * jitter(k, 1), bh = 25 + 55 * jitter(k, 2);
+            const float x = 10.0f + 34.0f * static_cast<float>(k), bw = 18 + 12 * jitter(k, 1),
+                        bh = 25 + 55 * jitter(k, 2);
             const Color c = Color::bytes(70, 58, 86);
             if (k % 4 == 2) {
                 for (float yy = 95; yy < 95 + bh; yy += 10) p.line(x, yy, x + bw, yy, 1.2f, c);
@@ -1069,7 +1118,8 @@ std::string backdropSprite(Engine& e) {
                 p.rect(x, 95, x + bw, 95 + bh, c);
                 for (float yy = 100; yy < 90 + bh; yy += 9)
                     for (float xx = x + 3; xx < x + bw - 3; xx += 6)
-                        if (jitter(static_cast<int>(xx * 3 + yy), k) > 0.55f) p.rect(xx, yy, xx + 2.5f, yy + 3.5f, Color::bytes(255, 210, 130));
+                        if (jitter(static_cast<int>(xx * 3 + yy), k) > 0.55f)
+                            p.rect(xx, yy, xx + 2.5f, yy + 3.5f, Color::bytes(255, 210, 130));
             }
         }
         towerCrane(p, 120, 95, 140, 150, 1.3f, Color::bytes(55, 45, 65));
@@ -1079,8 +1129,10 @@ std::string backdropSprite(Engine& e) {
         speckle(p, 0, 0, static_cast<float>(W), 100, 0.3f, 7);
         // Heaps of earth and gravel sitting on the ground.
         auto heap = [&](float x, float r, const Color& c) {
-            p.shape(x - r, 50, x + r, 50 + r, [=](float px, float py) { return std::max(std::hypot((px - x) * 0.8f, py - 50) - r * 0.8f, 50 - py); },
-                    [=](float, float py) { return lerp(shade(c, 0.8f), c, std::clamp((py - 50) / r, 0.0f, 1.0f)); });
+            p.shape(
+                x - r, 50, x + r, 50 + r,
+                [=](float px, float py) { return std::max(std::hypot((px - x) * 0.8f, py - 50) - r * 0.8f, 50 - py); },
+                [=](float, float py) { return lerp(shade(c, 0.8f), c, std::clamp((py - 50) / r, 0.0f, 1.0f)); });
         };
         heap(70, 56, Color::bytes(176, 130, 84));
         heap(415, 44, Color::bytes(160, 150, 140));
@@ -1098,13 +1150,14 @@ namespace {
 std::string faceSprite(Engine& e, Vec2 size, bool raised) {
     const int w = std::clamp(static_cast<int>(std::lround(size.x / 4)), 8, 1024);
     const int h = std::clamp(static_cast<int>(std::lround(size.y / 4)), 8, 1024);
-    const std::string name = std::string(raised ? "art/button/" : "art/panel/") + std::to_string(w) + "x" + std::to_string(h);
+    const std::string name = std::string(raised ? "art/button/" : "art/panel/") + std::to_string(w) + "x" +
+                             std::to_string(h);
     if (have(e, name)) return name;
     return picture(e, name, w, h, [=](Painter& p) {
         const float fw = static_cast<float>(w), fh = static_cast<float>(h);
         if (raised) {
             const float r = std::min(fh * 0.3f, 9.0f), lip = std::max(2.0f, fh * 0.1f);
-            p.rect(0, 0, fw, fh, Color::gray(0.42f), r);                           // outline and lip
+            p.rect(0, 0, fw, fh, Color::gray(0.42f), r);  // outline and lip
             p.vgradient(1, lip, fw - 1, fh - 1, Color::gray(0.82f), Color::white(), r - 1);
             p.rect(r, fh - 1 - std::max(1.0f, fh * 0.06f), fw - r, fh - 1.5f, Color(1, 1, 1, 0.6f));
         } else {
@@ -1121,25 +1174,30 @@ std::string buttonSprite(Engine& e, Vec2 size) { return faceSprite(e, size, true
 std::string panelSprite(Engine& e, Vec2 size) { return faceSprite(e, size, false); }
 
 std::string frameSprite(Engine& e, Vec2 size) {
-    const int W = std::clamp(static_cast<int>(size.x * 0.5f), 16, 512), H = std::clamp(static_cast<int>(size.y * 0.5f), 16, 512);
+    const int W = std::clamp(static_cast<int>(size.x * 0.5f), 16, 512),
+              H = std::clamp(static_cast<int>(size.y * 0.5f), 16, 512);
     const std::string name = "art/frame_" + std::to_string(W) + "x" + std::to_string(H);
     if (have(e, name)) return name;
     return picture(e, name, W, H, [=](Painter& p) {
         const float w = static_cast<float>(W), h = static_cast<float>(H), r = std::min(w, h) * 0.05f, t = 5;
         // Glow first, then the rim over it; the middle stays clear.
-        p.shape(0, 0, w, h,
-                [=](float x, float y) {
-                    const float d = -Painter::roundRectSd(x, y, 0, 0, w, h, r);  // depth inside the outline
-                    return d > 0 && d <= 16 ? -1.0f : 1.0f;
-                },
-                [=](float x, float y) {
-                    const float d = -Painter::roundRectSd(x, y, 0, 0, w, h, r);
-                    return Color(1, 1, 1, 0.45f * std::clamp(1 - (d - t) / 11.0f, 0.0f, 1.0f));
-                },
-                kNoSlope);  // inside the band or not: no distance to skip by
-        p.shape(0, 0, w, h,
-                [=](float x, float y) { return std::fabs(Painter::roundRectSd(x, y, 0, 0, w, h, r) + t * 0.5f) - t * 0.5f; },
-                [](float, float) { return Color::white(); });
+        p.shape(
+            0, 0, w, h,
+            [=](float x, float y) {
+                const float d = -Painter::roundRectSd(x, y, 0, 0, w, h, r);  // depth inside the outline
+                return d > 0 && d <= 16 ? -1.0f : 1.0f;
+            },
+            [=](float x, float y) {
+                const float d = -Painter::roundRectSd(x, y, 0, 0, w, h, r);
+                return Color(1, 1, 1, 0.45f * std::clamp(1 - (d - t) / 11.0f, 0.0f, 1.0f));
+            },
+            kNoSlope);  // inside the band or not: no distance to skip by
+        p.shape(
+            0, 0, w, h,
+            [=](float x, float y) {
+                return std::fabs(Painter::roundRectSd(x, y, 0, 0, w, h, r) + t * 0.5f) - t * 0.5f;
+            },
+            [](float, float) { return Color::white(); });
     });
 }
 
@@ -1160,7 +1218,8 @@ std::string shineSprite(Engine& e) {
     if (have(e, name)) return name;
     return picture(e, name, 32, 8, [](Painter& p) {
         for (int x = 0; x < 32; ++x) {
-            const float u = std::fabs((static_cast<float>(x) + 0.5f) / 16.0f - 1.0f);  // 0 in the middle, 1 at the sides
+            const float u = std::fabs((static_cast<float>(x) + 0.5f) / 16.0f -
+                                      1.0f);  // 0 in the middle, 1 at the sides
             const float a = (1 - u) * (1 - u);
             for (int y = 0; y < 8; ++y) p.set(x, y, Color(1, 1, 1, a));
         }
@@ -1176,7 +1235,8 @@ std::string starSprite(Engine& e) {
             const float a = kPi * 0.5f + kPi * static_cast<float>(k) / 5.0f, r = k % 2 ? 13.0f : 31.0f;
             pts.push_back({32 + r * std::cos(a), 31 + r * std::sin(a)});
         }
-        for (int k = 0; k < 5; ++k) p.poly({{32, 31}, pts[(2 * k + 9) % 10], pts[2 * k], pts[2 * k + 1]}, Color::white());
+        for (int k = 0; k < 5; ++k)
+            p.poly({{32, 31}, pts[(2 * k + 9) % 10], pts[2 * k], pts[2 * k + 1]}, Color::white());
     });
 }
 
@@ -1185,8 +1245,9 @@ std::string discSprite(Engine& e) {
     if (have(e, name)) return name;
     return picture(e, name, 64, 64, [=](Painter& p) {
         p.circle(32, 32, 31.5f, Color::gray(0.42f));
-        p.shape(0, 0, 64, 64, [](float x, float y) { return std::hypot(x - 32, y - 34) - 29; },
-                [](float, float y) { return lerp(Color::gray(0.8f), Color::white(), std::clamp(y / 64.0f, 0.0f, 1.0f)); });
+        p.shape(
+            0, 0, 64, 64, [](float x, float y) { return std::hypot(x - 32, y - 34) - 29; },
+            [](float, float y) { return lerp(Color::gray(0.8f), Color::white(), std::clamp(y / 64.0f, 0.0f, 1.0f)); });
         p.circle(24, 46, 8, Color(1, 1, 1, 0.35f));
     });
 }
@@ -1203,7 +1264,8 @@ std::string coinSprite(Engine& e) {
             const float a = kPi * 0.5f + kPi * static_cast<float>(k) / 5.0f, r = k % 2 ? 6.5f : 15.0f;
             star.push_back({32 + r * std::cos(a), 33 + r * std::sin(a)});
         }
-        for (int k = 0; k < 5; ++k) p.poly({{32, 33}, star[(2 * k + 9) % 10], star[2 * k], star[2 * k + 1]}, Color::bytes(255, 236, 150));
+        for (int k = 0; k < 5; ++k)
+            p.poly({{32, 33}, star[(2 * k + 9) % 10], star[2 * k], star[2 * k + 1]}, Color::bytes(255, 236, 150));
         p.circle(22, 44, 5, Color(1, 1, 1, 0.5f));
     });
 }

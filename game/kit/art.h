@@ -37,10 +37,10 @@ inline constexpr Color kSand = Color::bytes(218, 184, 120);
 inline constexpr Color kBrick = Color::bytes(178, 74, 52);
 inline constexpr Color kConcrete = Color::bytes(196, 194, 188);
 inline constexpr Color kEarth = Color::bytes(150, 110, 72);
-inline constexpr Color kInk = Color::bytes(28, 30, 36);          // text on light buttons
-inline constexpr Color kNight = Color::bytes(24, 30, 44);        // panel tint
-inline constexpr Color kGo = Color::bytes(92, 200, 84);          // play / confirm
-inline constexpr Color kLink = Color::bytes(120, 170, 255);      // video, links
+inline constexpr Color kInk = Color::bytes(28, 30, 36);      // text on light buttons
+inline constexpr Color kNight = Color::bytes(24, 30, 44);    // panel tint
+inline constexpr Color kGo = Color::bytes(92, 200, 84);      // play / confirm
+inline constexpr Color kLink = Color::bytes(120, 170, 255);  // video, links
 
 Color shade(const Color& c, float k);  // each channel times k, alpha kept
 

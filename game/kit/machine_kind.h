@@ -77,9 +77,9 @@ struct MachineInfo {
     const char* templateName;  // the template's object name, also its driving tuning's key
     int panel;                 // index into GamePlayController::vehicle_Controls; -1: none
     MachinePads pads;
-    const char* tool;          // the object of the part that does the work, in the machine
+    const char* tool;  // the object of the part that does the work, in the machine
     WorkView view;
-    float nearZone;            // m from a task spot within which the work view holds
+    float nearZone;  // m from a task spot within which the work view holds
 };
 
 // The table entry of a kind.

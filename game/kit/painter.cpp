@@ -5,9 +5,7 @@
 #include <cmath>
 
 namespace sw::game::art {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 const std::array<float, 256>& Painter::unit() {
     static const std::array<float, 256> table = [] {
@@ -72,28 +70,29 @@ void Painter::poly(const std::vector<Vec2>& pts, const Color& c) {
         mid = mid + p;
     }
     mid = mid * (1.0f / static_cast<float>(pts.size()));
-    shape(x0, y0, x1, y1,
-          [&](float x, float y) {
-              float sd = -1e9f;
-              for (size_t i = 0; i < pts.size(); ++i) {
-                  const Vec2 a = pts[i], b = pts[(i + 1) % pts.size()];
-                  float nx = b.y - a.y, ny = a.x - b.x;
-                  const float l = std::max(1e-6f, std::hypot(nx, ny));
-                  nx /= l, ny /= l;
-                  if ((mid.x - a.x) * nx + (mid.y - a.y) * ny > 0) nx = -nx, ny = -ny;
-                  sd = std::max(sd, (x - a.x) * nx + (y - a.y) * ny);
-              }
-              return sd;
-          },
-          [=](float, float) { return c; });
+    shape(
+        x0, y0, x1, y1,
+        [&](float x, float y) {
+            float sd = -1e9f;
+            for (size_t i = 0; i < pts.size(); ++i) {
+                const Vec2 a = pts[i], b = pts[(i + 1) % pts.size()];
+                float nx = b.y - a.y, ny = a.x - b.x;
+                const float l = std::max(1e-6f, std::hypot(nx, ny));
+                nx /= l, ny /= l;
+                if ((mid.x - a.x) * nx + (mid.y - a.y) * ny > 0) nx = -nx, ny = -ny;
+                sd = std::max(sd, (x - a.x) * nx + (y - a.y) * ny);
+            }
+            return sd;
+        },
+        [=](float, float) { return c; });
 }
 void Painter::roundCorners(float r) {
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const float cover = std::clamp(
-                0.5f - roundRectSd(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 0, 0, fw, fh, r), 0.0f,
-                1.0f);
+            const float cover = std::clamp(0.5f - roundRectSd(static_cast<float>(x) + 0.5f,
+                                                              static_cast<float>(y) + 0.5f, 0, 0, fw, fh, r),
+                                           0.0f, 1.0f);
             if (cover >= 1) continue;
             Color c = get(x, y);
             c.a *= cover;

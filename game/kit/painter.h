@@ -57,7 +57,7 @@ inline float sdPolygon(Vec2 p, const std::vector<Vec2>& v) {
         const float h = clampf((w.x * e.x + w.y * e.y) / (e.x * e.x + e.y * e.y), 0.0f, 1.0f);
         const float bx = w.x - e.x * h, by = w.y - e.y * h;
         d = std::min(d, bx * bx + by * by);
-        const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -131,24 +131,34 @@ public:
     }
     // The same over the whole picture, the shape and its colour taking a point.
     template <class Sd, class Colour>
-        requires std::is_invocable_r_v<Color, Colour, Vec2>
+    requires std::is_invocable_r_v<Color, Colour, Vec2>
     void paint(Sd&& sd, Colour&& colour, float slope = 1) {
-        shape(0, 0, static_cast<float>(w), static_cast<float>(h), [&](float x, float y) { return sd(Vec2{x, y}); },
-              [&](float x, float y) { return colour(Vec2{x, y}); }, slope);
+        shape(
+            0, 0, static_cast<float>(w), static_cast<float>(h),
+            [&](float x, float y) {
+                return sd(Vec2{x, y});
+            },
+            [&](float x, float y) {
+                return colour(Vec2{x, y});
+            },
+            slope);
     }
     template <class Sd>
     void paint(Sd&& sd, const Color& c, float slope = 1) {
-        paint(std::forward<Sd>(sd), [c](Vec2) { return c; }, slope);
+        paint(
+            std::forward<Sd>(sd), [c](Vec2) { return c; }, slope);
     }
 
     void circle(float cx, float cy, float r, const Color& c) {
-        shape(cx - r, cy - r, cx + r, cy + r, [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; },
-              [=](float, float) { return c; });
+        shape(
+            cx - r, cy - r, cx + r, cy + r, [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; },
+            [=](float, float) { return c; });
     }
     void ring(float cx, float cy, float r, float thick, const Color& c) {
-        shape(cx - r - thick, cy - r - thick, cx + r + thick, cy + r + thick,
-              [=](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - r) - thick * 0.5f; },
-              [=](float, float) { return c; });
+        shape(
+            cx - r - thick, cy - r - thick, cx + r + thick, cy + r + thick,
+            [=](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - r) - thick * 0.5f; },
+            [=](float, float) { return c; });
     }
     static float roundRectSd(float x, float y, float x0, float y0, float x1, float y1, float r) {
         const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
@@ -157,23 +167,28 @@ public:
         return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
     }
     void rect(float x0, float y0, float x1, float y1, const Color& c, float r = 0) {
-        shape(x0, y0, x1, y1, [=](float x, float y) { return roundRectSd(x, y, x0, y0, x1, y1, r); },
-              [=](float, float) { return c; });
+        shape(
+            x0, y0, x1, y1, [=](float x, float y) { return roundRectSd(x, y, x0, y0, x1, y1, r); },
+            [=](float, float) { return c; });
     }
     void vgradient(float x0, float y0, float x1, float y1, const Color& bottom, const Color& top, float r = 0) {
-        shape(x0, y0, x1, y1, [=](float x, float y) { return roundRectSd(x, y, x0, y0, x1, y1, r); },
-              [=](float, float y) { return lerp(bottom, top, std::clamp((y - y0) / std::max(1.0f, y1 - y0), 0.0f, 1.0f)); });
+        shape(
+            x0, y0, x1, y1, [=](float x, float y) { return roundRectSd(x, y, x0, y0, x1, y1, r); },
+            [=](float, float y) {
+                return lerp(bottom, top, std::clamp((y - y0) / std::max(1.0f, y1 - y0), 0.0f, 1.0f));
+            });
     }
     void line(float ax, float ay, float bx, float by, float thick, const Color& c) {
         const float pad = thick;
-        shape(std::min(ax, bx) - pad, std::min(ay, by) - pad, std::max(ax, bx) + pad, std::max(ay, by) + pad,
-              [=](float x, float y) {
-                  const float dx = bx - ax, dy = by - ay;
-                  const float l2 = std::max(1e-6f, dx * dx + dy * dy);
-                  const float k = std::clamp(((x - ax) * dx + (y - ay) * dy) / l2, 0.0f, 1.0f);
-                  return std::hypot(x - (ax + k * dx), y - (ay + k * dy)) - thick * 0.5f;
-              },
-              [=](float, float) { return c; });
+        shape(
+            std::min(ax, bx) - pad, std::min(ay, by) - pad, std::max(ax, bx) + pad, std::max(ay, by) + pad,
+            [=](float x, float y) {
+                const float dx = bx - ax, dy = by - ay;
+                const float l2 = std::max(1e-6f, dx * dx + dy * dy);
+                const float k = std::clamp(((x - ax) * dx + (y - ay) * dy) / l2, 0.0f, 1.0f);
+                return std::hypot(x - (ax + k * dx), y - (ay + k * dy)) - thick * 0.5f;
+            },
+            [=](float, float) { return c; });
     }
     // A convex polygon, corners in either order.
     void poly(const std::vector<Vec2>& pts, const Color& c);
@@ -184,7 +199,9 @@ public:
     std::vector<uint8_t> bytes() &&;
 
 private:
-    size_t index(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x); }
+    size_t index(int x, int y) const {
+        return static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+    }
     // Byte b reads as b / 255, as Color::bytes makes it.
     static const std::array<float, 256>& unit();
     // `c` with `k` of its alpha over `d` (the one blend of both stores).

@@ -55,9 +55,8 @@ Text* Kit::text(GameObject* parent, const std::string& name, const std::string& 
     return t;
 }
 
-Text* Kit::withShadow(GameObject* parent, const std::string& name, const std::string& shadowName,
-                      const std::string& s, float size, const Color& c, Vec2 drop, Vec2 offset, TextAlign align,
-                      Text** shadowOut) const {
+Text* Kit::withShadow(GameObject* parent, const std::string& name, const std::string& shadowName, const std::string& s,
+                      float size, const Color& c, Vec2 drop, Vec2 offset, TextAlign align, Text** shadowOut) const {
     Text* sh = text(parent, shadowName, s, size, kTextShadow, align);
     if (shadowOut) *shadowOut = sh;
     sh->gameObject().getComponent<RectTransform>()->anchoredPosition = offset + drop;

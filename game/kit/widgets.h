@@ -44,9 +44,9 @@ struct Kit {
     Text* text(GameObject* parent, const std::string& name, const std::string& s, float size,
                const Color& c = Color::white(), TextAlign align = TextAlign::MiddleCenter) const;
     // A text at `offset` over its shadow (child `shadowName`, drawn first) moved by `drop`.
-    Text* withShadow(GameObject* parent, const std::string& name, const std::string& shadowName,
-                     const std::string& s, float size, const Color& c, Vec2 drop, Vec2 offset = {},
-                     TextAlign align = TextAlign::MiddleCenter, Text** shadowOut = nullptr) const;
+    Text* withShadow(GameObject* parent, const std::string& name, const std::string& shadowName, const std::string& s,
+                     float size, const Color& c, Vec2 drop, Vec2 offset = {}, TextAlign align = TextAlign::MiddleCenter,
+                     Text** shadowOut = nullptr) const;
 
     // A widget's caption: a child "Label" covering it, its centred text raised by `lift` (off a
     // button face's lip, say).

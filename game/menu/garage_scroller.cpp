@@ -42,7 +42,8 @@ void GarageScroller::fadeControls(float alpha) {
     if (!g) return;
     Tweens& tw = engine().module<Tweens>();
     tw.killTweensOf(g);
-    tw.value<float>(this, g, [g] { return g->alpha; }, [g](float v) { g->alpha = v; }, alpha, 0.5f);
+    tw.value<float>(
+        this, g, [g] { return g->alpha; }, [g](float v) { g->alpha = v; }, alpha, 0.5f);
 }
 
 void GarageScroller::zoom(float fov) {
@@ -50,7 +51,8 @@ void GarageScroller::zoom(float fov) {
     if (!cam) return;
     Tweens& tw = engine().module<Tweens>();
     tw.killTweensOf(cam);
-    tw.value<float>(this, cam, [cam] { return cam->fieldOfView; }, [cam](float v) { cam->fieldOfView = v; }, fov, 0.5f);
+    tw.value<float>(
+        this, cam, [cam] { return cam->fieldOfView; }, [cam](float v) { cam->fieldOfView = v; }, fov, 0.5f);
 }
 
 void GarageScroller::update() {

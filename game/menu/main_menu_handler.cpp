@@ -99,9 +99,7 @@ int MainMenuHandler::storedMode(int def) const {
     return def;
 }
 
-int MainMenuHandler::unlockedCount(int mode) const {
-    return GameConstants::storedUnlockedCount(store(), mode);
-}
+int MainMenuHandler::unlockedCount(int mode) const { return GameConstants::storedUnlockedCount(store(), mode); }
 
 GameObject* MainMenuHandler::levelList(int mode) const {
     GameObject* l = at(Content_LevelsSelectionOfMode, mode);
@@ -370,10 +368,8 @@ void MainMenuHandler::askForUnlockVideo(const PendingUnlock& want) {
 }
 
 void MainMenuHandler::storeUnlock(Store& store, const PendingUnlock& u) {
-    if (u.level)
-        store.setInt(GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, u.index, u.owner), 1);
-    else
-        store.setInt(GameConstants::compositeKey(GameConstants::watchvideoforColorchange, u.index, u.owner), 1);
+    if (u.level) store.setInt(GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, u.index, u.owner), 1);
+    else store.setInt(GameConstants::compositeKey(GameConstants::watchvideoforColorchange, u.index, u.owner), 1);
 }
 
 void MainMenuHandler::WatcVideoToUnlock(int level) {
@@ -401,7 +397,8 @@ void MainMenuHandler::completeUnlock(const PendingUnlock& u) {
     }
     setActive(Confetti_particle, true);
     cancelInvoke("DisableParticleConfetti");
-    invoke("DisableParticleConfetti", [this] { DisableParticleConfetti(); }, 3.0f);
+    invoke(
+        "DisableParticleConfetti", [this] { DisableParticleConfetti(); }, 3.0f);
     // The paint and the buttons are those of the vehicle in front; another one may be there now.
     if (u.owner == GameConstants::selectedVehicle) {
         ChangeVehicleShader(u.index);
@@ -482,11 +479,13 @@ void MainMenuHandler::CheckColorChangeShaders() {
     const int v = GameConstants::selectedVehicle;
     GameObject* panel = at(customizationpanel, v);
     if (!panel) {
-        if (!customizationpanel.empty()) Log::error("MainMenuHandler: vehicle " + std::to_string(v) + " has no paint panel");
+        if (!customizationpanel.empty())
+            Log::error("MainMenuHandler: vehicle " + std::to_string(v) + " has no paint panel");
         return;
     }
     for (int k = 1; k < panel->childCount(); ++k) {
-        if (store().getInt(GameConstants::compositeKey(GameConstants::watchvideoforColorchange, k, v), 0) != 1) continue;
+        if (store().getInt(GameConstants::compositeKey(GameConstants::watchvideoforColorchange, k, v), 0) != 1)
+            continue;
         GameObject* button = panel->child(k);
         if (GameObject* badge = button->child(0)) badge->setActive(false);
         setInteractable(button, true);
@@ -542,8 +541,8 @@ Routine MainMenuHandler::UpdateCoinsAddEffect() {
             if (Text* t = label.get()) t->text = shown;
         if (GameConstants::oldCoinValue >= GameConstants::coin) co_return;
         // The last step lands on the count itself, whatever amount was added.
-        GameConstants::oldCoinValue =
-            std::min(GameConstants::coin, GameConstants::saturatingAdd(GameConstants::oldCoinValue, kCoinStep));
+        GameConstants::oldCoinValue = std::min(GameConstants::coin,
+                                               GameConstants::saturatingAdd(GameConstants::oldCoinValue, kCoinStep));
         if (SoundManager_Script* s = SoundManager_Script::instance.get()) s->CoinAddUpSound();
     }
 }
@@ -563,7 +562,8 @@ int MainMenuHandler::storedAvatarIndex() const {
 
 std::string MainMenuHandler::storedName() const {
     const InputField* field = avatarnameField.get();
-    std::string name = InputField::clean(store().getString(GameConstants::avatarname, ""), field ? field->characterLimit : 0);
+    std::string name = InputField::clean(store().getString(GameConstants::avatarname, ""),
+                                         field ? field->characterLimit : 0);
     if (name.find_first_not_of(" \t") == std::string::npos) return kDefaultName;
     return name;
 }
@@ -600,7 +600,8 @@ void MainMenuHandler::showName(const std::string& name) {
         std::string shown = name;
         if (auto* rect = t->gameObject().getComponent<RectTransform>()) {
             const float room = rect->worldRect().w * 0.92f;
-            if (const float wide = nameWidth(shown) * size; wide > room && wide > 0) size = std::max(smallest, size * room / wide);
+            if (const float wide = nameWidth(shown) * size; wide > room && wide > 0)
+                size = std::max(smallest, size * room / wide);
             if (nameWidth(shown) * size > room) {
                 const std::string ellipsis = "\xE2\x80\xA6";
                 while (!shown.empty() && nameWidth(shown + ellipsis) * size > room) {
@@ -690,8 +691,9 @@ void MainMenuHandler::ProfileStats() {
         if (!bar) continue;
         tw.killTweensOf(bar);
         bar->setFillAmount(0);
-        tw.value<float>(this, bar, [bar] { return bar->fillAmount(); }, [bar](float v) { bar->setFillAmount(v); },
-                        kProfileFills[i], 1.0f)
+        tw.value<float>(
+              this, bar, [bar] { return bar->fillAmount(); }, [bar](float v) { bar->setFillAmount(v); },
+              kProfileFills[i], 1.0f)
             .from(0.0f);
     }
 }

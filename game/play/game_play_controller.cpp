@@ -17,10 +17,10 @@
 #include "platform/driving/camera_rig.h"
 #include "platform/driving/driving_controls.h"
 #include "platform/engine/device.h"
+#include "platform/engine/gamepad.h"
 #include "platform/engine/log.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
-#include "platform/engine/gamepad.h"
 #include "platform/engine/store.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/utf8.h"
@@ -668,7 +668,8 @@ bool GamePlayController::partWorking() const {
 void GamePlayController::setPartSwitch(bool on) {
     part_on = on;
     // Every panel's switch shows the state: only the machine in play's panel is on screen.
-    const Color face = on ? Color(kDrillOnColor[0], kDrillOnColor[1], kDrillOnColor[2], kDrillOnColor[3]) : Color::white();
+    const Color face = on ? Color(kDrillOnColor[0], kDrillOnColor[1], kDrillOnColor[2], kDrillOnColor[3])
+                          : Color::white();
     for (const Ref<GameObject>& panel : vehicle_Controls)
         if (GameObject* p = panel.get())
             if (GameObject* button = p->findChild("part_switch"))

@@ -55,9 +55,9 @@ public:
         bool isconcrete_blocks = false;
     };
 
-    Ref<GameObject> Envirnment;        // optional template spawned at creation
-    Ref<GameObject> EnvSpownPosition;  // optional
-    bool debug = false;                // keep the scene's modeindex and current_level
+    Ref<GameObject> Envirnment;             // optional template spawned at creation
+    Ref<GameObject> EnvSpownPosition;       // optional
+    bool debug = false;                     // keep the scene's modeindex and current_level
     std::vector<Ref<GameObject>> Vehicles;  // vehicle templates, by vehicle index
     Ref<GameObject> current_vehicle;
     Ref<PlayerControls> currentPlayerControl;
@@ -71,25 +71,25 @@ public:
     Ref<GameObject> Objective_Panel;
     Ref<Text> objectives;
     Ref<GameObject> ok_dialogue_btn;
-    Ref<GameObject> driving_controls;     // on-screen driving controls of the driving package
+    Ref<GameObject> driving_controls;  // on-screen driving controls of the driving package
     Ref<GameObject> pause_panel;
     Ref<GameObject> levelcomplete_panel;
     Ref<GameObject> jobDone_panel;
     Ref<Image> innerleft_line, innerright_line;
     Ref<GameObject> innerbadge, outerbadge;
-    std::vector<Ref<GameObject>> Modes;   // level container per mode; child l is level l
+    std::vector<Ref<GameObject>> Modes;  // level container per mode; child l is level l
     int modeindex = 0;
     int current_level = 0;
-    int vehicleIndex = 0;                 // not used
-    Ref<GameObject> destroyed_road;       // template of a broken road piece
+    int vehicleIndex = 0;            // not used
+    Ref<GameObject> destroyed_road;  // template of a broken road piece
     Ref<Slider> progress_bar;
-    Ref<GameObject> Minimap;              // the minimap display
+    Ref<GameObject> Minimap;                   // the minimap display
     std::vector<Ref<GameObject>> modecarsobj;  // switched off in tunnel mode
-    Ref<GameObject> driving_camera_rig;   // child 0 of child 0 carries the player camera
+    Ref<GameObject> driving_camera_rig;        // child 0 of child 0 carries the player camera
     Ref<Text> coinstext;
     Ref<GameObject> tutorial_img;
     Ref<GameObject> tunnel;
-    Ref<Component> minimap;               // the minimap component
+    Ref<Component> minimap;  // the minimap component
     Ref<GameObject> loadingscreen;
     bool levelcompletecheck = false;
     bool tutorialtrigger = false;

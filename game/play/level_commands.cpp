@@ -80,8 +80,8 @@ void GamePlayController::Game_Next() {
     Store& store = engine().store();
     // A mode whose container holds fewer than nine levels ends at its own last level: storing an
     // index past it would only replay that level (the start falls back to an index it can serve).
-    const GameObject* container =
-        modeindex >= 0 && modeindex < static_cast<int>(Modes.size()) ? Modes[modeindex].get() : nullptr;
+    const GameObject* container = modeindex >= 0 && modeindex < static_cast<int>(Modes.size()) ? Modes[modeindex].get()
+                                                                                               : nullptr;
     const bool nextExists = !container || current_level + 1 < container->childCount();
     if (current_level <= kLastLevelBeforeMenu && nextExists) {
         const int m = GameConstants::storedModeId(store);

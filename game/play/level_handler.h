@@ -31,18 +31,18 @@ namespace sw::game {
 class LevelHandler : public Component {
     SW_COMPONENT(LevelHandler)
 public:
-    Ref<GameObject> starting_point;      // world pose of the spawned vehicle (and of later hand-overs)
-    int vehicleindex = 0;                // into GamePlayController::Vehicles
-    std::string objective;               // typed after the opening cutscene
-    Ref<GameObject> cutscene;            // optional opening cutscene
-    Ref<GameObject> LevelEndCutScene;    // optional closing cutscene
-    float cutscene_time = 0;             // seconds of real time
-    float levelend_cutscenetime = 0;     // seconds of real time
-    Ref<GameObject> checkpoint;          // optional first task zone group, opened by the OK press
+    Ref<GameObject> starting_point;    // world pose of the spawned vehicle (and of later hand-overs)
+    int vehicleindex = 0;              // into GamePlayController::Vehicles
+    std::string objective;             // typed after the opening cutscene
+    Ref<GameObject> cutscene;          // optional opening cutscene
+    Ref<GameObject> LevelEndCutScene;  // optional closing cutscene
+    float cutscene_time = 0;           // seconds of real time
+    float levelend_cutscenetime = 0;   // seconds of real time
+    Ref<GameObject> checkpoint;        // optional first task zone group, opened by the OK press
     int max_progressvalue = 1;
-    Ref<GameObject> custom_road;         // optional road variant shown at level start
-    Ref<GameObject> normal_road;         // scene data only
-    std::shared_ptr<Mesh> normalmesh;    // a finished road piece
+    Ref<GameObject> custom_road;       // optional road variant shown at level start
+    Ref<GameObject> normal_road;       // scene data only
+    std::shared_ptr<Mesh> normalmesh;  // a finished road piece
     std::shared_ptr<Material> normaroadmat;
     Ref<GameObject> LoadBrickCutScene;
     Ref<GameObject> UnloadBrickCutscene;
@@ -61,8 +61,8 @@ public:
     bool IsEsacvatorHook = false;
 
     bool isTwovehicles = false;
-    bool isdriveOnly = false;            // scene data only
-    std::string secondobjective;         // "" when the level has none
+    bool isdriveOnly = false;     // scene data only
+    std::string secondobjective;  // "" when the level has none
 
     // Carry task.
     std::vector<Ref<GameObject>> garbagestone;  // one per load on the pick-up pile
@@ -72,7 +72,7 @@ public:
     int garbage_collection_index = 0;
     int total_garbage_collection = 0;
     bool iscollector = false;
-    bool isnewvehicle = false;           // scene data only
+    bool isnewvehicle = false;  // scene data only
 
     // The kind flag of a machine kind.
     bool& kindFlag(MachineKind kind) {

@@ -17,37 +17,37 @@ class PlayerControls : public Component {
     SW_COMPONENT(PlayerControls)
 public:
     // Excavator.
-    Ref<GameObject> Escavator_Base;      // turret, turns about local y
-    Ref<GameObject> Escavator_Arm;       // boom (taken, not moved)
-    Ref<GameObject> Escavator_ForeArm;   // stick (taken, not moved)
-    Ref<GameObject> Escavator_Hand;      // bucket hand, pitches about local x
-    Ref<GameObject> escavator_hook;      // replaces the hand on hook levels
-    float baseRotationalValue = 0;       // degrees per frame
-    float handRotationalValue = 0;       // degrees per frame
+    Ref<GameObject> Escavator_Base;     // turret, turns about local y
+    Ref<GameObject> Escavator_Arm;      // boom (taken, not moved)
+    Ref<GameObject> Escavator_ForeArm;  // stick (taken, not moved)
+    Ref<GameObject> Escavator_Hand;     // bucket hand, pitches about local x
+    Ref<GameObject> escavator_hook;     // replaces the hand on hook levels
+    float baseRotationalValue = 0;      // degrees per frame
+    float handRotationalValue = 0;      // degrees per frame
     // Fork lifter.
-    Ref<GameObject> lifter;              // fork, moves along local y
-    float lifterValue = 0;               // units per frame
-    float clamp_lifterValue = 0;         // the fork's last computed height
-    Ref<GameObject> bricks;              // bricks shown on the vehicle
+    Ref<GameObject> lifter;       // fork, moves along local y
+    float lifterValue = 0;        // units per frame
+    float clamp_lifterValue = 0;  // the fork's last computed height
+    Ref<GameObject> bricks;       // bricks shown on the vehicle
     // Dumper.
-    Ref<GameObject> dumper;              // bed, pitches about local x
+    Ref<GameObject> dumper;  // bed, pitches about local x
     Ref<GameObject> sands;
-    Ref<GameObject> landsand;            // scene data only
+    Ref<GameObject> landsand;  // scene data only
     Ref<GameObject> stones;
     Ref<GameObject> concrete_blocks;
-    float dumperValue = 0;               // degrees per frame
+    float dumperValue = 0;  // degrees per frame
     // Driller.
     Ref<GameObject> driller_Escavator_Base;     // turret, turns about local y
     Ref<GameObject> driller_Escavator_ForeArm;  // drill arm, pitches about local x
     float driller_RotationalValue = 0;
     float driller_baseRotationalValue = 0;
     // Crane.
-    Ref<GameObject> CraneLifter;         // hook, moves along local y
+    Ref<GameObject> CraneLifter;  // hook, moves along local y
     float cranelifterValue = 0;
     float craneclamp_lifterValue = 0;
     // Truck with trailer, vehicle hand-over.
     Ref<GameObject> bricksblock;
-    Ref<GameObject> vehicle;             // body switched on when the vehicle is handed over
+    Ref<GameObject> vehicle;  // body switched on when the vehicle is handed over
 
     void fields(FieldVisitor& f) override {
         f("Escavator_Base", Escavator_Base);

@@ -78,7 +78,8 @@ void placeGlow(GameObject* glow, GameObject* pad) {
     g->anchorMin = g->anchorMax = p->anchorMin;
     g->pivot = {0.5f, 0.5f};
     const float sx = p->pivot.x > 0.5f ? -1.0f : 1.0f;
-    g->anchoredPosition = {p->anchoredPosition.x + sx * p->sizeDelta.x * 0.5f, p->anchoredPosition.y + p->sizeDelta.y * 0.5f};
+    g->anchoredPosition = {p->anchoredPosition.x + sx * p->sizeDelta.x * 0.5f,
+                           p->anchoredPosition.y + p->sizeDelta.y * 0.5f};
     const float k = p->sizeDelta.x / kPedal.x;
     g->sizeDelta = {kGlow * k, kGlow * k};
 }
@@ -107,7 +108,8 @@ void layOutThumbControls(GameObject* driving, const std::vector<Ref<GameObject>>
     ThumbLayout l = layout;
     l.size = clampSize(l.size);
     if (driving) {
-        for (const Place& p : kDriving) place(driving->findChild(std::string(p.name)), p.rightHand, p.offset, p.size, l);
+        for (const Place& p : kDriving)
+            place(driving->findChild(std::string(p.name)), p.rightHand, p.offset, p.size, l);
         if (GameObject* hints = driving->findChild("steer_hints")) {
             placeGlow(hints->findChild("leftanimator"), driving->findChild("left"));
             placeGlow(hints->findChild("rightanimator"), driving->findChild("right"));

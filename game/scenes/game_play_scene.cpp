@@ -81,7 +81,8 @@ void buildGamePlayScene(Engine& e) {
     ui.pad(driving, "left", "\xE2\x97\x80", {0, 0}, {40, 60}, nullptr, 0, kPad, pedalSize);
     ui.pad(driving, "right", "\xE2\x96\xB6", {0, 0}, {260, 60}, nullptr, 0, kPad, pedalSize);
     auto pedal = [&](const char* name, const char* caption, Vec2 pos, const Color& faceColor) {
-        GameObject* o = ui.hold(driving, name, {0, 0}, pos, pedalSize, art.face(pedalSize, faceColor, 44), Color::white());
+        GameObject* o = ui.hold(driving, name, {0, 0}, pos, pedalSize, art.face(pedalSize, faceColor, 44),
+                                Color::white());
         ui.label(o, caption, 46, Color::white(), 6);
     };
     pedal("brake", "BRAKE", {40, 290}, kStop);
@@ -135,8 +136,10 @@ void buildGamePlayScene(Engine& e) {
     gpc->tunnel = Ref<GameObject>(tunnel);
     GameObject* traffic = e.createObject("Traffic");
     for (int i = 0; i < 2; ++i) {
-        GameObject* car = node(e, traffic, "modecarsobj_" + std::to_string(i), {-30.0f + 60.0f * static_cast<float>(i), 0, 40});
-        scenekit::box(e, car, {1.8f, 1.2f, 4.0f}, {0, 0.6f, 0}, i ? Color::bytes(40, 90, 200) : Color::bytes(200, 40, 40));
+        GameObject* car = node(e, traffic, "modecarsobj_" + std::to_string(i),
+                               {-30.0f + 60.0f * static_cast<float>(i), 0, 40});
+        scenekit::box(e, car, {1.8f, 1.2f, 4.0f}, {0, 0.6f, 0},
+                      i ? Color::bytes(40, 90, 200) : Color::bytes(200, 40, 40));
         car->addComponent<BoxCollider>(Vec3{1.8f, 1.2f, 4.0f}, Vec3{0, 0.6f, 0});  // parked: a machine stops at it
         gpc->modecarsobj.emplace_back(car);
     }

@@ -63,8 +63,11 @@ std::string Art::face(Vec2 size, const Color& c, float radius) {
                 [&](Vec2 p) { return lerp(c, lighten(c, 0.22f), clampf((p.y - bottom) / (top - bottom), 0, 1)); });
         // A soft gloss over the upper part.
         const float glossFrom = bottom + (top - bottom) * 0.55f;
-        s.paint([&](Vec2 p) { return std::max(sdRoundBox(p, fc, {fh.x - b, fh.y - b}, r - 2 * b), glossFrom - p.y); },
-                Color(1, 1, 1, 0.16f));
+        s.paint(
+            [&](Vec2 p) {
+                return std::max(sdRoundBox(p, fc, {fh.x - b, fh.y - b}, r - 2 * b), glossFrom - p.y);
+            },
+            Color(1, 1, 1, 0.16f));
     });
 }
 
@@ -76,8 +79,11 @@ std::string Art::card(Vec2 size, const Color& fillColor, const Color& rim, float
         const float r = radius * kTexScale, b = std::max(2.0f, 4.0f * kTexScale);
         const Vec2 half = s.centre();
         s.paint([&](Vec2 p) { return sdRoundBox(p, half, half, r); }, rim);
-        s.paint([&](Vec2 p) { return sdRoundBox(p, half, {half.x - b, half.y - b}, r - b); },
-                [&](Vec2 p) { return lerp(fillColor, lighten(fillColor, 0.08f), p.y / s.size().y); });
+        s.paint(
+            [&](Vec2 p) {
+                return sdRoundBox(p, half, {half.x - b, half.y - b}, r - b);
+            },
+            [&](Vec2 p) { return lerp(fillColor, lighten(fillColor, 0.08f), p.y / s.size().y); });
     });
 }
 
@@ -129,7 +135,9 @@ std::string Art::marker() {
     const int n = px(64);
     return picture("hud_marker", n, n, Color::white(), [=](Painter& s) {
         const float W = s.size().x;
-        const std::vector<Vec2> arrow = {{W * 0.5f, W * 0.92f}, {W * 0.84f, W * 0.12f}, {W * 0.5f, W * 0.32f},
+        const std::vector<Vec2> arrow = {{W * 0.5f, W * 0.92f},
+                                         {W * 0.84f, W * 0.12f},
+                                         {W * 0.5f, W * 0.32f},
                                          {W * 0.16f, W * 0.12f}};
         s.paint([&](Vec2 p) { return sdPolygon(p, arrow) - W * 0.06f; }, kInk);
         s.paint([&](Vec2 p) { return sdPolygon(p, arrow); }, Color::white());
@@ -150,9 +158,10 @@ std::string Art::rosette() {
         };
         // The rays' edge swings faster than a distance does: every pixel is measured.
         s.paint(rays(1.0f), Color::bytes(190, 110, 10), art::kNoSlope);
-        s.paint(rays(0.94f), [&](Vec2 p) {
-            return lerp(Color::bytes(238, 150, 20), Color::bytes(255, 218, 80), p.y / s.size().y);
-        }, art::kNoSlope);
+        s.paint(
+            rays(0.94f),
+            [&](Vec2 p) { return lerp(Color::bytes(238, 150, 20), Color::bytes(255, 218, 80), p.y / s.size().y); },
+            art::kNoSlope);
     });
 }
 

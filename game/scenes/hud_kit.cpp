@@ -13,8 +13,8 @@ Text* Ui::shadowed(GameObject* parent, const std::string& name, const std::strin
 }
 
 GameObject* Ui::button(GameObject* parent, const std::string& name, const std::string& caption, Vec2 anchor, Vec2 pos,
-                       Vec2 size, std::function<void()> action, const Color& faceColor,
-                       const Color& labelColor, float fontSize) const {
+                       Vec2 size, std::function<void()> action, const Color& faceColor, const Color& labelColor,
+                       float fontSize) const {
     GameObject* o = widgets::Kit::button(parent, name, anchor, pos, size,
                                          art.face(size, faceColor, std::min(size.y * 0.32f, 40.0f)), Color::white(),
                                          std::move(action));
@@ -24,8 +24,7 @@ GameObject* Ui::button(GameObject* parent, const std::string& name, const std::s
 }
 
 GameObject* Ui::pad(GameObject* parent, const std::string& name, const std::string& glyph, Vec2 anchor, Vec2 pos,
-                    std::function<void(int)> handler, int value, const Color& faceColor,
-                    Vec2 size) const {
+                    std::function<void(int)> handler, int value, const Color& faceColor, Vec2 size) const {
     std::function<void()> press, release;
     if (handler) {
         press = [handler, value] { handler(value); };

@@ -39,16 +39,20 @@ void buildControlPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     const char* down = "\xE2\x96\xBC";
     auto arms = [&](GameObject* p, const std::string& caption) {
         ui.pad(p, "VerticalPressed_1", up, right, {-220, 390}, bindPress(c, &GamePlayController::VerticalPressed), 1);
-        ui.pad(p, "VerticalPressed_-1", down, right, {-220, 60}, bindPress(c, &GamePlayController::VerticalPressed), -1);
+        ui.pad(p, "VerticalPressed_-1", down, right, {-220, 60}, bindPress(c, &GamePlayController::VerticalPressed),
+               -1);
         ui.hub(p, caption, {-220, 225});
     };
     auto turret = [&](GameObject* p) {
-        ui.pad(p, "HorizontalPressed_-1", "\xE2\x97\x80", right, {-390, 225}, bindPress(c, &GamePlayController::HorizontalPressed), -1);
-        ui.pad(p, "HorizontalPressed_1", "\xE2\x96\xB6", right, {-50, 225}, bindPress(c, &GamePlayController::HorizontalPressed), 1);
+        ui.pad(p, "HorizontalPressed_-1", "\xE2\x97\x80", right, {-390, 225},
+               bindPress(c, &GamePlayController::HorizontalPressed), -1);
+        ui.pad(p, "HorizontalPressed_1", "\xE2\x96\xB6", right, {-50, 225},
+               bindPress(c, &GamePlayController::HorizontalPressed), 1);
     };
     auto bed = [&](GameObject* p, float x) {
         ui.pad(p, "MouseYPressed_1", up, right, {x, 390}, bindPress(c, &GamePlayController::MouseYPressed), 1, kYellow);
-        ui.pad(p, "MouseYPressed_-1", down, right, {x, 60}, bindPress(c, &GamePlayController::MouseYPressed), -1, kYellow);
+        ui.pad(p, "MouseYPressed_-1", down, right, {x, 60}, bindPress(c, &GamePlayController::MouseYPressed), -1,
+               kYellow);
         ui.hub(p, "BED", {x, 225});
     };
     // Each panel holds the pads of the machine kind it serves, as the machine table lists them;
@@ -189,8 +193,8 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
               bindCall(c, &GamePlayController::Game_Resume), kGo, Color::white());
     ui.button(pause, "Game_Restart", "\xE2\x86\xBB  RESTART", {0.5f, 0.5f}, {0, -60}, {460, 120},
               bindCall(c, &GamePlayController::Game_Restart));
-    ui.button(pause, "Home_Button", "HOME", {0.5f, 0.5f}, {0, -200}, {460, 120}, bindCall(c, &GamePlayController::Home_Button),
-              kPad);
+    ui.button(pause, "Home_Button", "HOME", {0.5f, 0.5f}, {0, -200}, {460, 120},
+              bindCall(c, &GamePlayController::Home_Button), kPad);
     // The gear in the card's top-right corner opens the settings over the pause panel.
     settingsButton(e, pauseCard, {0.5f, 0.5f}, {240, 240}, buildSettingsPanel(e, canvas, kSettingsLayer));
     pause->setActive(false);
@@ -230,16 +234,15 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     ui.picture(card, art.card(cardSize, kCard, kCardRim, 48));
     GameObject* ribbon = ui.rect(results, "Ribbon", {0.5f, 0.5f}, {0, 350}, {800, 136});
     ui.picture(ribbon, art.face({800, 136}, kYellow, 40));
-    ui.text(ribbon, "Title", "LEVEL COMPLETE", 72, kInk)
-        ->gameObject()
-        .getComponent<RectTransform>()
-        ->anchoredPosition = {0, 5};
+    ui.text(ribbon, "Title", "LEVEL COMPLETE", 72, kInk)->gameObject().getComponent<RectTransform>()->anchoredPosition =
+        {0, 5};
     GameObject* starRow = ui.rect(results, "Stars", {0.5f, 0.5f}, {0, 150}, {760, 240});
     auto* reveal = results->addComponent<StarReveal>();
     const Vec2 starPos[3] = {{-240, -20}, {0, 10}, {240, -20}};
     const float starSize[3] = {170, 220, 170};
     for (int i = 0; i < 3; ++i) {
-        GameObject* slot = ui.rect(starRow, "Star_" + std::to_string(i), {0.5f, 0.5f}, starPos[i], {starSize[i], starSize[i]});
+        GameObject* slot = ui.rect(starRow, "Star_" + std::to_string(i), {0.5f, 0.5f}, starPos[i],
+                                   {starSize[i], starSize[i]});
         ui.decor(slot, art.star(false));
         GameObject* lit = ui.fill(slot, "Lit");
         ui.decor(lit, art.star(true));
@@ -281,8 +284,8 @@ void buildPanels(Ui& ui, GameObject* canvas, GamePlayController& gpc) {
     ui.button(canvas, "ResetVehicle", "\xE2\x86\xBB  RESET", {0, 1}, {174, -30 - kTopBannerStrip}, {250, 124},
               bindCall(c, &GamePlayController::ResetVehicle), kPad, kInk, 42);
     // On a level played before, the opening cutscene can be skipped after a moment.
-    GameObject* skip = ui.button(canvas, "SkipCutscene", "SKIP  \xE2\x96\xB6\xE2\x96\xB6", {1, 0}, {-40, 40}, {300, 120},
-                                 bindCall(c, &GamePlayController::SkipCutscene), kPad, kInk, 46);
+    GameObject* skip = ui.button(canvas, "SkipCutscene", "SKIP  \xE2\x96\xB6\xE2\x96\xB6", {1, 0}, {-40, 40},
+                                 {300, 120}, bindCall(c, &GamePlayController::SkipCutscene), kPad, kInk, 46);
     skip->setActive(false);
     gpc.skip_button = Ref<GameObject>(skip);
 

@@ -79,8 +79,8 @@ GameObject* group(LevelKit& k, GameObject* parent, const std::string& name, bool
 
 // A zone whose volume reaches from `bottom` to `bottom + height` above the ground at `spot`,
 // its bay painted on the ground.
-GameObject* liftedZone(LevelKit& k, GameObject* parent, const std::string& name, const Vec3& spot, const Vec2& footprint,
-                       float bottom, float height, const Color& c) {
+GameObject* liftedZone(LevelKit& k, GameObject* parent, const std::string& name, const Vec3& spot,
+                       const Vec2& footprint, float bottom, float height, const Color& c) {
     GameObject* z = k.zone(parent, name, {spot.x, 1, spot.z}, {footprint.x, 2, footprint.y}, c);
     auto* box = z->getComponent<BoxCollider>();
     box->setSize({footprint.x, height, footprint.y});
@@ -97,7 +97,8 @@ GameObject* liftedZone(LevelKit& k, GameObject* parent, const std::string& name,
 // reaches one; where a body could reach a band, something solid stands under it.
 struct Reach {
     float pickBottom, pickTop;  // the bucket dug into the heap, the hook down on the pipe, the forks lifting the stack
-    float dropBottom, dropTop;  // the bucket raised over the dump, the hook down in the trench, the forks setting the stack on its stand
+    float dropBottom,
+        dropTop;  // the bucket raised over the dump, the hook down in the trench, the forks setting the stack on its stand
 };
 Reach reachOf(int vehicle) {
     switch (vehicle) {
@@ -206,7 +207,8 @@ void carry(LevelKit& k, const Stage& s, GameObject* g, const Stage* next, GameOb
         Mesh boards = Mesh::box({guard.x, 0.12f, guard.y});
         for (Vec3& v : boards.positions) v.y += 0.06f;
         art::addMesh(k.engine, base, std::move(boards),
-                     scenery::finishMaterial(k.engine, {art::Ground::Gravel, 1.0f, Color(0.78f, 0.6f, 0.38f, 1)}), false);
+                     scenery::finishMaterial(k.engine, {art::Ground::Gravel, 1.0f, Color(0.78f, 0.6f, 0.38f, 1)}),
+                     false);
         pileTop = 0.55f;
         solidBlock(k, g, "stand", s.drop, {guard.x, kStandHeight, guard.y}, art::lookConcreteBlocks);
         dropTop = kStandHeight;
@@ -221,7 +223,8 @@ void carry(LevelKit& k, const Stage& s, GameObject* g, const Stage* next, GameOb
                 const float off = (side % 2 ? 1.0f : -1.0f) * (alongX ? guard.y : guard.x) * 0.5f;
                 const Vec3 at = s.drop + (alongX ? Vec3{0, 0, off} : Vec3{off, 0, 0});
                 k.prop(g, "trench_rail_" + std::to_string(side), {at.x, kRailHeight * 0.5f, at.z},
-                       alongX ? Vec3{guard.x, kRailHeight, 0.2f} : Vec3{0.2f, kRailHeight, guard.y}, Color::bytes(230, 60, 40));
+                       alongX ? Vec3{guard.x, kRailHeight, 0.2f} : Vec3{0.2f, kRailHeight, guard.y},
+                       Color::bytes(230, 60, 40));
             }
         }
     }
@@ -328,7 +331,8 @@ void crane(LevelKit& k, const Stage& s, GameObject* g) {
     GameObject* base = node(k.engine, g, "pallet", {s.pick.x, kPalletTop * 0.5f, s.pick.z});
     art::addMesh(k.engine, base, Mesh::box(pallet),
                  scenery::finishMaterial(k.engine, {art::Ground::Gravel, 1.0f, Color(0.8f, 0.65f, 0.45f, 1)}), true);
-    GameObject* wall = k.prop(g, "crane_zone", {s.drop.x, kWallTop * 0.5f, s.drop.z}, wallSize, Color::bytes(190, 190, 185));
+    GameObject* wall = k.prop(g, "crane_zone", {s.drop.x, kWallTop * 0.5f, s.drop.z}, wallSize,
+                              Color::bytes(190, 190, 185));
     scenery::retexture(k.engine, wall, wallSize, {art::Ground::Concrete, 1.0f, Color(0.98f, 0.84f, 0.62f, 1)});
     wall->addComponent<CollisionDetector>();
     // Only the lowered hook reaches down into the zone; no machine's body is that tall.
@@ -374,21 +378,21 @@ void tip(LevelKit& k, const Stage& s, GameObject* g) {
         done->setActive(false);
         // Counted: the spot is retired at once and its share of the load leaves the bed.
         cd->isEventHandleUsed = true;
-        cd->onTrigerEvent = {[zone = Ref<GameObject>(z), heap = Ref<GameObject>(heap), done = Ref<GameObject>(done), tipped,
-                              spots] {
-            GameObject* zo = zone.get();
-            if (!zo) return;
-            if (auto* r = zo->getComponent<MeshRenderer>()) r->setEnabled(false);
-            if (GameObject* marker = zo->child(0)) marker->setActive(false);
-            if (auto* b = zo->getComponent<BoxCollider>()) b->setEnabled(false);
-            if (GameObject* h = heap.get()) h->setActive(true);
-            if (GameObject* dn = done.get()) dn->setActive(true);
-            ++*tipped;
-            for (GameObject* l : loadsShown()) {
-                if (*tipped >= spots) l->setActive(false);
-                else l->setLocalPosition(l->localPosition() - Vec3{0, 0.6f / static_cast<float>(spots), 0});
-            }
-        }};
+        cd->onTrigerEvent = {
+            [zone = Ref<GameObject>(z), heap = Ref<GameObject>(heap), done = Ref<GameObject>(done), tipped, spots] {
+                GameObject* zo = zone.get();
+                if (!zo) return;
+                if (auto* r = zo->getComponent<MeshRenderer>()) r->setEnabled(false);
+                if (GameObject* marker = zo->child(0)) marker->setActive(false);
+                if (auto* b = zo->getComponent<BoxCollider>()) b->setEnabled(false);
+                if (GameObject* h = heap.get()) h->setActive(true);
+                if (GameObject* dn = done.get()) dn->setActive(true);
+                ++*tipped;
+                for (GameObject* l : loadsShown()) {
+                    if (*tipped >= spots) l->setActive(false);
+                    else l->setLocalPosition(l->localPosition() - Vec3{0, 0.6f / static_cast<float>(spots), 0});
+                }
+            }};
     }
 }
 
@@ -503,16 +507,13 @@ void finishLooks(LevelKit& k, Finish f) {
     LevelHandler& lh = *k.lh;
     switch (f) {
     case Finish::None: break;
-    case Finish::Earth:
-        lh.normaroadmat = scenery::finishMaterial(k.engine, scenery::kEarth);
-        break;
+    case Finish::Earth: lh.normaroadmat = scenery::finishMaterial(k.engine, scenery::kEarth); break;
     case Finish::Asphalt:
         lh.normaroadmat = scenery::finishMaterial(k.engine, scenery::kAsphalt);
-        lh.normalmesh = std::make_shared<Mesh>(scenery::surfaceMesh(k.engine, {0, 0.02f, 0}, kPiece, scenery::kAsphalt));
+        lh.normalmesh = std::make_shared<Mesh>(
+            scenery::surfaceMesh(k.engine, {0, 0.02f, 0}, kPiece, scenery::kAsphalt));
         break;
-    case Finish::Paint:
-        lh.normaroadmat = paintMaterial(k.engine, "levels/paint", Color::bytes(248, 248, 240));
-        break;
+    case Finish::Paint: lh.normaroadmat = paintMaterial(k.engine, "levels/paint", Color::bytes(248, 248, 240)); break;
     case Finish::Wet:
         lh.normaroadmat = scenery::finishMaterial(k.engine, {art::Ground::Earth, 1.6f, Color(0.55f, 0.45f, 0.38f, 1)});
         break;
@@ -539,7 +540,8 @@ void markWorkSpots(GameObject& o) {
                                                 o.tag == "wetsand" || o.tag == "tutorial");
     if (zone || piece) {
         auto* spot = o.addComponent<WorkSpot>();
-        if (const auto* box = o.getComponent<BoxCollider>()) spot->radius = 0.5f * std::max(box->size().x, box->size().z);
+        if (const auto* box = o.getComponent<BoxCollider>())
+            spot->radius = 0.5f * std::max(box->size().x, box->size().z);
     }
     for (int i = 0; i < o.childCount(); ++i) markWorkSpots(*o.child(i));
 }
@@ -578,7 +580,8 @@ void build(LevelKit& k, const Plan& p) {
     const bool standing = p.stages.front().standing;
     std::vector<GameObject*> groups;
     groups.push_back(standing ? group(k, k.level, "stage_0", true) : k.checkpointGroup());
-    for (size_t i = 1; i < p.stages.size(); ++i) groups.push_back(group(k, k.level, "stage_" + std::to_string(i), false));
+    for (size_t i = 1; i < p.stages.size(); ++i)
+        groups.push_back(group(k, k.level, "stage_" + std::to_string(i), false));
 
     // The start line shows the bar as the machine leaves it (dumper levels keep theirs hidden).
     if (!standing) {

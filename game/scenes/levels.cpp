@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "game/core/game_constants.h"
 #include "game/worksite/collision_detector.h"
 #include "platform/driving/car_controller.h"
 #include "platform/driving/vehicle_tuning.h"
 #include "platform/engine/animator.h"
-#include "game/core/game_constants.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
@@ -38,8 +38,7 @@ void addMesh(Engine& e, GameObject* obj, const Mesh& shape, const Vec3& offset, 
 
 }  // namespace
 
-GameObject* node(Engine& e, GameObject* parent, const std::string& name, const Vec3& localPos,
-                 const Vec3& localEuler) {
+GameObject* node(Engine& e, GameObject* parent, const std::string& name, const Vec3& localPos, const Vec3& localEuler) {
     GameObject* o = e.createObject(name, parent);
     o->setLocalPosition(localPos);
     o->setLocalEulerAngles(localEuler);
@@ -95,8 +94,10 @@ GameObject* LevelKit::ground(const Vec3& size, const scenery::Finish& kind, cons
     const float hx = size.x * 0.5f, hz = size.z * 0.5f;
     GameObject* land = node(engine, scenery(), "Land", {});
     for (float side : {-1.0f, 1.0f}) {
-        scenery::surface(engine, land, "Strip", {0, -0.02f, side * (hz + kReach) * 0.5f}, {2 * kReach, kReach - hz}, outer, 12);
-        scenery::surface(engine, land, "Strip", {side * (hx + kReach) * 0.5f, -0.02f, 0}, {kReach - hx, size.z}, outer, 8);
+        scenery::surface(engine, land, "Strip", {0, -0.02f, side * (hz + kReach) * 0.5f}, {2 * kReach, kReach - hz},
+                         outer, 12);
+        scenery::surface(engine, land, "Strip", {side * (hx + kReach) * 0.5f, -0.02f, 0}, {kReach - hx, size.z}, outer,
+                         8);
     }
     return g;
 }
@@ -150,10 +151,12 @@ GameObject* LevelKit::zone(GameObject* parent, const std::string& name, const Ve
         const Color edge(std::min(1.0f, c.r * 1.15f), std::min(1.0f, c.g * 1.15f), std::min(1.0f, c.b * 1.15f), 1);
         Mesh bay;
         const Quat none;
-        bay.append(Mesh::plane(size.x - 2 * line, size.z - 2 * line), {0, y, 0}, none, Vec3::one(), Color(c.r, c.g, c.b, 0.3f));
+        bay.append(Mesh::plane(size.x - 2 * line, size.z - 2 * line), {0, y, 0}, none, Vec3::one(),
+                   Color(c.r, c.g, c.b, 0.3f));
         for (float sz : {-1.0f, 1.0f}) {
             bay.append(Mesh::box({size.x, 0.02f, line}), {0, y, sz * (size.z - line) * 0.5f}, none, Vec3::one(), edge);
-            bay.append(Mesh::box({line, 0.02f, size.z - 2 * line}), {sz * (size.x - line) * 0.5f, y, 0}, none, Vec3::one(), edge);
+            bay.append(Mesh::box({line, 0.02f, size.z - 2 * line}), {sz * (size.x - line) * 0.5f, y, 0}, none,
+                       Vec3::one(), edge);
             for (float sx : {-1.0f, 1.0f})
                 bay.append(Mesh::box({line * 2.2f, 0.03f, line * 2.2f}),
                            {sx * (size.x * 0.5f - line * 1.1f), y + 0.005f, sz * (size.z * 0.5f - line * 1.1f)}, none,
@@ -168,13 +171,16 @@ GameObject* LevelKit::zone(GameObject* parent, const std::string& name, const Ve
         Mesh arrow;
         arrow.append(Mesh::box({0.22f, 0.55f, 0.22f}), {0, 0.62f, 0});
         arrow.append(art::frustum(0.42f, 0.0f, 0.5f, 4), {0, 0.1f, 0}, Quat::euler({180, 0, 0}));
-        auto* r = beacon->addComponent<MeshRenderer>(std::make_shared<Mesh>(std::move(arrow)), beaconMaterial(engine, c));
+        auto* r = beacon->addComponent<MeshRenderer>(std::make_shared<Mesh>(std::move(arrow)),
+                                                     beaconMaterial(engine, c));
         r->castShadows = false;
         auto clip = std::make_shared<AnimationClip>("hover", true);
         clip->key("", AnimProperty::Position, 0, {0, 0.4f, 0})
             .key("", AnimProperty::Position, 0.8f, {0, 0.75f, 0})
             .key("", AnimProperty::Position, 1.6f, {0, 0.4f, 0});
-        clip->key("", AnimProperty::Euler, 0, {}).key("", AnimProperty::Euler, 0.8f, {0, 180, 0}).key("", AnimProperty::Euler, 1.6f, {0, 360, 0});
+        clip->key("", AnimProperty::Euler, 0, {})
+            .key("", AnimProperty::Euler, 0.8f, {0, 180, 0})
+            .key("", AnimProperty::Euler, 1.6f, {0, 360, 0});
         auto* anim = beacon->addComponent<Animator>();
         anim->defaultClip = clip->name;
         anim->addClip(std::move(clip));
@@ -207,7 +213,8 @@ std::vector<Ref<GameObject>> LevelKit::pile(GameObject* parent, const std::strin
                                             Load look, bool active) {
     std::vector<Ref<GameObject>> out;
     for (int i = 0; i < count; ++i) {
-        GameObject* o = node(engine, parent, name + "_" + std::to_string(i), pos + Vec3{0.9f * static_cast<float>(i), 0.3f, 0});
+        GameObject* o = node(engine, parent, name + "_" + std::to_string(i),
+                             pos + Vec3{0.9f * static_cast<float>(i), 0.3f, 0});
         if (look == Load::Bricks) art::lookBricks(engine, o, {0.7f, 0.6f, 0.7f}, {});
         else art::lookStones(engine, o, {0.7f, 0.6f, 0.7f}, {});
         o->setActive(active);
@@ -252,10 +259,10 @@ int levelMachine(int mode, int level) {
 const std::vector<LevelBuilder>& levelsOfMode(int mode) {
     static const std::vector<LevelBuilder> none;
     switch (mode) {
-        case 0: return roadLevels();
-        case 1: return tunnelLevels();
-        case 2: return houseLevels();
-        default: return none;
+    case 0: return roadLevels();
+    case 1: return tunnelLevels();
+    case 2: return houseLevels();
+    default: return none;
     }
 }
 

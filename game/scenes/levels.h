@@ -75,7 +75,8 @@ public:
     explicit Dressing(Engine& e) : e_(e) {}
 
     // Any mesh, tinted, at a pose; a piece standing more than 0.3 m tall is solid as drawn.
-    void add(const Mesh& part, const Vec3& pos, const Color& c, const Vec3& euler = {}, const Vec3& scale = Vec3::one());
+    void add(const Mesh& part, const Vec3& pos, const Color& c, const Vec3& euler = {},
+             const Vec3& scale = Vec3::one());
     void box(const Vec3& size, const Vec3& pos, const Color& c, const Vec3& euler = {});
 
     void cone(const Vec3& p);
@@ -139,9 +140,9 @@ private:
     GameObject* build(GameObject* parent, const std::string& name, const Finish* f, bool castShadows);
 
     Engine& e_;
-    std::map<std::pair<int, int>, Mesh> cells_;  // by patch of the ground
-    std::map<std::pair<int, int>, Mesh> veils_;  // see-through parts (fence mesh)
-    std::map<std::pair<int, int>, Mesh> solids_; // collision shapes, one static collider per patch
+    std::map<std::pair<int, int>, Mesh> cells_;   // by patch of the ground
+    std::map<std::pair<int, int>, Mesh> veils_;   // see-through parts (fence mesh)
+    std::map<std::pair<int, int>, Mesh> solids_;  // collision shapes, one static collider per patch
     std::vector<LooseProp> loose_;
 };
 
@@ -160,8 +161,8 @@ public:
     float halfX = 80, halfZ = 80;
     float below = 3.0f;
     float stuckSeconds = 10.0f;
-    float stuckMoves = 1.0f;   // m
-    float jobReach = 10.0f;    // m
+    float stuckMoves = 1.0f;  // m
+    float jobReach = 10.0f;   // m
     int resets() const { return resets_; }
     void fields(FieldVisitor& f) override {
         f("halfX", halfX);
@@ -186,9 +187,9 @@ private:
 class MarkerFade : public Component {
     SW_COMPONENT(MarkerFade)
 public:
-    float radius = 0.9f;   // m round the arrow that counts as in the way
+    float radius = 0.9f;  // m round the arrow that counts as in the way
     float faded = 0.2f;
-    float speed = 6.0f;    // 1/s
+    float speed = 6.0f;  // 1/s
     float alpha() const { return alpha_; }
     void fields(FieldVisitor& f) override {
         f("radius", radius);
@@ -219,8 +220,8 @@ void hills(Engine& e, GameObject* parent, const Color& a, const Color& b, float 
 
 struct LevelKit {
     Engine& engine;
-    GameObject* level;    // the level object (child of the mode container)
-    LevelHandler* lh;     // its record
+    GameObject* level;  // the level object (child of the mode container)
+    LevelHandler* lh;   // its record
 
     // Ground of the level: a flat static box with its top at y = 0, drawn as a textured surface
     // (the land round it reaches to the horizon in `outer`).
@@ -309,14 +310,14 @@ struct Piece {
 
 struct Stage {
     Work work = Work::Park;
-    int vehicle = 0;            // VehicleIndex of the machine doing this stage
+    int vehicle = 0;  // VehicleIndex of the machine doing this stage
     Load load = Load::Stones;
-    int loads = 0;              // Carry and Crane: loads to carry
-    Vec3 pick{}, drop{};        // Carry and Crane: the pick-up and drop spots (ground level)
-    bool standing = false;      // Carry: the machine stands and works with its arm only
-    std::vector<Vec3> bays = {};  // Tip and Park: the spots, in order (Park: one bay; y = yaw)
+    int loads = 0;                   // Carry and Crane: loads to carry
+    Vec3 pick{}, drop{};             // Carry and Crane: the pick-up and drop spots (ground level)
+    bool standing = false;           // Carry: the machine stands and works with its arm only
+    std::vector<Vec3> bays = {};     // Tip and Park: the spots, in order (Park: one bay; y = yaw)
     std::vector<Piece> pieces = {};  // Drill, Plane, Tutorial
-    Vec3 handover{};            // where the machine parks to end this stage when another follows (y = yaw)
+    Vec3 handover{};                 // where the machine parks to end this stage when another follows (y = yaw)
 };
 
 struct Shot {
@@ -324,14 +325,14 @@ struct Shot {
 };
 
 struct Plan {
-    void (*site)(LevelKit&, scenery::Dressing&);        // the mode's site: ground, dressing
+    void (*site)(LevelKit&, scenery::Dressing&);             // the mode's site: ground, dressing
     void (*dress)(LevelKit&, scenery::Dressing&) = nullptr;  // what this job adds to it
     Vec3 start{};
     float startYaw = 0;
     const char* objective = "";
     const char* secondObjective = "";
     Shot opening;
-    Vec3 closingCentre{};                        // what the closing shots circle (radius 0: the
+    Vec3 closingCentre{};                         // what the closing shots circle (radius 0: the
     float closingRadius = 18, closingHeight = 9;  // way down a tunnel's bore to this point)
     Finish finish = Finish::None;
     std::vector<Stage> stages = {};

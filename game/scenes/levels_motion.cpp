@@ -106,7 +106,8 @@ GameObject* LevelKit::closingCutscene(const Vec3& centre, float radius, float he
     const float glide = shotSeconds(len, 3);
     for (int i = 0; i < 3; ++i) {
         const float a = -150.0f + 40.0f * static_cast<float>(i);
-        shots.push_back({onCircle(centre, radius, height, a), centre, onCircle(centre, radius, height, a + 30), centre, glide});
+        shots.push_back(
+            {onCircle(centre, radius, height, a), centre, onCircle(centre, radius, height, a + 30), centre, glide});
     }
     GameObject* cs = cutscene("LevelEndCutScene", shots);
     lh->LevelEndCutScene = Ref<GameObject>(cs);
@@ -120,7 +121,8 @@ GameObject* LevelKit::tunnelClosingCutscene(const Vec3& portal, const Vec3& face
     const Vec3 in = face - portal;
     const Vec3 mouth = portal + eye;
     GameObject* cs = cutscene("LevelEndCutScene",
-                              {{portal + Vec3{-10, 6, -22}, portal + low, portal + Vec3{-3, 4, -9}, portal + low + in * 0.3f, glide},
+                              {{portal + Vec3{-10, 6, -22}, portal + low, portal + Vec3{-3, 4, -9},
+                                portal + low + in * 0.3f, glide},
                                {mouth + in * 0.05f, face + low, mouth + in * 0.55f, face + low + in * 0.2f, glide}});
     auto* clear = cs->addComponent<ClearsLeftoverWork>();
     clear->site = Ref<GameObject>(level);
@@ -137,8 +139,9 @@ GameObject* LevelKit::finishedRoad(const Vec3& centre, Vec2 size) {
                      {art::Ground::Asphalt, 1.5f, Color(0.8f, 0.8f, 0.82f, 1)}, 4);
     scenery::Dressing d(engine);
     const bool alongZ = size.y >= size.x;
-    if (alongZ) d.markings(centre.x - size.x * 0.5f, centre.x + size.x * 0.5f, centre.z - size.y * 0.5f,
-                           centre.z + size.y * 0.5f, centre.y + 0.036f);
+    if (alongZ)
+        d.markings(centre.x - size.x * 0.5f, centre.x + size.x * 0.5f, centre.z - size.y * 0.5f,
+                   centre.z + size.y * 0.5f, centre.y + 0.036f);
     for (float side : {-1.0f, 1.0f})  // a row of cones packed up at the side
         d.cone({centre.x + side * (size.x * 0.5f + 0.6f), centre.y, centre.z - size.y * 0.5f + 0.5f});
     d.build(done, "Lines");

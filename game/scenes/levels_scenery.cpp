@@ -49,10 +49,13 @@ struct Local {
     void solid(const Vec3& size, const Vec3& pos, const Vec3& euler = {}) {
         hit.append(Mesh::box(size), pos, Quat::euler(euler));
     }
-    void add(const Mesh& part, const Vec3& pos, const Color& c, const Vec3& euler = {}, const Vec3& scale = Vec3::one()) {
+    void add(const Mesh& part, const Vec3& pos, const Color& c, const Vec3& euler = {},
+             const Vec3& scale = Vec3::one()) {
         m.append(part, pos, Quat::euler(euler), scale, c);
     }
-    void box(const Vec3& size, const Vec3& pos, const Color& c, const Vec3& euler = {}) { add(Mesh::box(size), pos, c, euler); }
+    void box(const Vec3& size, const Vec3& pos, const Color& c, const Vec3& euler = {}) {
+        add(Mesh::box(size), pos, c, euler);
+    }
     // A tube between two points: square in section, which reads the same at a site's distances
     // for half the triangles of a round one.
     void tube(const Vec3& a, const Vec3& b, float r, const Color& c) {
@@ -133,7 +136,8 @@ void Dressing::barrier(const Vec3& p, float yaw) {
     }
     for (float y : {0.55f, 0.95f}) {
         for (int k = 0; k < 8; ++k)
-            l.box({0.25f, 0.2f, 0.05f}, {-0.875f + 0.25f * static_cast<float>(k), y, -0.05f}, k % 2 ? kWhite : kBarrierRed);
+            l.box({0.25f, 0.2f, 0.05f}, {-0.875f + 0.25f * static_cast<float>(k), y, -0.05f},
+                  k % 2 ? kWhite : kBarrierRed);
     }
     l.add(Mesh::cylinder(0.07f, 0.1f, 8), {0.9f, 1.12f, 0}, Color::bytes(255, 170, 30));
     l.solid({2.0f, 1.15f, 0.6f}, {0, 0.58f, 0});
@@ -148,7 +152,8 @@ void Dressing::fence(const Vec3& a, const Vec3& b) {
     if (len > 15.0f) {  // long runs in pieces, so each piece is culled on its own
         const int n = static_cast<int>(std::ceil(len / 14.0f));
         for (int i = 0; i < n; ++i)
-            fence(a + d * (static_cast<float>(i) / static_cast<float>(n)), a + d * (static_cast<float>(i + 1) / static_cast<float>(n)));
+            fence(a + d * (static_cast<float>(i) / static_cast<float>(n)),
+                  a + d * (static_cast<float>(i + 1) / static_cast<float>(n)));
         return;
     }
     const int panels = std::max(1, static_cast<int>(std::ceil(len / 3.5f)));
@@ -176,8 +181,7 @@ void Dressing::cabin(const Vec3& p, float yaw, const Color& c) {
     l.box({6.0f, 2.3f, 2.4f}, {0, 1.35f, 0}, c);
     l.box({6.1f, 0.16f, 2.5f}, {0, 2.55f, 0}, kWhite);
     l.box({6.1f, 0.2f, 2.5f}, {0, 0.1f, 0}, frame);
-    for (int i = 0; i < 4; ++i)
-        l.box({0.14f, 2.5f, 0.14f}, {i % 2 ? 3.0f : -3.0f, 1.3f, i < 2 ? 1.2f : -1.2f}, frame);
+    for (int i = 0; i < 4; ++i) l.box({0.14f, 2.5f, 0.14f}, {i % 2 ? 3.0f : -3.0f, 1.3f, i < 2 ? 1.2f : -1.2f}, frame);
     // Ribs on the long walls.
     for (int k = 0; k < 14; ++k) {
         const float x = -2.6f + 0.4f * static_cast<float>(k);
@@ -233,8 +237,9 @@ void Dressing::planks(const Vec3& p, float yaw) {
     for (float x : {-1.4f, 0.0f, 1.4f}) l.box({0.12f, 0.12f, 1.2f}, {x, 0.06f, 0}, art::shade(kWood, 0.7f));
     for (int layer = 0; layer < 4; ++layer)
         for (int k = 0; k < 5; ++k)
-            l.box({3.6f, 0.07f, 0.2f}, {0.05f * static_cast<float>(layer % 2), 0.155f + 0.075f * static_cast<float>(layer),
-                                        -0.44f + 0.22f * static_cast<float>(k)},
+            l.box({3.6f, 0.07f, 0.2f},
+                  {0.05f * static_cast<float>(layer % 2), 0.155f + 0.075f * static_cast<float>(layer),
+                   -0.44f + 0.22f * static_cast<float>(k)},
                   art::shade(kWood, 0.9f + 0.05f * static_cast<float>((k + layer) % 3)));
     l.solid({3.7f, 0.45f, 1.2f}, {0.05f, 0.225f, 0});
     cell(cells_, p).append(l.m, p, Quat::euler({0, yaw, 0}));
@@ -459,7 +464,8 @@ GameObject* Dressing::build(GameObject* parent, const std::string& name, const F
         return m;
     });
     for (auto& [key, m] : veils_)
-        if (!m.indices.empty()) art::addMesh(e_, e_.createObject(name + "_" + std::to_string(i++), o), std::move(m), veil, false);
+        if (!m.indices.empty())
+            art::addMesh(e_, e_.createObject(name + "_" + std::to_string(i++), o), std::move(m), veil, false);
     veils_.clear();
     // What the patch's pieces stand for in physics: one static triangle mesh per patch, so a level
     // costs a few colliders however much is dressed on it.
@@ -506,7 +512,8 @@ std::shared_ptr<Material> finishMaterial(Engine& e, const Finish& f) {
     auto base = art::groundMaterial(e, f.kind);
     if (f.tint.r >= 0.999f && f.tint.g >= 0.999f && f.tint.b >= 0.999f) return base;
     char name[96];
-    std::snprintf(name, sizeof name, "%s/%u,%u,%u", base->name.c_str(), toByte(f.tint.r), toByte(f.tint.g), toByte(f.tint.b));
+    std::snprintf(name, sizeof name, "%s/%u,%u,%u", base->name.c_str(), toByte(f.tint.r), toByte(f.tint.g),
+                  toByte(f.tint.b));
     return e.module<Assets>().getOrMake<Material>(name, [&] {
         auto m = std::make_shared<Material>(*base);
         m->name = name;
@@ -522,7 +529,8 @@ Mesh surfaceMesh(Engine& e, const Vec3& centre, Vec2 size, const Finish& f, int 
         // The lane picture spans the strip's width once; along it the dashes repeat every tile.
         m.uvs.resize(m.positions.size());
         for (size_t i = 0; i < m.positions.size(); ++i)
-            m.uvs[i] = {(m.positions[i].x / size.x + 0.5f) / scale.x, (m.positions[i].z + centre.z) / (f.tile * scale.y)};
+            m.uvs[i] = {(m.positions[i].x / size.x + 0.5f) / scale.x,
+                        (m.positions[i].z + centre.z) / (f.tile * scale.y)};
     } else {
         projectUvs(m, centre, f.tile, scale);
     }
@@ -601,7 +609,8 @@ bool SiteGuard::nearTheJob(const Vec3& p, const Vec3& start) const {
     auto flat = [](const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
     if (flat(p, start) <= jobReach) return true;
     for (WorkSpot* s : engine().componentsOfType<WorkSpot>())
-        if (s->gameObject().activeInHierarchy() && flat(p, s->gameObject().position()) <= jobReach + s->radius) return true;
+        if (s->gameObject().activeInHierarchy() && flat(p, s->gameObject().position()) <= jobReach + s->radius)
+            return true;
     return false;
 }
 
@@ -620,7 +629,9 @@ void SiteGuard::fixedUpdate() {
     if (!outside && !sunk && !stuck && std::isfinite(p.x + p.y + p.z)) return;
     ++resets_;
     Log::info("site guard: " + v->name +
-              (sunk ? " fell below the ground" : outside ? " left the site" : " is stuck away from the job") +
+              (sunk      ? " fell below the ground"
+               : outside ? " left the site"
+                         : " is stuck away from the job") +
               ", put back at the start point");
     const Vec3 f = start->forward();
     v->setPositionAndRotation(start->position() + Vec3{0, 0.3f, 0},

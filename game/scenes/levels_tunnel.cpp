@@ -47,7 +47,8 @@ void mountain(Dressing& d) {
     // Boulders at the foot of the slopes.
     const Vec3 boulders[6] = {{-19, 0, -13}, {-24, 0, -11}, {18, 0, -14}, {25, 0, -12}, {-30, 0, -8}, {31, 0, -9}};
     for (int i = 0; i < 6; ++i)
-        d.add(Mesh::sphere(0.5f, 7, 4), boulders[i], rock[i % 3], {0, 37.0f * i, 0}, {2.4f + 0.3f * i, 1.6f + 0.2f * (i % 3), 2.0f});
+        d.add(Mesh::sphere(0.5f, 7, 4), boulders[i], rock[i % 3], {0, 37.0f * i, 0},
+              {2.4f + 0.3f * i, 1.6f + 0.2f * (i % 3), 2.0f});
 }
 
 // The portal: a concrete headwall round the mouth with hazard stripes under the lintel and wing
@@ -59,7 +60,8 @@ void portal(Dressing& d) {
     d.box({14, 3, 1}, {0, 9.5f, -10.5f}, face);
     d.box({29, 0.7f, 1.6f}, {0, 11.35f, -10.6f}, art::shade(face, 0.85f));
     for (int k = 0; k < 14; ++k)
-        d.box({1.0f, 0.5f, 0.04f}, {-6.5f + 1.0f * static_cast<float>(k), 8.25f, -11.02f}, k % 2 ? art::kRubber : art::kYellow);
+        d.box({1.0f, 0.5f, 0.04f}, {-6.5f + 1.0f * static_cast<float>(k), 8.25f, -11.02f},
+              k % 2 ? art::kRubber : art::kYellow);
     d.box({4, 1.0f, 0.05f}, {0, 9.6f, -11.03f}, art::kNight);
     d.box({3.6f, 0.6f, 0.02f}, {0, 9.6f, -11.06f}, art::kYellow);
     for (float side : {-1.0f, 1.0f}) {
@@ -93,8 +95,9 @@ void tunnelSite(LevelKit& k, Dressing& d) {
     d.markings(-6.2f, 6.2f, -10, 47, 0.016f);
     // Broken rock at the foot of the face.
     for (int i = 0; i < 5; ++i)
-        d.add(Mesh::sphere(0.5f, 7, 4), {-5.0f + 2.5f * static_cast<float>(i), 0.1f, 47.4f - 0.3f * static_cast<float>(i % 2)},
-              kRock, {0, 29.0f * static_cast<float>(i), 0}, {1.3f, 0.7f + 0.15f * static_cast<float>(i % 3), 1.0f});
+        d.add(Mesh::sphere(0.5f, 7, 4),
+              {-5.0f + 2.5f * static_cast<float>(i), 0.1f, 47.4f - 0.3f * static_cast<float>(i % 2)}, kRock,
+              {0, 29.0f * static_cast<float>(i), 0}, {1.3f, 0.7f + 0.15f * static_cast<float>(i % 3), 1.0f});
     // Walkway kerbs, cable trays and lamps inside.
     Dressing lamps(k.engine);
     for (float side : {-1.0f, 1.0f}) {
@@ -119,7 +122,8 @@ void tunnelSite(LevelKit& k, Dressing& d) {
         if (auto* r = lampsObj->child(i)->getComponent<MeshRenderer>()) r->setSharedMaterial(lit);
     // Fans up under the roof, above what the map camera sees.
     for (float z : {6.0f, 26.0f, 44.0f})
-        for (float side : {-1.0f, 1.0f}) d.add(Mesh::cylinder(0.45f, 1.6f, 10), {side * 4.2f, 7.6f, z}, art::kSteel, {90, 0, 0});
+        for (float side : {-1.0f, 1.0f})
+            d.add(Mesh::cylinder(0.45f, 1.6f, 10), {side * 4.2f, 7.6f, z}, art::kSteel, {90, 0, 0});
     // The portal and the hill take their pictures from the ground set: board-marked concrete, and
     // rock speckle under the stone colours.
     Dressing face(k.engine), hill(k.engine);
@@ -162,57 +166,164 @@ const Vec3 kOutside{0, 3, -6};
 const std::vector<Plan>& plans() {
     static const std::vector<Plan> table = {
         // 1. The drill tutorial: one marked rock.
-        {tunnelSite, nullptr, {0, 0, -10}, 0, "Drive up to the marked rock. Switch on the drill there!", "",
-         kMouth, kBore, 0, 0, Finish::None,
+        {tunnelSite,
+         nullptr,
+         {0, 0, -10},
+         0,
+         "Drive up to the marked rock. Switch on the drill there!",
+         "",
+         kMouth,
+         kBore,
+         0,
+         0,
+         Finish::None,
          {{.work = Work::Tutorial, .vehicle = VehicleIndex::Driller, .pieces = {{{2.6f, 0, 12}, "stones"}}}}},
         // 2. The rock face at the end of the bore, rocks low and high.
-        {tunnelSite, nullptr, {0, 0, -10}, 0, "Break every rock at the tunnel face. Lower the drill onto each one!", "",
-         kMouth, kBore, 0, 0, Finish::None,
-         {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
-           .pieces = {{{-3.6f, 0, 30}, "stones"}, {{-1.2f, 0, 34}, "stones"}, {{1.2f, 0, 30}, "stones"},
+        {tunnelSite,
+         nullptr,
+         {0, 0, -10},
+         0,
+         "Break every rock at the tunnel face. Lower the drill onto each one!",
+         "",
+         kMouth,
+         kBore,
+         0,
+         0,
+         Finish::None,
+         {{.work = Work::Drill,
+           .vehicle = VehicleIndex::Driller,
+           .pieces = {{{-3.6f, 0, 30}, "stones"},
+                      {{-1.2f, 0, 34}, "stones"},
+                      {{1.2f, 0, 30}, "stones"},
                       {{3.6f, 0, 34}, "stones"}}}}},
         // 3. The tunnel road: lumps flattened, dips filled.
-        {tunnelSite, nullptr, {0, 0, -12}, 0, "Switch VIBRO on. Flatten every lump and dip!", "",
-         {{-10, 6, -28}, {-4, 4, -18}, {0, 1, 8}}, kBore, 0, 0, Finish::Asphalt,
-         {{.work = Work::Plane, .vehicle = VehicleIndex::Roller,
-           .pieces = {{{2.8f, 0, 2}, "plainer"}, {{-2.8f, 0, 10}, "wetsand"}, {{2.8f, 0, 18}, "plainer"},
-                      {{-2.8f, 0, 26}, "wetsand"}, {{2.8f, 0, 34}, "plainer"}}}}},
+        {tunnelSite,
+         nullptr,
+         {0, 0, -12},
+         0,
+         "Switch VIBRO on. Flatten every lump and dip!",
+         "",
+         {{-10, 6, -28}, {-4, 4, -18}, {0, 1, 8}},
+         kBore,
+         0,
+         0,
+         Finish::Asphalt,
+         {{.work = Work::Plane,
+           .vehicle = VehicleIndex::Roller,
+           .pieces = {{{2.8f, 0, 2}, "plainer"},
+                      {{-2.8f, 0, 10}, "wetsand"},
+                      {{2.8f, 0, 18}, "plainer"},
+                      {{-2.8f, 0, 26}, "wetsand"},
+                      {{2.8f, 0, 34}, "plainer"}}}}},
         // 4. Carrying the spoil out of the bore to the tip by the road.
-        {tunnelSite, spoilYard, {0, 0, -8}, 0, "Dig the spoil inside the tunnel. Carry it out to the tip by the road!", "",
-         kMouth, {0, 0, -8}, 26, 8, Finish::None,
-         {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .loads = 4, .pick = {-3, 0, 22}, .drop = {0, 0, -26}}}},
+        {tunnelSite,
+         spoilYard,
+         {0, 0, -8},
+         0,
+         "Dig the spoil inside the tunnel. Carry it out to the tip by the road!",
+         "",
+         kMouth,
+         {0, 0, -8},
+         26,
+         8,
+         Finish::None,
+         {{.work = Work::Carry,
+           .vehicle = VehicleIndex::Excavator,
+           .loads = 4,
+           .pick = {-3, 0, 22},
+           .drop = {0, 0, -26}}}},
         // 5. Inside the lined bore: the drill breaks up the old road pieces.
-        {tunnelSite, nullptr, {0, 0, -10}, 0, "Break up the old tunnel road. Drill every cracked slab!", "",
-         kMouth, kBore, 0, 0, Finish::Earth,
-         {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
-           .pieces = {{{2.8f, 0, 2}, "plainroad"}, {{-2.8f, 0, 10}, "plainroad"}, {{2.8f, 0, 18}, "plainroad"},
-                      {{-2.8f, 0, 26}, "plainroad"}, {{2.8f, 0, 34}, "plainroad"}}}}},
+        {tunnelSite,
+         nullptr,
+         {0, 0, -10},
+         0,
+         "Break up the old tunnel road. Drill every cracked slab!",
+         "",
+         kMouth,
+         kBore,
+         0,
+         0,
+         Finish::Earth,
+         {{.work = Work::Drill,
+           .vehicle = VehicleIndex::Driller,
+           .pieces = {{{2.8f, 0, 2}, "plainroad"},
+                      {{-2.8f, 0, 10}, "plainroad"},
+                      {{2.8f, 0, 18}, "plainroad"},
+                      {{-2.8f, 0, 26}, "plainroad"},
+                      {{2.8f, 0, 34}, "plainroad"}}}}},
         // 6. Drill, then settle the dust with the water truck.
-        {tunnelSite, nullptr, {0, 0, -10}, 0, "Break the three rocks in the tunnel. Then park in the blue bay!",
+        {tunnelSite,
+         nullptr,
+         {0, 0, -10},
+         0,
+         "Break the three rocks in the tunnel. Then park in the blue bay!",
          "Take the water truck. Switch SPRAY on. Wet every dusty patch!",
-         kMouth, kBore, 0, 0, Finish::Wet,
-         {{.work = Work::Drill, .vehicle = VehicleIndex::Driller,
+         kMouth,
+         kBore,
+         0,
+         0,
+         Finish::Wet,
+         {{.work = Work::Drill,
+           .vehicle = VehicleIndex::Driller,
            .pieces = {{{-3.2f, 0, 16}, "stones"}, {{3.2f, 0, 24}, "stones"}, {{-3.2f, 0, 32}, "stones"}},
            .handover = {-3, 180, -22}},
-          {.work = Work::Plane, .vehicle = VehicleIndex::WaterTruck,
+          {.work = Work::Plane,
+           .vehicle = VehicleIndex::WaterTruck,
            .pieces = {{{2.8f, 0, 6}, "plainer"}, {{-2.8f, 0, 20}, "plainer"}, {{2.8f, 0, 34}, "plainer"}}}}},
         // 7. Two machines: the excavator loads the spoil, the dumper tips it outside.
-        {tunnelSite, spoilYard, {0, 0, 8}, 180, "Dig the spoil with the excavator. Load it into the dumper's bay!",
+        {tunnelSite,
+         spoilYard,
+         {0, 0, 8},
+         180,
+         "Dig the spoil with the excavator. Load it into the dumper's bay!",
          "Drive the dumper out of the tunnel. Park in the blue bay to tip it!",
-         {{8, 5, -8}, {4, 4, -2}, {0, 1, 6}}, kOutside, 30, 6, Finish::None,
-         {{.work = Work::Carry, .vehicle = VehicleIndex::Excavator, .load = Load::Sand, .loads = 3, .pick = {4.6f, 0, 8},
-           .drop = {-4.6f, 0, 8}, .standing = true},
+         {{8, 5, -8}, {4, 4, -2}, {0, 1, 6}},
+         kOutside,
+         30,
+         6,
+         Finish::None,
+         {{.work = Work::Carry,
+           .vehicle = VehicleIndex::Excavator,
+           .load = Load::Sand,
+           .loads = 3,
+           .pick = {4.6f, 0, 8},
+           .drop = {-4.6f, 0, 8},
+           .standing = true},
           {.work = Work::Park, .vehicle = VehicleIndex::Dumper, .load = Load::Sand, .bays = {{8, 0, -40}}}}},
         // 8. The tunnel floor, piece by piece.
-        {tunnelSite, nullptr, {0, 0, -12}, 0, "Switch VIBRO on. Roll over all eight floor pieces!", "",
-         {{-10, 6, -28}, {-4, 4, -18}, {0, 1, 8}}, kBore, 0, 0, Finish::Asphalt,
-         {{.work = Work::Plane, .vehicle = VehicleIndex::Roller,
-           .pieces = {{{-3.0f, 0, 0}, "wetsand"}, {{3.0f, 0, 5}, "plainer"}, {{-3.0f, 0, 11}, "plainer"},
-                      {{3.0f, 0, 16}, "wetsand"}, {{-3.0f, 0, 22}, "wetsand"}, {{3.0f, 0, 27}, "plainer"},
-                      {{-3.0f, 0, 33}, "plainer"}, {{3.0f, 0, 38}, "wetsand"}}}}},
+        {tunnelSite,
+         nullptr,
+         {0, 0, -12},
+         0,
+         "Switch VIBRO on. Roll over all eight floor pieces!",
+         "",
+         {{-10, 6, -28}, {-4, 4, -18}, {0, 1, 8}},
+         kBore,
+         0,
+         0,
+         Finish::Asphalt,
+         {{.work = Work::Plane,
+           .vehicle = VehicleIndex::Roller,
+           .pieces = {{{-3.0f, 0, 0}, "wetsand"},
+                      {{3.0f, 0, 5}, "plainer"},
+                      {{-3.0f, 0, 11}, "plainer"},
+                      {{3.0f, 0, 16}, "wetsand"},
+                      {{-3.0f, 0, 22}, "wetsand"},
+                      {{3.0f, 0, 27}, "plainer"},
+                      {{-3.0f, 0, 33}, "plainer"},
+                      {{3.0f, 0, 38}, "wetsand"}}}}},
         // 9. The crane sets the headwall stones by the portal.
-        {tunnelSite, spoilYard, {0, 0, -52}, 0, "Hook the stones off the pallet. Set them on the wall by the portal!", "",
-         kYard, {0, 0, -18}, 20, 8, Finish::None,
+        {tunnelSite,
+         spoilYard,
+         {0, 0, -52},
+         0,
+         "Hook the stones off the pallet. Set them on the wall by the portal!",
+         "",
+         kYard,
+         {0, 0, -18},
+         20,
+         8,
+         Finish::None,
          {{.work = Work::Crane, .vehicle = VehicleIndex::Crane, .loads = 4, .pick = {-3, 0, -30}, .drop = {0, 0, -17}}}},
     };
     return table;

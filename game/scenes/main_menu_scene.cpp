@@ -35,7 +35,7 @@ namespace sw::game {
 namespace {
 
 const Color kPanel(0.09f, 0.11f, 0.16f, 0.94f);
-constexpr int kSettingsLayer = 50;  // the settings page lies over every page and dialog of the menu
+constexpr int kSettingsLayer = 50;             // the settings page lies over every page and dialog of the menu
 const Color kVeil(0.04f, 0.06f, 0.1f, 0.88f);  // full-screen panels over the backdrop
 const Color kButton = Color::bytes(245, 176, 20);
 const Color kDark = Color::bytes(30, 30, 30);
@@ -135,14 +135,16 @@ const Palette kPalettes[kGarageVehicles] = {
 };
 // The garage models carry their machine's template name: the paint materials are found under it
 // in play, and the sheets read the tuning of that name.
-const char* kVehicleNames[kGarageVehicles] = {"Excavator", "ForkLifter", "Dumper",      "Roller",      "Crane",
+const char* kVehicleNames[kGarageVehicles] = {"Excavator", "ForkLifter", "Dumper",     "Roller",       "Crane",
                                               "Driller",   "Paver",      "WaterTruck", "PaintMachine", "TruckTrailer"};
 // What a player reads on each machine's tab (its sheet has it in capitals) and what it works
 // with; the driving figures come from the machine's tuning, so the sheet says what it does in play.
-const char* kTabCaptions[kGarageVehicles] = {"Excavator", "Fork Lifter", "Dumper",        "Roller",       "Crane",
-                                             "Driller",   "Paver",       "Water Truck",   "Paint Machine", "Trailer Truck"};
-const char* kWorksWith[kGarageVehicles] = {"Stones, sand",  "Brick pallets", "Rubble, blocks", "Road bumps", "Wall stones",
-                                           "Rock, old road", "Asphalt",      "Dusty roads",    "Road marks", "Brick loads"};
+const char* kTabCaptions[kGarageVehicles] = {"Excavator",     "Fork Lifter",  "Dumper", "Roller",
+                                             "Crane",         "Driller",      "Paver",  "Water Truck",
+                                             "Paint Machine", "Trailer Truck"};
+const char* kWorksWith[kGarageVehicles] = {"Stones, sand", "Brick pallets",  "Rubble, blocks", "Road bumps",
+                                           "Wall stones",  "Rock, old road", "Asphalt",        "Dusty roads",
+                                           "Road marks",   "Brick loads"};
 // Which vehicles have a second paintable material, and which paint through the matcap shader.
 const bool kHasSecondMaterial[kGarageVehicles] = {true, false, true, false, true, true, true, true, false, true};
 const bool kMatcap[kGarageVehicles] = {false, false, true, false, false, true, false, false, false, false};
@@ -183,8 +185,9 @@ struct MachineLook {
     const char* name;
 };
 const MachineLook kMachineLooks[VehicleIndex::Count] = {
-    {0, "Excavator"}, {0, "Hook excavator"}, {1, "Fork lifter"}, {2, "Dumper"},        {3, "Roller"},       {4, "Crane"},
-    {5, "Driller"},   {6, "Paver"},          {7, "Water truck"}, {8, "Paint machine"}, {9, "Trailer truck"},
+    {0, "Excavator"},   {0, "Hook excavator"}, {1, "Fork lifter"},   {2, "Dumper"},
+    {3, "Roller"},      {4, "Crane"},          {5, "Driller"},       {6, "Paver"},
+    {7, "Water truck"}, {8, "Paint machine"},  {9, "Trailer truck"},
 };
 
 MainMenuHandler::LevelMachine machineForLevel(int mode, int level) {
@@ -291,8 +294,8 @@ void buildLevelPage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
     drop->endY = title->getComponent<RectTransform>()->anchoredPosition.y;
     drop->duration = 0.4f;
     drop->ease = Ease::OutBack;
-    k.button(page, "LevelbackButton", "BACK", {40, -40 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::LevelbackButton),
-             kButton, {0, 1});
+    k.button(page, "LevelbackButton", "BACK", {40, -40 - kTopBannerStrip}, {220, 100},
+             call(h, &MainMenuHandler::LevelbackButton), kButton, {0, 1});
     GameObject* coins = k.rect(page, "CoinBox", {1, 1}, {-40, -40 - kTopBannerStrip}, {300, 90});
     k.card(coins, Color(0.1f, 0.12f, 0.18f, 0.85f), {300, 90});
     m.coinText.emplace_back(k.text(coins, "coinText_1", "", 44));
@@ -353,7 +356,8 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
                                    {-500.0f + 300.0f * col, -36 - kTopBannerStrip - 96.0f * row}, kTab,
                                    call(h, &MainMenuHandler::EnableVehicle, v), Color::bytes(200, 200, 205), {0.5f, 1});
         k.label(tab, kTabCaptions[v], 34, kDark, kTab.y * 0.03f);
-        k.selectionMark(tab, kTab, [v] { return GameConstants::selectedVehicle == v; }, kButton);
+        k.selectionMark(
+            tab, kTab, [v] { return GameConstants::selectedVehicle == v; }, kButton);
         GameObject* sheet = specSheet(k, sel, v);
         sheet->setActive(v == front);
         m.vehiclespecs.emplace_back(sheet);
@@ -378,10 +382,12 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
             // Child 1: the outline of the paint in force on the body.
             const Vehicle_Customization& paintOf = m.vC[static_cast<size_t>(v)];
             std::shared_ptr<Material> body = paintOf.vehicleMat1;
-            std::shared_ptr<Texture> swatch =
-                c < static_cast<int>(paintOf.vehicleTex1.size()) ? paintOf.vehicleTex1[static_cast<size_t>(c)] : nullptr;
-            k.selectionMark(cb, {150, 150}, [body, swatch] { return body && swatch && body->mainTexture() == swatch; },
-                            Color::white());
+            std::shared_ptr<Texture> swatch = c < static_cast<int>(paintOf.vehicleTex1.size())
+                                                  ? paintOf.vehicleTex1[static_cast<size_t>(c)]
+                                                  : nullptr;
+            k.selectionMark(
+                cb, {150, 150}, [body, swatch] { return body && swatch && body->mainTexture() == swatch; },
+                Color::white());
         }
         paint->setActive(v == front);
         m.customizationpanel.emplace_back(paint);
@@ -390,8 +396,8 @@ void buildGarageUi(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h) {
     GameObject* machine = k.rect(sel, "levelMachineText", {0.5f, 1}, {100, -236 - kTopBannerStrip}, {1100, 70});
     k.card(machine, Color(0.1f, 0.12f, 0.18f, 0.82f), {1100, 70});
     m.levelMachineText = Ref<Text>(k.text(machine, "Text", "", 38));
-    k.button(sel, "VehicleBackButton", "BACK", {40, -40 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::VehicleBackButton),
-             kButton, {0, 1});
+    k.button(sel, "VehicleBackButton", "BACK", {40, -40 - kTopBannerStrip}, {220, 100},
+             call(h, &MainMenuHandler::VehicleBackButton), kButton, {0, 1});
     GameObject* go = k.button(sel, "VehicleSelectionPlay", "PLAY", {-40, 40}, {300, 130},
                               call(h, &MainMenuHandler::VehicleSelectionPlay), Color::bytes(90, 200, 80), {1, 0});
     k.shine(go, {300, 130}, 1.8f);
@@ -410,7 +416,8 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
     k.title(title, "SITE WORKS", 130, kButton);
     GameObject* tagline = k.rect(main, "Tagline", {0.5f, 1}, {0, -214 - kTopBannerStrip}, {1000, 50});
     k.text(tagline, "Text", "DIG  \xC2\xB7  LIFT  \xC2\xB7  DRILL  \xC2\xB7  BUILD", 36, Color::bytes(255, 240, 210));
-    GameObject* playBtn = k.button(main, "PlayButton", "PLAY", {0, -60}, {460, 170}, call(h, &MainMenuHandler::PlayButton));
+    GameObject* playBtn = k.button(main, "PlayButton", "PLAY", {0, -60}, {460, 170},
+                                   call(h, &MainMenuHandler::PlayButton));
     playBtn->findChild("Label")->getComponent<Text>()->fontSize = 64;
     k.shine(playBtn, {460, 170}, 2.2f);
     GameObject* rate = k.button(main, "RateUs", "RATE US", {0, -260}, {320, 100}, call(h, &MainMenuHandler::RateUs),
@@ -422,7 +429,8 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
     auto* shiner = k.rect(canvas, "RateStarsShiner", {0.5f, 0.5f}, {0, 0}, {0, 0})->addComponent<EnableShiner>();
     shiner->starrate = true;
     for (int i = 0; i < 5; ++i) {
-        GameObject* slot = k.rect(starRow, "Star_" + std::to_string(i), {0.5f, 0.5f}, {-100.0f + 50.0f * i, 0}, {44, 44});
+        GameObject* slot = k.rect(starRow, "Star_" + std::to_string(i), {0.5f, 0.5f}, {-100.0f + 50.0f * i, 0},
+                                  {44, 44});
         k.decor(slot, art::starSprite(k.e), Color(0.1f, 0.12f, 0.18f, 0.8f));
         GameObject* lit = k.fill(slot, "shineobj_" + std::to_string(i));
         k.decor(lit, art::starSprite(k.e), Color::bytes(255, 206, 40));
@@ -434,8 +442,8 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
     m.coinText.emplace_back(k.text(coins, "coinText_0", "", 44));
     k.coinIcon(coins, {14, 0}, 62);
 
-    GameObject* dp = k.button(main, "userDp", "", {40, -40 - kTopBannerStrip}, {140, 140}, call(h, &MainMenuHandler::UserProfile),
-                              Color::white(), {0, 1});
+    GameObject* dp = k.button(main, "userDp", "", {40, -40 - kTopBannerStrip}, {140, 140},
+                              call(h, &MainMenuHandler::UserProfile), Color::white(), {0, 1});
     GameObject* dpName = k.rect(dp, "NameBox", {0.5f, 0}, {40, -70}, {220, 60});
     k.card(dpName, Color(0.1f, 0.12f, 0.18f, 0.7f), {220, 60});
     m.userDpName = Ref<Text>(k.text(dpName, "userDpName", "", 34));
@@ -481,8 +489,8 @@ void buildMainPanels(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h, 
         in->duration = 0.45f;
         in->ease = Ease::OutBack;
     }
-    k.button(modes, "ModeBackButton", "BACK", {40, -40 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::ModeBackButton), kButton,
-             {0, 1});
+    k.button(modes, "ModeBackButton", "BACK", {40, -40 - kTopBannerStrip}, {220, 100},
+             call(h, &MainMenuHandler::ModeBackButton), kButton, {0, 1});
     modes->setActive(false);
     m.modeselection = Ref<GameObject>(modes);
     m.select_sprite = highlight;
@@ -568,8 +576,8 @@ void buildProfilePage(Kit& k, GameObject* canvas, MainMenuHandler& m, Handler h)
         img->setFillAmount(0);
         m.profileFiller.emplace_back(img);
     }
-    k.button(profile, "UserProfileBack", "BACK", {40, -40 - kTopBannerStrip}, {220, 100}, call(h, &MainMenuHandler::UserProfileBack),
-             kButton, {0, 1});
+    k.button(profile, "UserProfileBack", "BACK", {40, -40 - kTopBannerStrip}, {220, 100},
+             call(h, &MainMenuHandler::UserProfileBack), kButton, {0, 1});
     profile->setActive(false);
     m.profile_panel = Ref<GameObject>(profile);
 }
@@ -597,7 +605,8 @@ void buildBonusPage(Kit& k, GameObject* canvas, DailyBonus& db) {
         k.text(unit, "Text", "COINS", 26, Color::gray(0.35f));
         GameObject* coin = k.centred(b, "Coin", {0, 25}, {100, 100});
         k.image(coin, Color::white(), false)->sprite = art::coinSprite(k.e);
-        db.dailyBonuses.push_back({DailyBonus::BonusType::Coins, kDailyBonusAmounts[i], Ref<Button>(b->getComponent<Button>())});
+        db.dailyBonuses.push_back(
+            {DailyBonus::BonusType::Coins, kDailyBonusAmounts[i], Ref<Button>(b->getComponent<Button>())});
     }
     k.button(bonus, "CloseBonus", "CLOSE", {0, -380}, {260, 100}, [dbr] {
         if (DailyBonus* d = dbr.get()) {
@@ -648,7 +657,7 @@ void buildEffectsAndDialogs(Kit& k, GameObject* canvas, MainMenuHandler& m, Hand
     auto* paper = confetti->addComponent<ParticleBurst>();
     paper->count = 70;
     paper->sprites = {""};
-    paper->colours = {Color::bytes(240, 70, 90), Color::bytes(255, 206, 40), Color::bytes(70, 170, 240),
+    paper->colours = {Color::bytes(240, 70, 90),  Color::bytes(255, 206, 40),  Color::bytes(70, 170, 240),
                       Color::bytes(90, 200, 110), Color::bytes(190, 110, 230), Color::white()};
     paper->pieceSize = {20, 32};
     paper->minSpeed = 900;

@@ -20,10 +20,10 @@ const Color kDim(0, 0, 0, 0.6f);
 const Color kDark = Color::bytes(30, 30, 30);
 const Color kPale = Color::bytes(230, 234, 242);
 constexpr Vec2 kCard{1600, 920};
-constexpr float kRowH = 120;        // room between rows, reference px
-constexpr float kLabelX = -740;     // the row's caption starts here (card centre is 0)
-constexpr float kWidgetX = -170;    // and its widgets here
-constexpr Vec2 kSmall{110, 96};     // the − and + of a slider, wider than a thumb
+constexpr float kRowH = 120;      // room between rows, reference px
+constexpr float kLabelX = -740;   // the row's caption starts here (card centre is 0)
+constexpr float kWidgetX = -170;  // and its widgets here
+constexpr Vec2 kSmall{110, 96};   // the − and + of a slider, wider than a thumb
 
 struct Builder {
     widgets::Kit k;
@@ -37,12 +37,14 @@ struct Builder {
     }
     GameObject* button(GameObject* parent, const std::string& name, const std::string& caption, Vec2 pos, Vec2 size,
                        std::function<void()> action, const Color& c = art::kYellow, float font = 38) const {
-        GameObject* o = k.button(parent, name, {0.5f, 0.5f}, pos, size, art::buttonSprite(k.e, size), c, std::move(action));
+        GameObject* o = k.button(parent, name, {0.5f, 0.5f}, pos, size, art::buttonSprite(k.e, size), c,
+                                 std::move(action));
         k.label(o, caption, font, kDark, size.y * 0.03f);
         return o;
     }
     GameObject* row(GameObject* page, const std::string& name, const std::string& caption, int index) const {
-        GameObject* r = k.centred(page, "Setting_" + name, {0, 200 - kRowH * static_cast<float>(index)}, {kCard.x - 80, 104});
+        GameObject* r = k.centred(page, "Setting_" + name, {0, 200 - kRowH * static_cast<float>(index)},
+                                  {kCard.x - 80, 104});
         GameObject* cap = k.rect(r, "Caption", {0, 0.5f}, {0, 0}, {560, 100});
         k.text(cap, "Text", caption, 42, kPale, TextAlign::MiddleLeft);
         return r;
@@ -53,8 +55,8 @@ struct Builder {
         const std::string n = spec.name;
         GameObject* r = row(page, n, caption, index);
         SettingsPanel::Row out{id, {}, {}, {}, {}, {}};
-        button(r, n + "_minus", "\xE2\x80\x93", {kWidgetX + 60, 0}, kSmall, act([id](SettingsPanel& s) { s.step(id, -5); }),
-               Color::bytes(200, 205, 215), 56);
+        button(r, n + "_minus", "\xE2\x80\x93", {kWidgetX + 60, 0}, kSmall,
+               act([id](SettingsPanel& s) { s.step(id, -5); }), Color::bytes(200, 205, 215), 56);
         GameObject* track = k.centred(r, n + "_slider", {kWidgetX + 420, 0}, {520, 56});
         k.picture(track, art::panelSprite(k.e, {520, 56}), Color::bytes(50, 56, 70));
         auto* sl = track->addComponent<Slider>();
@@ -77,7 +79,8 @@ struct Builder {
     void toggle(GameObject* page, SettingId id, const std::string& caption, int index) const {
         const std::string n = kSettings[static_cast<size_t>(id)].name;
         GameObject* r = row(page, n, caption, index);
-        GameObject* b = button(r, n + "_toggle", "", {kWidgetX + 130, 0}, {240, 96}, act([id](SettingsPanel& s) { s.toggle(id); }));
+        GameObject* b = button(r, n + "_toggle", "", {kWidgetX + 130, 0}, {240, 96},
+                               act([id](SettingsPanel& s) { s.toggle(id); }));
         SettingsPanel::Row out{id, {}, {}, {}, {}, {}};
         out.toggle = Ref<Text>(b->findChild("Label")->getComponent<Text>());
         out.choices.emplace_back(b->getComponent<Image>());  // lit while on
@@ -143,7 +146,8 @@ SettingsPanel* buildSettingsPanel(Engine& e, GameObject* canvas, int layer) {
              {{1, "1 s"}, {2, "2 s"}, {3, "3 s"}, {4, "4 s"}, {5, "5 s"}, {0, "NEVER"}}, 155);
     b.toggle(page(2), SettingId::InvertVertical, "Invert up / down", 2);
 
-    b.choice(page(3), SettingId::Quality, "Picture quality", 0, {{-1, "AUTO"}, {0, "LOW"}, {1, "MEDIUM"}, {2, "HIGH"}}, 240);
+    b.choice(page(3), SettingId::Quality, "Picture quality", 0, {{-1, "AUTO"}, {0, "LOW"}, {1, "MEDIUM"}, {2, "HIGH"}},
+             240);
     b.toggle(page(3), SettingId::FrameRateCounter, "Frame-rate counter", 1);
 
     // The keys: two columns of rows, a tap on a row waits for the key that takes its place.
@@ -168,10 +172,12 @@ SettingsPanel* buildSettingsPanel(Engine& e, GameObject* canvas, int layer) {
     GameObject* version = k.centred(page(5), "Version", {0, 160}, {1000, 90});
     k.text(version, "Text", std::string("Site Works  version ") + kGameVersion, 44, kPale);
     Engine* eng = &e;
-    b.button(page(5), "PrivacyPolicy", "Privacy policy", {-280, 0}, {440, 100},
-             [eng] { ExternalLinks::openExternal(*eng, ExternalLinks::privacyPolicy(*eng)); }, Color::bytes(120, 170, 255));
-    b.button(page(5), "TermsOfUse", "Terms", {280, 0}, {440, 100},
-             [eng] { ExternalLinks::openExternal(*eng, ExternalLinks::terms(*eng)); }, Color::bytes(120, 170, 255));
+    b.button(
+        page(5), "PrivacyPolicy", "Privacy policy", {-280, 0}, {440, 100},
+        [eng] { ExternalLinks::openExternal(*eng, ExternalLinks::privacyPolicy(*eng)); }, Color::bytes(120, 170, 255));
+    b.button(
+        page(5), "TermsOfUse", "Terms", {280, 0}, {440, 100},
+        [eng] { ExternalLinks::openExternal(*eng, ExternalLinks::terms(*eng)); }, Color::bytes(120, 170, 255));
 
     root->setActive(false);
     return panel;
@@ -181,9 +187,10 @@ GameObject* settingsButton(Engine& e, GameObject* parent, Vec2 anchor, Vec2 pos,
     widgets::Kit k{e};
     const Vec2 size{124, 124};
     Ref<SettingsPanel> p(panel);
-    GameObject* o = k.button(parent, "SettingsButton", anchor, pos, size, art::buttonSprite(e, size), Color::white(), [p] {
-        if (SettingsPanel* s = p.get()) s->open();
-    });
+    GameObject* o = k.button(parent, "SettingsButton", anchor, pos, size, art::buttonSprite(e, size), Color::white(),
+                             [p] {
+                                 if (SettingsPanel* s = p.get()) s->open();
+                             });
     k.label(o, "\xE2\x9A\x99", 76, kDark, 4);  // a gear
     return o;
 }

@@ -45,7 +45,8 @@ Chassis chassis(Engine& e, GameObject* parent, const std::string& name, const Ve
         for (float side : {-1.0f, 1.0f}) {
             GameObject* t = node(e, c.root, side < 0 ? "Track_L" : "Track_R", {side * (half - 0.2f), 0.4f, 0});
             art::lookTrack(e, t, bodySize.z * 1.05f, 0.8f, 0.6f, side > 0);
-            if (GameObject* belt = t->findChild("Belt")) belt->addComponent<RotateTrack>();  // treads run with the machine
+            if (GameObject* belt = t->findChild("Belt"))
+                belt->addComponent<RotateTrack>();  // treads run with the machine
         }
     } else {
         const float zs[2] = {bodySize.z * 0.35f, -bodySize.z * 0.35f};
@@ -123,7 +124,8 @@ GameObject* excavator(Engine& e, GameObject* parent, const char* name, bool with
         art::lookHook(e, hanging, 0.5f, paint);
         hanging->addComponent<BoxCollider>(Vec3{0.5f, 0.4f, 0.4f}, Vec3{0, -0.75f, 0}, true);
         // What the hook carries hangs below it.
-        pc.stones = Ref<GameObject>(load(e, hanging, "stones", {0, -1.2f, 0}, {0.5f, 0.5f, 1.6f}, art::lookConcreteBlocks));
+        pc.stones = Ref<GameObject>(
+            load(e, hanging, "stones", {0, -1.2f, 0}, {0.5f, 0.5f, 1.6f}, art::lookConcreteBlocks));
         hook->setActive(false);
         pc.escavator_hook = Ref<GameObject>(hook);
         linkage->hook = Ref<GameObject>(hook);
@@ -161,8 +163,8 @@ GameObject* dumper(Engine& e, GameObject* parent, const char* name) {
     art::lookDumpBed(e, bed, {2.2f, 0.8f, 2.9f}, paint);
     pc.stones = Ref<GameObject>(load(e, bed, "stones", {0, 0.4f, 1.4f}, {1.8f, 0.6f, 2.4f}, art::lookStones));
     pc.sands = Ref<GameObject>(load(e, bed, "sands", {0, 0.35f, 1.4f}, {1.8f, 0.5f, 2.4f}, art::lookSandHeap));
-    pc.concrete_blocks =
-        Ref<GameObject>(load(e, bed, "concrete_blocks", {0, 0.45f, 1.4f}, {1.6f, 0.7f, 2.2f}, art::lookConcreteBlocks));
+    pc.concrete_blocks = Ref<GameObject>(
+        load(e, bed, "concrete_blocks", {0, 0.45f, 1.4f}, {1.6f, 0.7f, 2.2f}, art::lookConcreteBlocks));
     // The front of each load, tagged "garbage": raising the bed lifts it into a tip zone above.
     for (GameObject* l : {pc.stones.get(), pc.sands.get(), pc.concrete_blocks.get()}) {
         GameObject* spill = node(e, l, "spill", {0, 0.1f, 1.2f});
@@ -259,7 +261,8 @@ GameObject* truckTrailer(Engine& e, GameObject* parent, const char* name) {
     cab(e, c.root, {0, 1.95f, 0.8f}, paint, {2.0f, 1.2f, 1.2f});
     GameObject* trailer = node(e, c.root, "Trailer", {0, 1.3f, -3.2f});
     art::lookTrailer(e, trailer, {2.2f, 0.2f, 4.0f}, 0.85f, paint);
-    pc.bricksblock = Ref<GameObject>(load(e, trailer, "bricksblock", {0, 0.6f, 0}, {1.8f, 1.0f, 3.2f}, art::lookBricks));
+    pc.bricksblock = Ref<GameObject>(
+        load(e, trailer, "bricksblock", {0, 0.6f, 0}, {1.8f, 1.0f, 3.2f}, art::lookBricks));
     return c.root;
 }
 
@@ -292,7 +295,8 @@ void ExcavatorArm::lateUpdate() {
     if (GameObject* o = stick.get()) o->setLocalEulerAngles({st, 0, 0});
     const float s = handPitch > 180.0f ? handPitch - 360.0f : handPitch;
     // The looks hang under the hand, which the controller has turned by s on the stick.
-    if (GameObject* o = bucketLook.get()) o->setLocalEulerAngles({kBucketDig + (kBucketUp - kBucketDig) * r - (b + st + s), 0, 0});
+    if (GameObject* o = bucketLook.get())
+        o->setLocalEulerAngles({kBucketDig + (kBucketUp - kBucketDig) * r - (b + st + s), 0, 0});
     if (GameObject* o = hookLook.get()) o->setLocalEulerAngles({-(b + st + s), 0, 0});
 }
 
@@ -302,7 +306,15 @@ std::vector<GameObject*> buildVehicleTemplates(Engine& engine, GameObject* paren
     static constexpr Build kBuild[kMachineKinds] = {
         [](Engine& e, GameObject* p, const char* n) { return excavator(e, p, n, false); },
         [](Engine& e, GameObject* p, const char* n) { return excavator(e, p, n, true); },
-        forkLifter, dumper, roller, crane, driller, paver, waterTruck, paintMachine, truckTrailer,
+        forkLifter,
+        dumper,
+        roller,
+        crane,
+        driller,
+        paver,
+        waterTruck,
+        paintMachine,
+        truckTrailer,
     };
     std::vector<GameObject*> out;
     for (int i = 0; i < kMachineKinds; ++i)

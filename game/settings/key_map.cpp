@@ -25,11 +25,26 @@ struct Row {
 const std::vector<Row>& rows() {
     static const std::vector<Row> r = {
         {K::Hold, "gas", "driving_controls", "gas", {"pad:righttrigger", "pad:lefty-", "pad:dpup"}, "drive forward"},
-        {K::Hold, "brake", "driving_controls", "brake", {"pad:lefttrigger", "pad:lefty+", "pad:dpdown"}, "brake / reverse"},
+        {K::Hold,
+         "brake",
+         "driving_controls",
+         "brake",
+         {"pad:lefttrigger", "pad:lefty+", "pad:dpdown"},
+         "brake / reverse"},
         {K::Hold, "steer_left", "driving_controls", "left", {"pad:leftx-", "pad:dpleft"}, "steer left"},
         {K::Hold, "steer_right", "driving_controls", "right", {"pad:leftx+", "pad:dpright"}, "steer right"},
-        {K::Hold, "arm_up", "", "VerticalPressed_1", {"pad:righty-"}, "\xE2\x96\xB2 raise the bucket, forks, hook or drill"},
-        {K::Hold, "arm_down", "", "VerticalPressed_-1", {"pad:righty+"}, "\xE2\x96\xBC lower the bucket, forks, hook or drill"},
+        {K::Hold,
+         "arm_up",
+         "",
+         "VerticalPressed_1",
+         {"pad:righty-"},
+         "\xE2\x96\xB2 raise the bucket, forks, hook or drill"},
+        {K::Hold,
+         "arm_down",
+         "",
+         "VerticalPressed_-1",
+         {"pad:righty+"},
+         "\xE2\x96\xBC lower the bucket, forks, hook or drill"},
         {K::Hold, "turn_left", "", "HorizontalPressed_-1", {"pad:rightx-"}, "\xE2\x97\x80 turn the turret left"},
         {K::Hold, "turn_right", "", "HorizontalPressed_1", {"pad:rightx+"}, "\xE2\x96\xB6 turn the turret right"},
         {K::Hold, "bed_up", "", "MouseYPressed_1", {"pad:rightshoulder"}, "\xE2\x96\xB2 tip the dumper's bed up"},
@@ -51,10 +66,18 @@ struct Default {
 };
 const std::vector<Default>& defaults() {
     static const std::vector<Default> d = {
-        {"gas", {"up", "w"}},       {"brake", {"down", "s"}},  {"steer_left", {"left", "a"}},
-        {"steer_right", {"right", "d"}}, {"arm_up", {"i"}},    {"arm_down", {"k"}},
-        {"turn_left", {"j"}},       {"turn_right", {"l"}},     {"bed_up", {"u"}},
-        {"bed_down", {"o"}},        {"drill", {"f"}},          {"reset", {"r"}},
+        {"gas", {"up", "w"}},
+        {"brake", {"down", "s"}},
+        {"steer_left", {"left", "a"}},
+        {"steer_right", {"right", "d"}},
+        {"arm_up", {"i"}},
+        {"arm_down", {"k"}},
+        {"turn_left", {"j"}},
+        {"turn_right", {"l"}},
+        {"bed_up", {"u"}},
+        {"bed_down", {"o"}},
+        {"drill", {"f"}},
+        {"reset", {"r"}},
         {"pause", {"escape"}},
     };
     return d;
@@ -63,9 +86,9 @@ const std::vector<Default>& defaults() {
 // Back on every page and dialog: the platform's back key and the pad's B press the BACK, CLOSE
 // or NO of what is on top; a covered one refuses, so only the top-most acts.
 const std::vector<const char*>& backControls() {
-    static const std::vector<const char*> b = {"SettingsBack",      "LevelbackButton", "VehicleBackButton",
-                                               "ModeBackButton",    "UserProfileBack", "CloseBonus",
-                                               "no_reward_Close",   "Game_Resume"};
+    static const std::vector<const char*> b = {"SettingsBack",    "LevelbackButton", "VehicleBackButton",
+                                               "ModeBackButton",  "UserProfileBack", "CloseBonus",
+                                               "no_reward_Close", "Game_Resume"};
     return b;
 }
 
@@ -105,10 +128,12 @@ const char* labelOf(std::string_view action) {
 
 const std::vector<RebindableAction>& rebindableActions() {
     static const std::vector<RebindableAction> a = {
-        {"gas", "Drive forward"},     {"brake", "Brake / reverse"},  {"steer_left", "Steer left"},
-        {"steer_right", "Steer right"}, {"arm_up", "Arm up"},        {"arm_down", "Arm down"},
-        {"turn_left", "Turn left"},   {"turn_right", "Turn right"},  {"bed_up", "Bed up"},
-        {"bed_down", "Bed down"},     {"drill", "Drill on / off"},   {"reset", "Reset the machine"},
+        {"gas", "Drive forward"},     {"brake", "Brake / reverse"},
+        {"steer_left", "Steer left"}, {"steer_right", "Steer right"},
+        {"arm_up", "Arm up"},         {"arm_down", "Arm down"},
+        {"turn_left", "Turn left"},   {"turn_right", "Turn right"},
+        {"bed_up", "Bed up"},         {"bed_down", "Bed down"},
+        {"drill", "Drill on / off"},  {"reset", "Reset the machine"},
         {"pause", "Pause"},
     };
     return a;
@@ -164,7 +189,8 @@ RebindResult rebindKey(Engine& e, std::string_view action, std::string_view keyN
         auto it = std::find(theirs.begin(), theirs.end(), key);
         if (it == theirs.end()) continue;
         theirs.erase(it);
-        if (!mine.empty() && std::find(theirs.begin(), theirs.end(), mine[0]) == theirs.end()) theirs.push_back(mine[0]);
+        if (!mine.empty() && std::find(theirs.begin(), theirs.end(), mine[0]) == theirs.end())
+            theirs.push_back(mine[0]);
         s.storeKeys(other.action, join(theirs));
         std::string shown;
         for (const std::string& k : theirs) shown += (shown.empty() ? "" : " / ") + upper(k);

@@ -118,7 +118,10 @@ void FocusRing::draw(Ui& ui) {
     const Rect b = ui.layoutOf(*f).bounds();
     const float x = b.x - kGap - kRing, y = b.y - kGap - kRing;
     const float w = b.w + 2 * (kGap + kRing), h = b.h + 2 * (kGap + kRing);
-    const Rect parts[4] = {{x, y, w, kRing}, {x, y + h - kRing, w, kRing}, {x, y, kRing, h}, {x + w - kRing, y, kRing, h}};
+    const Rect parts[4] = {{x, y, w, kRing},
+                           {x, y + h - kRing, w, kRing},
+                           {x, y, kRing, h},
+                           {x + w - kRing, y, kRing, h}};
     // The bars are placed from the overlay's own corner, wherever the screen puts the canvas.
     const Rect base = ui.layoutOf(*r).bounds();
     for (int i = 0; i < 4; ++i)

@@ -80,7 +80,8 @@ void CollisionDetector::parkingCheck(Collider&) {
     fireActions();
     if (Rigidbody* rb = g->vehicleBody()) rb->setKinematic(true);
     setActive(g->driving_controls, false);
-    if (GameObject* v = g->current_vehicle.get()) v->setPositionAndRotation(gameObject().position(), gameObject().rotation());
+    if (GameObject* v = g->current_vehicle.get())
+        v->setPositionAndRotation(gameObject().position(), gameObject().rotation());
 
     if (auto* marker = getComponent<MeshRenderer>()) marker->setEnabled(false);
     if (GameObject* c0 = gameObject().child(0)) c0->setActive(false);
@@ -121,7 +122,8 @@ bool CollisionDetector::vehicleIndexValid() const {
         return false;
     }
     if (!g->lh || !g->lh->starting_point) {
-        Log::error("CollisionDetector " + gameObject().name + ": the level has no starting_point; the vehicle is not handed over");
+        Log::error("CollisionDetector " + gameObject().name +
+                   ": the level has no starting_point; the vehicle is not handed over");
         return false;
     }
     return true;

@@ -79,7 +79,8 @@ void Driller::drillRoad(Collider& other) {
         }
         for (int i = 0; i < broken->childCount(); ++i) {
             GameObject* ch = broken->child(i);
-            if (auto* mc = ch->getComponent<MeshCollider>(); mc && !mc->removalPending()) e.destroy(mc, kBrokenColliderLife);
+            if (auto* mc = ch->getComponent<MeshCollider>(); mc && !mc->removalPending())
+                e.destroy(mc, kBrokenColliderLife);
             if (auto* rb = ch->getComponent<Rigidbody>()) e.destroy(rb, kBrokenBodyLife);
         }
         if (work::barFull()) work::completeLevel();

@@ -114,11 +114,12 @@ void rotatingyaxis::onEnable() {
     tw.moveLocal(this, obj, localPosition, kGlide).setRealTime();
     tw.rotateLocal(this, obj, localEulerAngles, kGlide).setRealTime();
     Ref<Camera> c = camera;
-    tw.value<float>(this, cam, [c] { return c ? c->fieldOfView : 0.0f; },
-                    [c](float v) {
-                        if (Camera* k = c.get()) k->fieldOfView = v;
-                    },
-                    targetFOV, kGlide)
+    tw.value<float>(
+          this, cam, [c] { return c ? c->fieldOfView : 0.0f; },
+          [c](float v) {
+              if (Camera* k = c.get()) k->fieldOfView = v;
+          },
+          targetFOV, kGlide)
         .setRealTime();
 }
 

@@ -21,7 +21,8 @@ std::shared_ptr<Material> dustMaterial(Engine& e) {
 }
 
 std::shared_ptr<Mesh> moteMesh(Engine& e) {
-    return e.module<Assets>().getOrMake<Mesh>("worksite/dust_mote", [] { return std::make_shared<Mesh>(Mesh::sphere(0.5f, 8, 4)); });
+    return e.module<Assets>().getOrMake<Mesh>("worksite/dust_mote",
+                                              [] { return std::make_shared<Mesh>(Mesh::sphere(0.5f, 8, 4)); });
 }
 
 }  // namespace

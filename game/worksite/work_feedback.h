@@ -52,8 +52,8 @@ public:
     void update() override;
     // Puffs dust at `where` and plays the thud (also what a rise of the bar does).
     void celebrate(const Vec3& where);
-    int counted() const { return counted_; }  // rises seen so far
-    int workPuffs() const { return workPuffs_; }  // puffs shown for a switched-on part so far
+    int counted() const { return counted_; }       // rises seen so far
+    int workPuffs() const { return workPuffs_; }   // puffs shown for a switched-on part so far
     static constexpr float kWorkPuffEvery = 0.3f;  // s between the puffs of a switched-on part
 
 private:

@@ -77,11 +77,11 @@ struct RewardChannel {
 
 const char* formatTitle(AdFormat f) {
     switch (f) {
-        case AdFormat::Interstitial: return "Test ad: interstitial";
-        case AdFormat::Rewarded: return "Test ad: rewarded";
-        case AdFormat::RewardedInterstitial: return "Test ad: rewarded interstitial";
-        case AdFormat::AppOpen: return "Test ad: app open";
-        case AdFormat::Banner: return "Test banner";
+    case AdFormat::Interstitial: return "Test ad: interstitial";
+    case AdFormat::Rewarded: return "Test ad: rewarded";
+    case AdFormat::RewardedInterstitial: return "Test ad: rewarded interstitial";
+    case AdFormat::AppOpen: return "Test ad: app open";
+    case AdFormat::Banner: return "Test banner";
     }
     return "Test ad";
 }
@@ -89,11 +89,11 @@ const char* formatTitle(AdFormat f) {
 
 const char* adFormatName(AdFormat f) {
     switch (f) {
-        case AdFormat::Interstitial: return "interstitial";
-        case AdFormat::Rewarded: return "rewarded";
-        case AdFormat::RewardedInterstitial: return "rewarded_interstitial";
-        case AdFormat::AppOpen: return "app_open";
-        case AdFormat::Banner: return "banner";
+    case AdFormat::Interstitial: return "interstitial";
+    case AdFormat::Rewarded: return "rewarded";
+    case AdFormat::RewardedInterstitial: return "rewarded_interstitial";
+    case AdFormat::AppOpen: return "app_open";
+    case AdFormat::Banner: return "banner";
     }
     return "interstitial";
 }
@@ -283,12 +283,9 @@ public:
         if (it == ads.end()) return false;
         AdRec& ad = it->second;
         AdError err;
-        if (showing != 0)
-            err = {AdError::kAnotherAdShowing, "Another full-screen ad is showing."};
-        else if (ad.status == Status::Used)
-            err = {AdError::kAlreadyShown, "The ad has already been shown."};
-        else if (ad.status != Status::Loaded)
-            err = {AdError::kNotReady, "The ad is not ready."};
+        if (showing != 0) err = {AdError::kAnotherAdShowing, "Another full-screen ad is showing."};
+        else if (ad.status == Status::Used) err = {AdError::kAlreadyShown, "The ad has already been shown."};
+        else if (ad.status != Status::Loaded) err = {AdError::kNotReady, "The ad is not ready."};
         if (err.code != AdError::kInternal) {
             Payload p;
             p.ok = false;
@@ -425,20 +422,19 @@ public:
             root->addComponent<Canvas>()->sortOrder = AdNetwork::kBannerSortOrder;
             Vec2 anchor{0.5f, 0.5f};
             switch (b.position) {
-                case BannerPosition::Top: anchor = {0.5f, 1}; break;
-                case BannerPosition::Bottom: anchor = {0.5f, 0}; break;
-                case BannerPosition::TopLeft: anchor = {0, 1}; break;
-                case BannerPosition::TopRight: anchor = {1, 1}; break;
-                case BannerPosition::BottomLeft: anchor = {0, 0}; break;
-                case BannerPosition::BottomRight: anchor = {1, 0}; break;
-                case BannerPosition::Center: anchor = {0.5f, 0.5f}; break;
+            case BannerPosition::Top: anchor = {0.5f, 1}; break;
+            case BannerPosition::Bottom: anchor = {0.5f, 0}; break;
+            case BannerPosition::TopLeft: anchor = {0, 1}; break;
+            case BannerPosition::TopRight: anchor = {1, 1}; break;
+            case BannerPosition::BottomLeft: anchor = {0, 0}; break;
+            case BannerPosition::BottomRight: anchor = {1, 0}; break;
+            case BannerPosition::Center: anchor = {0.5f, 0.5f}; break;
             }
             GameObject* img = engine.createObject("ad_banner_image", root);
             // The smart banner spans the screen's width; the rectangle keeps its own size.
             if (b.size == BannerSize::Smart)
                 rect(img, {0, anchor.y}, {1, anchor.y}, anchor, {0, 0}, {0, AdNetwork::kSmartBannerHeight});
-            else
-                rect(img, anchor, anchor, anchor, {0, 0}, {450, 375});
+            else rect(img, anchor, anchor, anchor, {0, 0}, {450, 375});
             auto* image = img->addComponent<Image>();
             image->color = Color{0.95f, 0.85f, 0.3f, 1};
             // A stand-in banner never takes the presses meant for the game under it.
@@ -513,7 +509,9 @@ bool AdSubscription::active() const {
 namespace {
 template <class F>
 std::function<void(const Payload&)> plain(F fn) {
-    return [fn = std::move(fn)](const Payload&) { if (fn) fn(); };
+    return [fn = std::move(fn)](const Payload&) {
+        if (fn) fn();
+    };
 }
 }  // namespace
 
@@ -561,22 +559,26 @@ void FullScreenAd::destroy() {
     if (!c || !c->alive || !c->ads.count(id_)) return AdSubscription(); \
     return c->subscribe(id_, KIND, WRAP);
 
-AdSubscription FullScreenAd::onLoaded(std::function<void()> fn) { SW_AD_SUBSCRIBE(Kind::Loaded, plain(std::move(fn))) }
-AdSubscription FullScreenAd::onOpened(std::function<void()> fn) { SW_AD_SUBSCRIBE(Kind::Opened, plain(std::move(fn))) }
-AdSubscription FullScreenAd::onClosed(std::function<void()> fn) { SW_AD_SUBSCRIBE(Kind::Closed, plain(std::move(fn))) }
-AdSubscription FullScreenAd::onImpression(std::function<void()> fn) {
-    SW_AD_SUBSCRIBE(Kind::Impression, plain(std::move(fn)))
-}
-AdSubscription FullScreenAd::onFailedToLoad(std::function<void(const AdError&)> fn) {
-    SW_AD_SUBSCRIBE(Kind::FailedToLoad, [fn = std::move(fn)](const Payload& p) { if (fn) fn(p.error); })
-}
-AdSubscription FullScreenAd::onFailedToShow(std::function<void(const AdError&)> fn) {
-    SW_AD_SUBSCRIBE(Kind::FailedToShow, [fn = std::move(fn)](const Payload& p) { if (fn) fn(p.error); })
-}
-AdSubscription FullScreenAd::onPaid(std::function<void(const AdValue&)> fn) {
-    SW_AD_SUBSCRIBE(Kind::Paid, [fn = std::move(fn)](const Payload& p) { if (fn) fn(p.value); })
-}
-AdSubscription FullScreenAd::onEarnedReward(std::function<void(const AdReward&)> fn) {
+AdSubscription FullScreenAd::onLoaded(std::function<void()> fn){
+    SW_AD_SUBSCRIBE(Kind::Loaded,
+                    plain(std::move(fn)))} AdSubscription FullScreenAd::onOpened(std::function<void()> fn){
+    SW_AD_SUBSCRIBE(Kind::Opened,
+                    plain(std::move(fn)))} AdSubscription FullScreenAd::onClosed(std::function<void()> fn){
+    SW_AD_SUBSCRIBE(Kind::Closed,
+                    plain(std::move(fn)))} AdSubscription FullScreenAd::onImpression(std::function<void()> fn){
+    SW_AD_SUBSCRIBE(Kind::Impression, plain(std::move(fn)))} AdSubscription
+    FullScreenAd::onFailedToLoad(std::function<void(const AdError&)> fn){
+        SW_AD_SUBSCRIBE(Kind::FailedToLoad,
+                        [fn = std::move(fn)](const Payload& p) {
+                            if (fn) fn(p.error);
+                        })} AdSubscription FullScreenAd::onFailedToShow(std::function<void(const AdError&)> fn){
+        SW_AD_SUBSCRIBE(Kind::FailedToShow,
+                        [fn = std::move(fn)](const Payload& p) {
+                            if (fn) fn(p.error);
+                        })} AdSubscription FullScreenAd::onPaid(std::function<void(const AdValue&)> fn){
+        SW_AD_SUBSCRIBE(Kind::Paid, [fn = std::move(fn)](const Payload& p) {
+            if (fn) fn(p.value);
+        })} AdSubscription FullScreenAd::onEarnedReward(std::function<void(const AdReward&)> fn) {
     auto c = core_.lock();
     if (!c || !c->alive) return AdSubscription();
     return c->subscribeReward(id_, std::move(fn));
@@ -659,7 +661,9 @@ AdSubscription BannerView::onLoaded(std::function<void()> fn) {
 AdSubscription BannerView::onFailedToLoad(std::function<void(const AdError&)> fn) {
     auto c = core_.lock();
     if (!c || !c->alive || !c->banners.count(id_)) return AdSubscription();
-    return c->subscribe(id_, Kind::FailedToLoad, [fn = std::move(fn)](const Payload& p) { if (fn) fn(p.error); });
+    return c->subscribe(id_, Kind::FailedToLoad, [fn = std::move(fn)](const Payload& p) {
+        if (fn) fn(p.error);
+    });
 }
 
 // ---- the module -----------------------------------------------------------------------------
@@ -668,9 +672,12 @@ AdNetwork::AdNetwork(Engine& engine) : core_(std::make_shared<AdNetworkCore>(eng
 AdNetwork::~AdNetwork() { core_->shutdown(); }
 
 AdSubscription AdNetwork::initialize(InitCallback done) {
-    AdSubscription sub = core_->subscribe(0, Kind::Init, [done = std::move(done)](const Payload& p) {
-        if (done) done(p.init);
-    }, true);
+    AdSubscription sub = core_->subscribe(
+        0, Kind::Init,
+        [done = std::move(done)](const Payload& p) {
+            if (done) done(p.init);
+        },
+        true);
     uint64_t id = sub.id_;
     core_->schedule(core_->answerDelay, [id](AdNetworkCore& c) {
         c.initialized = true;
@@ -700,12 +707,15 @@ AdSubscription AdNetwork::load(AdFormat format, std::string adUnitId, const AdRe
     if (!ad.valid()) return {};
     uint64_t id = ad.id_;
     std::weak_ptr<AdNetworkCore> weak = core_;
-    AdSubscription sub = core_->subscribe(id, Kind::LoadDone, [weak, id, done = std::move(done)](const Payload& p) {
-        auto c = weak.lock();
-        if (!c || !done) return;
-        if (p.ok) done(c->handle(id), std::nullopt);
-        else done(FullScreenAd(), p.error);
-    }, true);
+    AdSubscription sub = core_->subscribe(
+        id, Kind::LoadDone,
+        [weak, id, done = std::move(done)](const Payload& p) {
+            auto c = weak.lock();
+            if (!c || !done) return;
+            if (p.ok) done(c->handle(id), std::nullopt);
+            else done(FullScreenAd(), p.error);
+        },
+        true);
     ad.load(request);
     return sub;
 }

@@ -53,7 +53,15 @@ enum class AdFormat { Interstitial, Rewarded, RewardedInterstitial, AppOpen, Ban
 const char* adFormatName(AdFormat f);
 
 // The SDK's banner position codes.
-enum class BannerPosition { Top = 0, Bottom = 1, TopLeft = 2, TopRight = 3, BottomLeft = 4, BottomRight = 5, Center = 6 };
+enum class BannerPosition {
+    Top = 0,
+    Bottom = 1,
+    TopLeft = 2,
+    TopRight = 3,
+    BottomLeft = 4,
+    BottomRight = 5,
+    Center = 6
+};
 enum class BannerSize { Smart, MediumRectangle };
 // "smart", "medium_rectangle".
 const char* bannerSizeName(BannerSize s);
@@ -120,8 +128,8 @@ struct AdBannerState {
 };
 
 struct AdNetworkState {
-    std::optional<AdFormat> showing;      // the full-screen ad on screen
-    std::vector<AdBannerState> banners;   // banners on screen, oldest first
+    std::optional<AdFormat> showing;        // the full-screen ad on screen
+    std::vector<AdBannerState> banners;     // banners on screen, oldest first
     std::vector<AdRequestRecord> requests;  // every load of this run, in order
 };
 
@@ -210,8 +218,8 @@ public:
     BannerPosition position() const;
 
     void load(const AdRequest& request = {});
-    bool isLoaded() const;   // has an ad
-    bool onScreen() const;   // has an ad and is not hidden
+    bool isLoaded() const;  // has an ad
+    bool onScreen() const;  // has an ad and is not hidden
     void show();
     void hide();
     void destroy();
@@ -256,7 +264,8 @@ public:
     // Event style: create, subscribe, load. Banner is not a full-screen format (invalid handle).
     FullScreenAd createAd(AdFormat format, std::string adUnitId);
     // Callback style: one answer, the ad or the error.
-    [[nodiscard]] AdSubscription load(AdFormat format, std::string adUnitId, const AdRequest& request, LoadCallback done);
+    [[nodiscard]] AdSubscription load(AdFormat format, std::string adUnitId, const AdRequest& request,
+                                      LoadCallback done);
     BannerView createBanner(std::string adUnitId, BannerSize size, BannerPosition position);
 
     // --- Tests and the driver --------------------------------------------------------------

@@ -166,7 +166,8 @@ struct DesktopSession::Impl::PadLink : GamepadBackend {
         SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(std::string(axis).c_str());
         if (a == SDL_CONTROLLER_AXIS_INVALID) return refuse(why, "unknown axis");
         const bool trigger = a == SDL_CONTROLLER_AXIS_TRIGGERLEFT || a == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-        Sint16 raw = trigger ? triggerRaw(value) : static_cast<Sint16>(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
+        Sint16 raw = trigger ? triggerRaw(value)
+                             : static_cast<Sint16>(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
         if (SDL_JoystickSetVirtualAxis(impl.virtualPad, a, raw) != 0) return refuse(why, SDL_GetError());
         return true;
     }
@@ -209,7 +210,8 @@ void DesktopSession::Impl::detachFromEngine() {
     if (Gamepad* g = gamepad(); g && padLink && g->backend() == padLink.get()) g->setBackend(nullptr);
     engine->device().setVibrator({});
     if (liveBackend()) engine->module<Rendering>().setBackend(nullptr);  // GL objects go while the context lives
-    if (auto* a = engine->moduleIfPresent<Audio>(); a && !a->nullBackend()) a->setBackend(std::make_unique<NullAudioBackend>());
+    if (auto* a = engine->moduleIfPresent<Audio>(); a && !a->nullBackend())
+        a->setBackend(std::make_unique<NullAudioBackend>());
     if (link) link->session = nullptr;
     link = nullptr;
     backend = nullptr;
@@ -230,7 +232,8 @@ Vec2 DesktopSession::Impl::toRef(float windowX, float windowY) const {
 void DesktopSession::Impl::updateScreenSize() {
     int dw = 0, dh = 0;
     sw::drawableSize(window, dw, dh);
-    if (dw > 0 && dh > 0 && engine) engine->module<Ui>().setScreenSize({static_cast<float>(dw), static_cast<float>(dh)});
+    if (dw > 0 && dh > 0 && engine)
+        engine->module<Ui>().setScreenSize({static_cast<float>(dw), static_cast<float>(dh)});
 }
 
 bool DesktopSession::Impl::typing() const {
@@ -245,7 +248,11 @@ void DesktopSession::Impl::vibrate(int ms) {
     if (auto it = pads.find(padInUse); it != pads.end())
         SDL_GameControllerRumble(it->second, 0xA000, 0xC000, static_cast<Uint32>(ms));
 #ifdef __EMSCRIPTEN__
-    EM_ASM({ if (navigator.vibrate) navigator.vibrate($0); }, ms);
+    EM_ASM(
+        {
+            if (navigator.vibrate) navigator.vibrate($0);
+        },
+        ms);
 #endif
 }
 
@@ -271,14 +278,10 @@ void DesktopSession::Impl::keyEvent(const SDL_KeyboardEvent& k, bool down) {
 void DesktopSession::Impl::handle(const SDL_Event& ev) {
     Input* in = input();
     switch (ev.type) {
-    case SDL_QUIT:
-        quit = true;
-        break;
+    case SDL_QUIT: quit = true; break;
     case SDL_WINDOWEVENT:
         switch (ev.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            quit = true;
-            break;
+        case SDL_WINDOWEVENT_CLOSE: quit = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (!fullscreen && !minimised) {
                 windowedW = ev.window.data1;
@@ -292,9 +295,7 @@ void DesktopSession::Impl::handle(const SDL_Event& ev) {
                 windowedY = ev.window.data2;
             }
             break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-            setAway(true, unfocused);
-            break;
+        case SDL_WINDOWEVENT_MINIMIZED: setAway(true, unfocused); break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED:
@@ -304,15 +305,10 @@ void DesktopSession::Impl::handle(const SDL_Event& ev) {
 #ifndef __EMSCRIPTEN__
         // A window the player turned from counts as left, as a minimised one does (the browser's
         // page decides this for itself: it also knows a hidden tab and an upright phone).
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            setAway(minimised, true);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            setAway(minimised, false);
-            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: setAway(minimised, true); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: setAway(minimised, false); break;
 #endif
-        default:
-            break;
+        default: break;
         }
         break;
     case SDL_MOUSEMOTION:
@@ -335,7 +331,8 @@ void DesktopSession::Impl::handle(const SDL_Event& ev) {
         break;
     case SDL_MOUSEWHEEL:
         if (in && ev.wheel.which != SDL_TOUCH_MOUSEID)
-            in->wheelTurned(static_cast<float>(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y));
+            in->wheelTurned(
+                static_cast<float>(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y));
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -363,9 +360,7 @@ void DesktopSession::Impl::handle(const SDL_Event& ev) {
         break;
     }
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        keyEvent(ev.key, ev.type == SDL_KEYDOWN);
-        break;
+    case SDL_KEYUP: keyEvent(ev.key, ev.type == SDL_KEYDOWN); break;
     case SDL_TEXTINPUT:
         if (in) in->textInput(ev.text.text);
         break;
@@ -388,12 +383,15 @@ void DesktopSession::Impl::handle(const SDL_Event& ev) {
         break;
     case SDL_CONTROLLERAXISMOTION:
         if (const char* n = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(ev.caxis.axis)))
-            if (Gamepad* g = gamepad()) g->axisMoved(static_cast<int>(ev.caxis.which), n, static_cast<float>(ev.caxis.value) / 32767.0f);
+            if (Gamepad* g = gamepad())
+                g->axisMoved(static_cast<int>(ev.caxis.which), n, static_cast<float>(ev.caxis.value) / 32767.0f);
         break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-        if (const char* n = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(ev.cbutton.button)))
-            if (Gamepad* g = gamepad()) g->buttonChanged(static_cast<int>(ev.cbutton.which), n, ev.type == SDL_CONTROLLERBUTTONDOWN);
+        if (const char* n = SDL_GameControllerGetStringForButton(
+                static_cast<SDL_GameControllerButton>(ev.cbutton.button)))
+            if (Gamepad* g = gamepad())
+                g->buttonChanged(static_cast<int>(ev.cbutton.which), n, ev.type == SDL_CONTROLLERBUTTONDOWN);
         break;
     case SDL_APP_WILLENTERBACKGROUND:
         if (engine) engine->device().post(DeviceNotice::Background);
@@ -401,8 +399,7 @@ void DesktopSession::Impl::handle(const SDL_Event& ev) {
     case SDL_APP_DIDENTERFOREGROUND:
         if (engine) engine->device().post(DeviceNotice::Foreground);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -422,7 +419,8 @@ void DesktopSession::Impl::syncDevice() {
     Device& d = engine->device();
     if (d.fullScreen() != fullscreen) d.setFullScreen(fullscreen);
     if (liveBackend()) {
-        float res = d.displayHeight() > 0 ? static_cast<float>(d.screenHeight()) / static_cast<float>(d.displayHeight()) : 1.0f;
+        float res = d.displayHeight() > 0 ? static_cast<float>(d.screenHeight()) / static_cast<float>(d.displayHeight())
+                                          : 1.0f;
         RenderCosts costs = renderCostsFor(d.qualityLevel());
         if (fitRenderScale(costs, res)) updateScreenSize();  // the browser's canvas took the scale
         backend->setCosts(costs, res);
@@ -476,8 +474,9 @@ std::string DesktopSession::Impl::helpText() const {
             if (pad && !buttons.empty()) keys += (keys.empty() ? "pad " : "   pad ") + buttons;
             if (!keys.empty()) out += keys + "  -  " + row.label + "\n";
         }
-    out += "h / F1  -  this list\nF11 or Alt+Enter  -  full screen\nmouse  -  everything on screen\n"
-           "right mouse or a drag on the view  -  look around the machine\nmouse wheel  -  zoom";
+    out +=
+        "h / F1  -  this list\nF11 or Alt+Enter  -  full screen\nmouse  -  everything on screen\n"
+        "right mouse or a drag on the view  -  look around the machine\nmouse wheel  -  zoom";
     if (pad) out += "\npad d-pad and A  -  move through the menus and choose, B  -  back";
     return out;
 }
@@ -572,7 +571,8 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
             int sx = s.getInt(kKeyX, 0), sy = s.getInt(kKeyY, 0);
             for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
                 SDL_Rect r;
-                if (SDL_GetDisplayBounds(i, &r) == 0 && sx >= r.x && sy >= r.y && sx < r.x + r.w - 64 && sy < r.y + r.h - 64) {
+                if (SDL_GetDisplayBounds(i, &r) == 0 && sx >= r.x && sy >= r.y && sx < r.x + r.w - 64 &&
+                    sy < r.y + r.h - 64) {
                     x = sx;
                     y = sy;
                 }
@@ -595,9 +595,9 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
         }
         if (maxW < 320 || maxH < 180) maxW = 3840, maxH = 2160;
         if (w > maxW || h > maxH) {
-            Log::info("desktop: a " + std::to_string(w) + "x" + std::to_string(h) + " window is larger than the display (" +
-                       std::to_string(maxW) + "x" + std::to_string(maxH) + "); opening " +
-                       std::to_string(std::min(w, maxW)) + "x" + std::to_string(std::min(h, maxH)));
+            Log::info("desktop: a " + std::to_string(w) + "x" + std::to_string(h) +
+                      " window is larger than the display (" + std::to_string(maxW) + "x" + std::to_string(maxH) +
+                      "); opening " + std::to_string(std::min(w, maxW)) + "x" + std::to_string(std::min(h, maxH)));
             w = std::min(w, maxW);
             h = std::min(h, maxH);
         }
@@ -663,7 +663,8 @@ std::unique_ptr<DesktopSession> DesktopSession::open(Engine& engine, const Deskt
     m->padLink = std::make_unique<Impl::PadLink>(*raw);
     engine.module<Gamepad>().setBackend(m->padLink.get());
     engine.device().setVibrator([raw](int ms) { raw->vibrate(ms); });
-    if (opts.audio) engine.module<Audio>().setBackend(makeMixerAudio());  // logs one line and stays muted without a device
+    if (opts.audio)
+        engine.module<Audio>().setBackend(makeMixerAudio());  // logs one line and stays muted without a device
     adoptHostFacts(engine);
     m->updateScreenSize();
     if (full) m->setFullscreen(true);

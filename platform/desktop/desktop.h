@@ -25,14 +25,14 @@ class Engine;
 struct DesktopOptions {
     int width = 1280, height = 720;  // the window's size when none is remembered
     bool fullscreen = false;
-    bool rememberGeometry = true;    // read and write "desktop.window.*" in the store
+    bool rememberGeometry = true;  // read and write "desktop.window.*" in the store
     std::string title = "Site Works";
-    std::string screenshotAfterFile; // with screenshotAfterSeconds >= 0: saved once that much real time has run
+    std::string screenshotAfterFile;  // with screenshotAfterSeconds >= 0: saved once that much real time has run
     double screenshotAfterSeconds = -1;
     bool quitAfterScreenshot = false;
-    int64_t maxFrames = -1;          // > 0: runDesktop ends after that many frames (benchmarks)
-    bool vsync = false;              // pacing is done by sleeping to the target frame rate
-    bool pace = true;                // false: frames as fast as they render (benchmarks)
+    int64_t maxFrames = -1;  // > 0: runDesktop ends after that many frames (benchmarks)
+    bool vsync = false;      // pacing is done by sleeping to the target frame rate
+    bool pace = true;        // false: frames as fast as they render (benchmarks)
     bool audio = true;
     // Every frame kept readable (screenshots, the driver, tests). Off, a frame drawn at the
     // window's full size goes straight into the window instead of through a copy.

@@ -78,9 +78,12 @@ void widen(const PixelView& src, int y, const Taps& xs, int width, uint32_t* out
                                     static_cast<short>(wt[x + 2]), static_cast<short>(wt[x + 2]));
         __m128i pl = _mm_unpacklo_epi8(p, zero), ph = _mm_unpackhi_epi8(p, zero);
         __m128i ql = _mm_unpacklo_epi8(q, zero), qh = _mm_unpackhi_epi8(q, zero);
-        __m128i l = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pl, _mm_sub_epi16(one, w01)), _mm_mullo_epi16(ql, w01)), half);
-        __m128i h = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(ph, _mm_sub_epi16(one, w23)), _mm_mullo_epi16(qh, w23)), half);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(_mm_srli_epi16(l, 7), _mm_srli_epi16(h, 7)));
+        __m128i l = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pl, _mm_sub_epi16(one, w01)), _mm_mullo_epi16(ql, w01)),
+                                  half);
+        __m128i h = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(ph, _mm_sub_epi16(one, w23)), _mm_mullo_epi16(qh, w23)),
+                                  half);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packus_epi16(_mm_srli_epi16(l, 7), _mm_srli_epi16(h, 7)));
     }
 #endif
     // Two channels at a time in the 16-bit halves of a word.
@@ -104,10 +107,13 @@ void blend(const uint8_t* a, const uint8_t* b, uint16_t w, uint8_t* out, size_t 
         __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
         __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
         __m128i l = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), vv),
-                                                _mm_mullo_epi16(_mm_unpacklo_epi8(q, zero), wv)), half);
+                                                _mm_mullo_epi16(_mm_unpacklo_epi8(q, zero), wv)),
+                                  half);
         __m128i h = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), vv),
-                                                _mm_mullo_epi16(_mm_unpackhi_epi8(q, zero), wv)), half);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(_mm_srli_epi16(l, 7), _mm_srli_epi16(h, 7)));
+                                                _mm_mullo_epi16(_mm_unpackhi_epi8(q, zero), wv)),
+                                  half);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_srli_epi16(l, 7), _mm_srli_epi16(h, 7)));
     }
 #endif
     for (; i < n; ++i) out[i] = static_cast<uint8_t>((a[i] * v + b[i] * w + kOne / 2) >> 7);

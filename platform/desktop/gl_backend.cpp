@@ -26,74 +26,74 @@ namespace {
 
 // Every GL entry point we call, fetched through the host (SDL_GL_GetProcAddress), so the same
 // code runs on a GLX window and on an EGL offscreen surface.
-#define SW_GL_FUNCS                                                         \
-    X(glGetString, PFNGLGETSTRINGPROC)                                      \
-    X(glGetError, PFNGLGETERRORPROC)                                        \
-    X(glGetIntegerv, PFNGLGETINTEGERVPROC)                                  \
-    X(glViewport, PFNGLVIEWPORTPROC)                                        \
-    X(glScissor, PFNGLSCISSORPROC)                                          \
-    X(glEnable, PFNGLENABLEPROC)                                            \
-    X(glDisable, PFNGLDISABLEPROC)                                          \
-    X(glClearColor, PFNGLCLEARCOLORPROC)                                    \
-    X(glClear, PFNGLCLEARPROC)                                              \
-    X(glBlendFunc, PFNGLBLENDFUNCPROC)                                      \
-    X(glBlendFuncSeparate, PFNGLBLENDFUNCSEPARATEPROC)                      \
-    X(glDepthFunc, PFNGLDEPTHFUNCPROC)                                      \
-    X(glDepthMask, PFNGLDEPTHMASKPROC)                                      \
-    X(glCullFace, PFNGLCULLFACEPROC)                                        \
-    X(glFrontFace, PFNGLFRONTFACEPROC)                                      \
-    X(glPolygonOffset, PFNGLPOLYGONOFFSETPROC)                              \
-    X(glGenBuffers, PFNGLGENBUFFERSPROC)                                    \
-    X(glDeleteBuffers, PFNGLDELETEBUFFERSPROC)                              \
-    X(glBindBuffer, PFNGLBINDBUFFERPROC)                                    \
-    X(glBufferData, PFNGLBUFFERDATAPROC)                                    \
-    X(glGenVertexArrays, PFNGLGENVERTEXARRAYSPROC)                          \
-    X(glDeleteVertexArrays, PFNGLDELETEVERTEXARRAYSPROC)                    \
-    X(glBindVertexArray, PFNGLBINDVERTEXARRAYPROC)                          \
-    X(glEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)          \
-    X(glVertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)                  \
-    X(glCreateShader, PFNGLCREATESHADERPROC)                                \
-    X(glShaderSource, PFNGLSHADERSOURCEPROC)                                \
-    X(glCompileShader, PFNGLCOMPILESHADERPROC)                              \
-    X(glGetShaderiv, PFNGLGETSHADERIVPROC)                                  \
-    X(glGetShaderInfoLog, PFNGLGETSHADERINFOLOGPROC)                        \
-    X(glDeleteShader, PFNGLDELETESHADERPROC)                                \
-    X(glCreateProgram, PFNGLCREATEPROGRAMPROC)                              \
-    X(glAttachShader, PFNGLATTACHSHADERPROC)                                \
-    X(glLinkProgram, PFNGLLINKPROGRAMPROC)                                  \
-    X(glGetProgramiv, PFNGLGETPROGRAMIVPROC)                                \
-    X(glGetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                      \
-    X(glUseProgram, PFNGLUSEPROGRAMPROC)                                    \
-    X(glDeleteProgram, PFNGLDELETEPROGRAMPROC)                              \
-    X(glGetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)                    \
-    X(glUniform1i, PFNGLUNIFORM1IPROC)                                      \
-    X(glUniform1f, PFNGLUNIFORM1FPROC)                                      \
-    X(glUniform3f, PFNGLUNIFORM3FPROC)                                      \
-    X(glUniform4f, PFNGLUNIFORM4FPROC)                                      \
-    X(glUniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                        \
-    X(glUniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)                        \
-    X(glGenTextures, PFNGLGENTEXTURESPROC)                                  \
-    X(glDeleteTextures, PFNGLDELETETEXTURESPROC)                            \
-    X(glBindTexture, PFNGLBINDTEXTUREPROC)                                  \
-    X(glTexImage2D, PFNGLTEXIMAGE2DPROC)                                    \
-    X(glTexParameteri, PFNGLTEXPARAMETERIPROC)                              \
-    X(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC)                            \
-    X(glActiveTexture, PFNGLACTIVETEXTUREPROC)                              \
-    X(glPixelStorei, PFNGLPIXELSTOREIPROC)                                  \
-    X(glGenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                          \
-    X(glDeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC)                    \
-    X(glBindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                          \
-    X(glFramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)                \
-    X(glFramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC)          \
-    X(glCheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC)            \
-    X(glGenRenderbuffers, PFNGLGENRENDERBUFFERSPROC)                        \
-    X(glDeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC)                  \
-    X(glBindRenderbuffer, PFNGLBINDRENDERBUFFERPROC)                        \
-    X(glRenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC)                  \
-    X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)                          \
-    X(glReadPixels, PFNGLREADPIXELSPROC)                                    \
-    X(glDrawElements, PFNGLDRAWELEMENTSPROC)                                \
-    X(glDrawArrays, PFNGLDRAWARRAYSPROC)                                    \
+#define SW_GL_FUNCS                                                \
+    X(glGetString, PFNGLGETSTRINGPROC)                             \
+    X(glGetError, PFNGLGETERRORPROC)                               \
+    X(glGetIntegerv, PFNGLGETINTEGERVPROC)                         \
+    X(glViewport, PFNGLVIEWPORTPROC)                               \
+    X(glScissor, PFNGLSCISSORPROC)                                 \
+    X(glEnable, PFNGLENABLEPROC)                                   \
+    X(glDisable, PFNGLDISABLEPROC)                                 \
+    X(glClearColor, PFNGLCLEARCOLORPROC)                           \
+    X(glClear, PFNGLCLEARPROC)                                     \
+    X(glBlendFunc, PFNGLBLENDFUNCPROC)                             \
+    X(glBlendFuncSeparate, PFNGLBLENDFUNCSEPARATEPROC)             \
+    X(glDepthFunc, PFNGLDEPTHFUNCPROC)                             \
+    X(glDepthMask, PFNGLDEPTHMASKPROC)                             \
+    X(glCullFace, PFNGLCULLFACEPROC)                               \
+    X(glFrontFace, PFNGLFRONTFACEPROC)                             \
+    X(glPolygonOffset, PFNGLPOLYGONOFFSETPROC)                     \
+    X(glGenBuffers, PFNGLGENBUFFERSPROC)                           \
+    X(glDeleteBuffers, PFNGLDELETEBUFFERSPROC)                     \
+    X(glBindBuffer, PFNGLBINDBUFFERPROC)                           \
+    X(glBufferData, PFNGLBUFFERDATAPROC)                           \
+    X(glGenVertexArrays, PFNGLGENVERTEXARRAYSPROC)                 \
+    X(glDeleteVertexArrays, PFNGLDELETEVERTEXARRAYSPROC)           \
+    X(glBindVertexArray, PFNGLBINDVERTEXARRAYPROC)                 \
+    X(glEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC) \
+    X(glVertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)         \
+    X(glCreateShader, PFNGLCREATESHADERPROC)                       \
+    X(glShaderSource, PFNGLSHADERSOURCEPROC)                       \
+    X(glCompileShader, PFNGLCOMPILESHADERPROC)                     \
+    X(glGetShaderiv, PFNGLGETSHADERIVPROC)                         \
+    X(glGetShaderInfoLog, PFNGLGETSHADERINFOLOGPROC)               \
+    X(glDeleteShader, PFNGLDELETESHADERPROC)                       \
+    X(glCreateProgram, PFNGLCREATEPROGRAMPROC)                     \
+    X(glAttachShader, PFNGLATTACHSHADERPROC)                       \
+    X(glLinkProgram, PFNGLLINKPROGRAMPROC)                         \
+    X(glGetProgramiv, PFNGLGETPROGRAMIVPROC)                       \
+    X(glGetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)             \
+    X(glUseProgram, PFNGLUSEPROGRAMPROC)                           \
+    X(glDeleteProgram, PFNGLDELETEPROGRAMPROC)                     \
+    X(glGetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)           \
+    X(glUniform1i, PFNGLUNIFORM1IPROC)                             \
+    X(glUniform1f, PFNGLUNIFORM1FPROC)                             \
+    X(glUniform3f, PFNGLUNIFORM3FPROC)                             \
+    X(glUniform4f, PFNGLUNIFORM4FPROC)                             \
+    X(glUniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)               \
+    X(glUniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)               \
+    X(glGenTextures, PFNGLGENTEXTURESPROC)                         \
+    X(glDeleteTextures, PFNGLDELETETEXTURESPROC)                   \
+    X(glBindTexture, PFNGLBINDTEXTUREPROC)                         \
+    X(glTexImage2D, PFNGLTEXIMAGE2DPROC)                           \
+    X(glTexParameteri, PFNGLTEXPARAMETERIPROC)                     \
+    X(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC)                   \
+    X(glActiveTexture, PFNGLACTIVETEXTUREPROC)                     \
+    X(glPixelStorei, PFNGLPIXELSTOREIPROC)                         \
+    X(glGenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                 \
+    X(glDeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC)           \
+    X(glBindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                 \
+    X(glFramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)       \
+    X(glFramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC) \
+    X(glCheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC)   \
+    X(glGenRenderbuffers, PFNGLGENRENDERBUFFERSPROC)               \
+    X(glDeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC)         \
+    X(glBindRenderbuffer, PFNGLBINDRENDERBUFFERPROC)               \
+    X(glRenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC)         \
+    X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)                 \
+    X(glReadPixels, PFNGLREADPIXELSPROC)                           \
+    X(glDrawElements, PFNGLDRAWELEMENTSPROC)                       \
+    X(glDrawArrays, PFNGLDRAWARRAYSPROC)                           \
     X(glFinish, PFNGLFINISHPROC)
 
 #define X(name, type) type name = nullptr;
@@ -104,10 +104,10 @@ PFNGLDRAWELEMENTSBASEVERTEXPROC glDrawElementsBaseVertex = nullptr;
 
 bool loadGl(const std::function<void*(const char*)>& proc, std::string* why) {
     bool ok = true;
-#define X(name, type)                                                   \
-    name = reinterpret_cast<type>(proc(#name));                         \
-    if (!name) {                                                        \
-        ok = false;                                                     \
+#define X(name, type)                                                     \
+    name = reinterpret_cast<type>(proc(#name));                           \
+    if (!name) {                                                          \
+        ok = false;                                                       \
         if (why && why->empty()) *why = "GL entry point missing: " #name; \
     }
     SW_GL_FUNCS
@@ -298,14 +298,20 @@ void main() { fragColor = vColor * texture(uTex, vUv); }
 // The mesh source is listed once per material kind, with the MODE line in front, so the ES check
 // sees every program the renderer actually links.
 const std::vector<GlslProgram>& glslPrograms() {
-    static const std::string meshVs[4] = {std::string("#define MODE 0\n") + kMeshVs, std::string("#define MODE 1\n") + kMeshVs,
-                                          std::string("#define MODE 2\n") + kMeshVs, std::string("#define MODE 3\n") + kMeshVs};
-    static const std::string meshFs[4] = {std::string("#define MODE 0\n") + kMeshFs, std::string("#define MODE 1\n") + kMeshFs,
-                                          std::string("#define MODE 2\n") + kMeshFs, std::string("#define MODE 3\n") + kMeshFs};
-    static const std::vector<GlslProgram> programs = {
-        {"mesh_lit", meshVs[0].c_str(), meshFs[0].c_str()},    {"mesh_unlit", meshVs[1].c_str(), meshFs[1].c_str()},
-        {"mesh_matcap", meshVs[2].c_str(), meshFs[2].c_str()}, {"mesh_blob", meshVs[3].c_str(), meshFs[3].c_str()},
-        {"sky", kSkyVs, kSkyFs},                               {"ui", kUiVs, kUiFs}};
+    static const std::string meshVs[4] = {std::string("#define MODE 0\n") + kMeshVs,
+                                          std::string("#define MODE 1\n") + kMeshVs,
+                                          std::string("#define MODE 2\n") + kMeshVs,
+                                          std::string("#define MODE 3\n") + kMeshVs};
+    static const std::string meshFs[4] = {std::string("#define MODE 0\n") + kMeshFs,
+                                          std::string("#define MODE 1\n") + kMeshFs,
+                                          std::string("#define MODE 2\n") + kMeshFs,
+                                          std::string("#define MODE 3\n") + kMeshFs};
+    static const std::vector<GlslProgram> programs = {{"mesh_lit", meshVs[0].c_str(), meshFs[0].c_str()},
+                                                      {"mesh_unlit", meshVs[1].c_str(), meshFs[1].c_str()},
+                                                      {"mesh_matcap", meshVs[2].c_str(), meshFs[2].c_str()},
+                                                      {"mesh_blob", meshVs[3].c_str(), meshFs[3].c_str()},
+                                                      {"sky", kSkyVs, kSkyFs},
+                                                      {"ui", kUiVs, kUiFs}};
     return programs;
 }
 
@@ -406,23 +412,24 @@ MeshKind kindOf(const Material& m) {
 
 Vec3 v3(float x, float y, float z) { return {x, y, z}; }
 float len3(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-uint32_t packColor(const Color& c) {
-    return IM_COL32(toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
-}
+uint32_t packColor(const Color& c) { return IM_COL32(toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)); }
 // The next mipmap level: each pixel the mean of the 2x2 block under it (of an odd size, the last
 // row or column is left out; of a size 1, the one row or column is read twice).
 void halve(const std::vector<uint8_t>& src, int w, int h, std::vector<uint8_t>& dst, int nw, int nh) {
     dst.resize(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
     auto at = [&](int x, int y, int c) {
         return static_cast<unsigned>(src[(static_cast<size_t>(std::min(y, h - 1)) * static_cast<size_t>(w) +
-                                          static_cast<size_t>(std::min(x, w - 1))) * 4 + static_cast<size_t>(c)]);
+                                          static_cast<size_t>(std::min(x, w - 1))) *
+                                             4 +
+                                         static_cast<size_t>(c)]);
     };
     for (int y = 0; y < nh; ++y)
         for (int x = 0; x < nw; ++x)
             for (int c = 0; c < 4; ++c) {
-                unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
-                dst[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)] =
-                    static_cast<uint8_t>((sum + 2) / 4);
+                unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                               at(2 * x + 1, 2 * y + 1, c);
+                dst[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4 +
+                    static_cast<size_t>(c)] = static_cast<uint8_t>((sum + 2) / 4);
             }
 }
 ImTextureID texId(GLuint id) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)); }
@@ -467,15 +474,15 @@ struct GlBackend::Impl {
     Host host;
     MeshProgram progs[kKinds];
     GLuint skyProg = 0, uiProg = 0;
-    GLint skyVpRot = -1, skyRot = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1, skyFog = -1,
-          skyFogAmount = -1, skyHasTex = -1, skyTex = -1;
+    GLint skyVpRot = -1, skyRot = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1, skyFog = -1, skyFogAmount = -1,
+          skyHasTex = -1, skyTex = -1;
     GLint uiProj = -1, uiTex = -1;
     GLuint skyVao = 0, skyVbo = 0, skyIbo = 0;
     GLsizei skyCount = 0;
     GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
     GLuint white = 0, black = 0;
     GLuint fbo = 0, fboColor = 0, fboDepth = 0;
-    GLuint target = 0;  // the framebuffer this frame is drawn into: fbo, or the window's (0)
+    GLuint target = 0;                    // the framebuffer this frame is drawn into: fbo, or the window's (0)
     std::unique_ptr<FrameScaler> scaler;  // made with the first frame scaled on the CPU
     std::vector<uint8_t> readBuf;         // that frame, read back
     bool directToWindow = false;
@@ -627,7 +634,8 @@ void GlBackend::Impl::buildSkyDome() {
     glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
@@ -642,10 +650,9 @@ bool GlBackend::Impl::init(std::string* why) {
         p.id = link(kMeshVs, kMeshFs, why, "#define MODE " + std::to_string(k) + "\n");
         if (!p.id) return false;
         auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
-        p.u = {u("uModel"),    u("uViewProj"),    u("uNormalMat"), u("uUvST"),      u("uMainTex"),
-               u("uEmissionTex"), u("uColor"),    u("uEmission"),  u("uSpecEmission"), u("uLightDir"),
-               u("uLightColor"), u("uAmbient"),   u("uCamPos"),    u("uView3"),     u("uFogColor"),
-               u("uFogDensity"), u("uFar"),       u("uGloss")};
+        p.u = {u("uModel"),  u("uViewProj"), u("uNormalMat"),    u("uUvST"),       u("uMainTex"),    u("uEmissionTex"),
+               u("uColor"),  u("uEmission"), u("uSpecEmission"), u("uLightDir"),   u("uLightColor"), u("uAmbient"),
+               u("uCamPos"), u("uView3"),    u("uFogColor"),     u("uFogDensity"), u("uFar"),        u("uGloss")};
     }
     skyProg = link(kSkyVs, kSkyFs, why);
     uiProg = skyProg ? link(kUiVs, kUiFs, why) : 0;
@@ -672,9 +679,12 @@ bool GlBackend::Impl::init(std::string* why) {
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
     glBindVertexArray(0);
     white = solidTexture(255, 255, 255);
     black = solidTexture(0, 0, 0);
@@ -687,8 +697,8 @@ bool GlBackend::Impl::init(std::string* why) {
     io.LogFilename = nullptr;
     if (glDrawElementsBaseVertex) io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     io.DisplaySize = ImVec2(1280, 720);
-    static const ImWchar kRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20A0, 0x20CF,
-                                      0x2190, 0x21FF, 0x25A0, 0x25FF, 0x2600, 0x26FF, 0};
+    static const ImWchar kRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20A0,
+                                      0x20CF, 0x2190, 0x21FF, 0x25A0, 0x25FF, 0x2600, 0x26FF, 0};
     const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     ImFontConfig cfg;
     cfg.OversampleH = 2;
@@ -766,7 +776,8 @@ void GlBackend::Impl::upload(GpuMesh& g, const Mesh& src) {
         Vec2 uv = i < m->uvs.size() ? m->uvs[i] : Vec2{0, 0};
         v[i].uv[0] = uv.x, v[i].uv[1] = uv.y;
         Color c = i < m->colors.size() ? m->colors[i] : Color::white();
-        v[i].color[0] = toByte(c.r), v[i].color[1] = toByte(c.g), v[i].color[2] = toByte(c.b), v[i].color[3] = toByte(c.a);
+        v[i].color[0] = toByte(c.r), v[i].color[1] = toByte(c.g), v[i].color[2] = toByte(c.b),
+        v[i].color[3] = toByte(c.a);
     }
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
@@ -777,8 +788,8 @@ void GlBackend::Impl::upload(GpuMesh& g, const Mesh& src) {
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)), m->indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)),
+                 m->indices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
@@ -786,7 +797,8 @@ void GlBackend::Impl::upload(GpuMesh& g, const Mesh& src) {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, pos)));
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, color)));
     glBindVertexArray(0);
     g.count = static_cast<GLsizei>(m->indices.size());
     g.bounds = m->bounds();
@@ -1037,7 +1049,7 @@ void GlBackend::Impl::freeTarget(ViewTarget& t) {
 }
 
 void GlBackend::Impl::drawCamera(const FrameList& list, const CameraView& cv, int vx, int vy, int vw, int vh,
-                                  bool cleared) {
+                                 bool cleared) {
     const Camera& cam = *cv.camera;
     const RenderSettings* rs = list.settings;
     glViewport(vx, vy, vw, vh);
@@ -1048,7 +1060,8 @@ void GlBackend::Impl::drawCamera(const FrameList& list, const CameraView& cv, in
 
     // Sky colours: the sky material's colours when it has them, else a clear day.
     const Material* sky = rs && rs->skybox ? rs->skybox.get() : nullptr;
-    Color zenith = Color::bytes(92, 150, 224), horizon = Color::bytes(200, 222, 240), ground = Color::bytes(120, 112, 100);
+    Color zenith = Color::bytes(92, 150, 224), horizon = Color::bytes(200, 222, 240),
+          ground = Color::bytes(120, 112, 100);
     if (sky) {
         Color tint = sky->color();
         auto tinted = [&](const Color& c) { return Color{c.r * tint.r, c.g * tint.g, c.b * tint.b, 1}; };
@@ -1254,8 +1267,7 @@ void GlBackend::Impl::drawImage(ImDrawList* dl, const Ui& ui, const Drawable& d,
         const float grey = c.r * 0.3f + c.g * 0.59f + c.b * 0.11f;
         auto dim = [grey](float v) { return (v * 0.35f + grey * 0.65f) * 0.7f; };
         c = Color{dim(c.r), dim(c.g), dim(c.b), c.a};
-    }
-    else if (held) c = Color{c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
+    } else if (held) c = Color{c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
     if (c.a <= 0.002f) return;
     ImTextureID tex = texId(fontTex);
     bool textured = false;
@@ -1443,7 +1455,8 @@ GlBackend::Impl::UiCover GlBackend::Impl::uiCover(Engine& e) {
         if (opaqueRect(*ui, d, e, mn, mx)) {
             mn = ImVec2(std::max(mn.x, 0.0f), std::max(mn.y, 0.0f));
             mx = ImVec2(std::min(mx.x, static_cast<float>(fbW)), std::min(mx.y, static_cast<float>(fbH)));
-            if (mn.x <= 0.5f && mn.y <= 0.5f && mx.x >= static_cast<float>(fbW) - 0.5f && mx.y >= static_cast<float>(fbH) - 0.5f) {
+            if (mn.x <= 0.5f && mn.y <= 0.5f && mx.x >= static_cast<float>(fbW) - 0.5f &&
+                mx.y >= static_cast<float>(fbH) - 0.5f) {
                 c.whole = i;
                 c.inner = -1;
             } else if ((mx.x - mn.x) * (mx.y - mn.y) >= screen * 0.25f) {
@@ -1519,8 +1532,8 @@ void GlBackend::Impl::renderDrawData(ImDrawData* dd) {
     glEnable(GL_SCISSOR_TEST);
     glUseProgram(uiProg);
     float L = 0, R = static_cast<float>(fbW), T = 0, B = static_cast<float>(fbH);
-    const float proj[16] = {2.0f / (R - L), 0, 0, 0, 0, 2.0f / (T - B), 0, 0, 0, 0, -1, 0,
-                            (R + L) / (L - R), (T + B) / (B - T), 0, 1};
+    const float proj[16] = {2.0f / (R - L),    0, 0, 0, 0, 2.0f / (T - B), 0, 0, 0, 0, -1, 0, (R + L) / (L - R),
+                            (T + B) / (B - T), 0, 1};
     glUniformMatrix4fv(uiProj, 1, GL_FALSE, proj);
     glUniform1i(uiTex, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -1528,10 +1541,12 @@ void GlBackend::Impl::renderDrawData(ImDrawData* dd) {
     for (int n = 0; n < dd->CmdListsCount; ++n) {
         const ImDrawList* cl = dd->CmdLists[n];
         glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cl->VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert)),
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(cl->VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert)),
                      cl->VtxBuffer.Data, GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(cl->IdxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawIdx)),
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(cl->IdxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawIdx)),
                      cl->IdxBuffer.Data, GL_STREAM_DRAW);
         for (int i = 0; i < cl->CmdBuffer.Size; ++i) {
             const ImDrawCmd& cmd = cl->CmdBuffer[i];
@@ -1544,8 +1559,7 @@ void GlBackend::Impl::renderDrawData(ImDrawData* dd) {
             glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.TextureId)));
             const GLenum idx = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
             void* first = reinterpret_cast<void*>(static_cast<intptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx)));
-            if (cmd.VtxOffset == 0)
-                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), idx, first);
+            if (cmd.VtxOffset == 0) glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), idx, first);
             else
                 glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), idx, first,
                                          static_cast<GLint>(cmd.VtxOffset));
@@ -1652,8 +1666,8 @@ bool GlBackend::readPixels(std::vector<uint8_t>& rgba, int& width, int& height, 
     rgba.resize(raw.size());
     size_t stride = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
-        std::memcpy(rgba.data() + static_cast<size_t>(y) * stride, raw.data() + static_cast<size_t>(height - 1 - y) * stride,
-                    stride);
+        std::memcpy(rgba.data() + static_cast<size_t>(y) * stride,
+                    raw.data() + static_cast<size_t>(height - 1 - y) * stride, stride);
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
     return true;
 }

@@ -21,9 +21,9 @@ namespace sw {
 class GlBackend : public RenderBackend {
 public:
     struct Host {
-        std::function<void*(const char*)> proc;                   // GL entry points
-        std::function<void(int& w, int& h)> drawableSize;         // window pixels
-        std::function<void()> present;                            // swap buffers
+        std::function<void*(const char*)> proc;            // GL entry points
+        std::function<void(int& w, int& h)> drawableSize;  // window pixels
+        std::function<void()> present;                     // swap buffers
         // Optional, for frames smaller than the window: the window's own pixels (four bytes a
         // pixel, rows from the top) and whether they are blue first; false when there are none.
         // A frame written there is shown by presentPixels instead of present.

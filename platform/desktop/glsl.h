@@ -13,12 +13,12 @@ namespace sw {
 
 enum class GlslTarget { Desktop, Web };
 
-GlslTarget glslBuildTarget();           // the target this binary was built for
+GlslTarget glslBuildTarget();  // the target this binary was built for
 const char* glslHeader(GlslTarget target);
 
 struct GlslProgram {
     const char* name;
-    const char* vertex;    // body only: glslHeader() goes in front
+    const char* vertex;  // body only: glslHeader() goes in front
     const char* fragment;
 };
 const std::vector<GlslProgram>& glslPrograms();

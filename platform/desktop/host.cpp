@@ -37,7 +37,8 @@ void prepareHost() {
 void setContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kBrowser ? 0 : 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kBrowser ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        kBrowser ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
 }
 
 void adoptHostFacts([[maybe_unused]] Engine& engine) {
@@ -89,8 +90,7 @@ void runFrameLoop(std::function<bool()> step) {
 #ifdef __EMSCRIPTEN__
     web::runFrames(std::move(step));
 #else
-    while (step()) {
-    }
+    while (step()) {}
 #endif
 }
 

@@ -87,7 +87,8 @@ public:
             v.outChannels = outChannels_;
             // Playing a channel drops its effects, so the renderer is registered after the start.
             if (Mix_PlayChannel(channel, carrier_, -1) < 0) Log::error(std::string("audio: ") + Mix_GetError());
-            else if (!Mix_RegisterEffect(channel, renderLoop, nullptr, &v)) Log::error(std::string("audio: ") + Mix_GetError());
+            else if (!Mix_RegisterEffect(channel, renderLoop, nullptr, &v))
+                Log::error(std::string("audio: ") + Mix_GetError());
             SDL_UnlockAudio();
             return;
         }
@@ -177,7 +178,8 @@ private:
             }
         const bool synth = (Mix_Init(MIX_INIT_MID) & MIX_INIT_MID) != 0;
         if (font.empty() || !synth) {
-            Log::info(std::string("audio: ") + (synth ? "no General MIDI soundfont found" : "no MIDI synthesiser in the mixer") +
+            Log::info(std::string("audio: ") +
+                      (synth ? "no General MIDI soundfont found" : "no MIDI synthesiser in the mixer") +
                       "; the tunes play from the game's own rendering");
             if (synth) Mix_Quit();
             return;
@@ -270,7 +272,8 @@ private:
         }
         int bytes = static_cast<int>(pcm.size() * sizeof(int16_t));
         cvt.len = bytes;
-        cvt.buf = static_cast<Uint8*>(SDL_malloc(static_cast<size_t>(bytes) * static_cast<size_t>(std::max(1, cvt.len_mult))));
+        cvt.buf = static_cast<Uint8*>(
+            SDL_malloc(static_cast<size_t>(bytes) * static_cast<size_t>(std::max(1, cvt.len_mult))));
         if (!cvt.buf) return nullptr;
         SDL_memcpy(cvt.buf, pcm.data(), static_cast<size_t>(bytes));
         if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {

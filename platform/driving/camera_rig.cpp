@@ -12,12 +12,12 @@
 namespace sw {
 
 namespace {
-constexpr float kDragYaw = 0.25f;     // degrees per reference pixel across
-constexpr float kDragPitch = 0.15f;   // degrees per reference pixel up or down
-constexpr float kMouseOrbit = 2.5f;   // degrees per unit of the "Mouse X/Y" axes (right button)
-constexpr float kWheelStep = 0.88f;   // zoom factor per wheel notch away from the player
+constexpr float kDragYaw = 0.25f;    // degrees per reference pixel across
+constexpr float kDragPitch = 0.15f;  // degrees per reference pixel up or down
+constexpr float kMouseOrbit = 2.5f;  // degrees per unit of the "Mouse X/Y" axes (right button)
+constexpr float kWheelStep = 0.88f;  // zoom factor per wheel notch away from the player
 constexpr float kMinElevation = 4.0f, kMaxElevation = 75.0f;
-constexpr float kNearest = 0.25f;     // m: the camera never comes closer to the point looked at
+constexpr float kNearest = 0.25f;  // m: the camera never comes closer to the point looked at
 
 float headingOf(const GameObject& o) {
     Vec3 f = o.forward();
@@ -84,7 +84,8 @@ void CameraRig::readPointers() {
     if (dragging_.size() == 1) {
         const PointerState* p = in->pointer(dragging_[0]);
         const Vec2 d = p->position - p->framePosition;
-        if (d.x != 0 || d.y != 0) orbit(-d.x * kDragYaw * orbitSensitivity, -d.y * kDragPitch * orbitSensitivity * pitchSign());
+        if (d.x != 0 || d.y != 0)
+            orbit(-d.x * kDragYaw * orbitSensitivity, -d.y * kDragPitch * orbitSensitivity * pitchSign());
         pinch_ = 0;
     } else if (dragging_.size() >= 2) {
         const PointerState* a = in->pointer(dragging_[0]);
@@ -96,7 +97,8 @@ void CameraRig::readPointers() {
     }
     if (in->getMouseButton(1)) {
         const float dx = in->axis("Mouse X"), dy = in->axis("Mouse Y");
-        if (dx != 0 || dy != 0) orbit(-dx * kMouseOrbit * orbitSensitivity, -dy * kMouseOrbit * orbitSensitivity * pitchSign());
+        if (dx != 0 || dy != 0)
+            orbit(-dx * kMouseOrbit * orbitSensitivity, -dy * kMouseOrbit * orbitSensitivity * pitchSign());
     }
     if (const float w = in->wheel(); w != 0) zoomBy(std::pow(kWheelStep, w));
 }
@@ -174,8 +176,9 @@ void CameraRig::placeCamera(float dt) {
     reachWanted *= zoom_;
     const float heading = self.eulerAngles().y;
     const float yaw = (heading + 180.0f - workSide * work_ - orbitYaw_) * kDeg2Rad;
-    const float elev =
-        clampf(elevation + (workElevation - elevation) * work_ + orbitPitch_, kMinElevation, kMaxElevation) * kDeg2Rad;
+    const float elev = clampf(elevation + (workElevation - elevation) * work_ + orbitPitch_, kMinElevation,
+                              kMaxElevation) *
+                       kDeg2Rad;
     const Vec3 dir{std::sin(yaw) * std::cos(elev), std::sin(elev), std::cos(yaw) * std::cos(elev)};
 
     // Out of the way of whatever stands between: in at once, back out gently.

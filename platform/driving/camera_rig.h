@@ -28,20 +28,20 @@ namespace sw {
 class CameraRig : public Component {
     SW_COMPONENT(CameraRig)
 public:
-    float followSpeed = 6.0f;   // 1/s: how fast the rig's position closes in
-    float turnSpeed = 3.0f;     // 1/s: how fast its heading closes in
-    float distance = 9.5f;      // m from the point looked at, chase view, zoom 1
-    float elevation = 22.0f;    // degrees above the horizontal, chase view
-    float lookHeight = 1.6f;    // m above the vehicle's origin: the point looked at
+    float followSpeed = 6.0f;  // 1/s: how fast the rig's position closes in
+    float turnSpeed = 3.0f;    // 1/s: how fast its heading closes in
+    float distance = 9.5f;     // m from the point looked at, chase view, zoom 1
+    float elevation = 22.0f;   // degrees above the horizontal, chase view
+    float lookHeight = 1.6f;   // m above the vehicle's origin: the point looked at
     float workElevation = 25.0f;
-    float workSide = 70.0f;     // degrees round to the vehicle's right in the work view
-    float workLinger = 1.5f;    // s the work view stays after the last showWork()
-    float viewEase = 3.0f;      // 1/s: between the chase and the work view, and back from an orbit
+    float workSide = 70.0f;         // degrees round to the vehicle's right in the work view
+    float workLinger = 1.5f;        // s the work view stays after the last showWork()
+    float viewEase = 3.0f;          // 1/s: between the chase and the work view, and back from an orbit
     float orbitReturnAfter = 2.0f;  // s; below 0 the view stays where the player turned it
     float orbitSensitivity = 1.0f;  // times the usual turn of a drag or a mouse move
     bool invertVertical = false;    // a drag up lowers the view instead of lifting it
     float minZoom = 0.55f, maxZoom = 1.8f;
-    float probeRadius = 0.4f;   // m, the sphere swept to keep the camera out of geometry
+    float probeRadius = 0.4f;  // m, the sphere swept to keep the camera out of geometry
     bool readInput = true;
 
     // The vehicle to follow; with snap the rig jumps to it at the next lateUpdate.
@@ -97,9 +97,9 @@ private:
     float orbitYaw_ = 0, orbitPitch_ = 0;
     float sinceOrbit_ = 1e9f;
     float zoom_ = 1;
-    float reach_ = -1;             // the camera's distance after the last sweep (-1: none yet)
-    std::vector<int> dragging_;    // pointers that went down on free screen space
-    float pinch_ = 0;              // their spread last frame, when two are held
+    float reach_ = -1;           // the camera's distance after the last sweep (-1: none yet)
+    std::vector<int> dragging_;  // pointers that went down on free screen space
+    float pinch_ = 0;            // their spread last frame, when two are held
 };
 
 }  // namespace sw

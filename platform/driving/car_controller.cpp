@@ -22,9 +22,9 @@ constexpr float kSpinFadeSpeed = 1.0f;  // m/s: crawlers turn on the spot below 
 // The springs leave a standing chassis bobbing by about one step of gravity (0.3 m/s) at the end
 // of each step, more than a resting body may move to fall asleep by itself: a parked machine is
 // put to sleep when it has stood this long with this little sideways and turning speed.
-constexpr float kRestBeforeSleep = 2.0f;   // s
-constexpr float kRestSpeed = 0.1f;         // m/s along the ground
-constexpr float kRestTurn = 0.1f;          // rad/s
+constexpr float kRestBeforeSleep = 2.0f;  // s
+constexpr float kRestSpeed = 0.1f;        // m/s along the ground
+constexpr float kRestTurn = 0.1f;         // rad/s
 
 // Wheel rays see solid colliders only, never the car's own chassis nor trigger volumes.
 // A wheel cannot stand on a face steeper than this against its ray: a ray that grazes a wall
@@ -58,7 +58,7 @@ struct CarController::Vehicle : btActionInterface {
     WheelRaycaster raycaster;
     btRaycastVehicle::btVehicleTuning tuning;
     std::unique_ptr<btRaycastVehicle> car;
-    float spin = 0;      // rad/s about the chassis' up axis wanted from the tracks
+    float spin = 0;  // rad/s about the chassis' up axis wanted from the tracks
     bool spinning = false;
 
     int wheelsOnGround() const {
@@ -90,11 +90,21 @@ CarController::CarController()
     : wheelPositions{{-0.8f, 0.0f, 1.2f}, {0.8f, 0.0f, 1.2f}, {-0.8f, 0.0f, -1.2f}, {0.8f, 0.0f, -1.2f}} {}
 
 CarController::CarController(const CarController& o)
-    : Component(o), wheelPositions(o.wheelPositions), wheelRadius(o.wheelRadius),
-      suspensionRestLength(o.suspensionRestLength), suspensionStiffness(o.suspensionStiffness),
-      suspensionDamping(o.suspensionDamping), frictionSlip(o.frictionSlip), rollInfluence(o.rollInfluence),
-      maxEngineForce(o.maxEngineForce), maxBrakeForce(o.maxBrakeForce), maxSteerAngle(o.maxSteerAngle),
-      maxSpeed(o.maxSpeed), maxReverseSpeed(o.maxReverseSpeed), coastDecel(o.coastDecel), spinRate(o.spinRate),
+    : Component(o),
+      wheelPositions(o.wheelPositions),
+      wheelRadius(o.wheelRadius),
+      suspensionRestLength(o.suspensionRestLength),
+      suspensionStiffness(o.suspensionStiffness),
+      suspensionDamping(o.suspensionDamping),
+      frictionSlip(o.frictionSlip),
+      rollInfluence(o.rollInfluence),
+      maxEngineForce(o.maxEngineForce),
+      maxBrakeForce(o.maxBrakeForce),
+      maxSteerAngle(o.maxSteerAngle),
+      maxSpeed(o.maxSpeed),
+      maxReverseSpeed(o.maxReverseSpeed),
+      coastDecel(o.coastDecel),
+      spinRate(o.spinRate),
       engineOn_(o.engineOn_) {}
 
 CarController::~CarController() { drop(); }
@@ -230,7 +240,8 @@ void CarController::fixedUpdate() {
         const bool backing = throttle_ < 0 || (throttle_ == 0 && speed < -kParkBelowKmh);
         const float v = speed / 3.6f;
         float wheelbase = 2.5f;
-        if (wheelPositions.size() >= 3) wheelbase = std::max(0.5f, std::fabs(wheelPositions[0].z - wheelPositions[2].z));
+        if (wheelPositions.size() >= 3)
+            wheelbase = std::max(0.5f, std::fabs(wheelPositions[0].z - wheelPositions[2].z));
         const float circle = v * std::tan(clampf(maxSteerAngle, 5, 60) * kDeg2Rad) / wheelbase;
         const float onTheSpot = spinRate * kDeg2Rad * std::max(0.0f, 1.0f - std::fabs(v) / kSpinFadeSpeed);
         vehicle_->spin = steer_ * (circle + (backing ? -onTheSpot : onTheSpot));

@@ -36,16 +36,16 @@ public:
     float wheelRadius = 0.4f;
     float suspensionRestLength = 0.35f;
     float suspensionStiffness = 25.0f;
-    float suspensionDamping = 2.3f;     // relaxation; compression uses 0.6 of it
+    float suspensionDamping = 2.3f;  // relaxation; compression uses 0.6 of it
     float frictionSlip = 8.0f;
     float rollInfluence = 0.1f;
-    float maxEngineForce = 4000.0f;     // newtons, shared by the driven (rear) wheels
-    float maxBrakeForce = 6000.0f;      // newtons over all wheels at full brake (and when parked)
-    float maxSteerAngle = 30.0f;        // degrees
-    float maxSpeed = 60.0f;             // km/h forwards; the pull fades to nothing there
-    float maxReverseSpeed = 15.0f;      // km/h backwards
-    float coastDecel = 2.0f;            // m/s² with no pedal held (0: rolls freely)
-    float spinRate = 0.0f;              // deg/s on tracks; 0 for wheeled machines
+    float maxEngineForce = 4000.0f;  // newtons, shared by the driven (rear) wheels
+    float maxBrakeForce = 6000.0f;   // newtons over all wheels at full brake (and when parked)
+    float maxSteerAngle = 30.0f;     // degrees
+    float maxSpeed = 60.0f;          // km/h forwards; the pull fades to nothing there
+    float maxReverseSpeed = 15.0f;   // km/h backwards
+    float coastDecel = 2.0f;         // m/s² with no pedal held (0: rolls freely)
+    float spinRate = 0.0f;           // deg/s on tracks; 0 for wheeled machines
     void rebuild();
 
     // --- Driving. ------------------------------------------------------------------------------

@@ -9,10 +9,10 @@
 namespace sw {
 
 namespace {
-constexpr float kStandingKmh = 1.0f;     // below this the car counts as standing
-constexpr float kReverseAfter = 0.25f;   // s of brake at a standstill before reverse engages;
-                                         // a tap to stop never backs the car up
-}
+constexpr float kStandingKmh = 1.0f;    // below this the car counts as standing
+constexpr float kReverseAfter = 0.25f;  // s of brake at a standstill before reverse engages;
+                                        // a tap to stop never backs the car up
+}  // namespace
 
 bool DrivingControls::held(const char* child) const {
     GameObject* c = gameObject().findChild(child);

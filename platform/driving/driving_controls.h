@@ -36,7 +36,7 @@ public:
 private:
     bool held(const char* child) const;
     Ref<CarController> car_;
-    float stoodFor_ = 0;     // seconds the brake has held the car standing
+    float stoodFor_ = 0;  // seconds the brake has held the car standing
     bool reversing_ = false;
 };
 

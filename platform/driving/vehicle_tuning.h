@@ -19,15 +19,15 @@ namespace sw {
 class CarController;
 
 struct VehicleTuning {
-    std::string_view kind;   // the vehicle's name
-    float mass;              // kg
-    float topSpeedKmh;       // forward
-    float reverseKmh;        // top speed backwards
-    float pull;              // N, tractive force at full gas from rest
-    float braking;           // N, at full brake
-    float coastSeconds;      // from top speed to rest with no pedal (rolling resistance + engine)
-    float steerLockDeg;      // front wheel angle at full steer (wheeled machines)
-    float spinDegPerSec;     // crawlers: turn rate on their tracks, also at a standstill; 0 = wheels
+    std::string_view kind;  // the vehicle's name
+    float mass;             // kg
+    float topSpeedKmh;      // forward
+    float reverseKmh;       // top speed backwards
+    float pull;             // N, tractive force at full gas from rest
+    float braking;          // N, at full brake
+    float coastSeconds;     // from top speed to rest with no pedal (rolling resistance + engine)
+    float steerLockDeg;     // front wheel angle at full steer (wheeled machines)
+    float spinDegPerSec;    // crawlers: turn rate on their tracks, also at a standstill; 0 = wheels
 };
 
 const std::vector<VehicleTuning>& vehicleTunings();

@@ -70,24 +70,24 @@ GameObject* resolveRelative(GameObject& root, std::string_view path) {
 namespace {
 Vec3 readProperty(const GameObject& o, AnimProperty p) {
     switch (p) {
-        case AnimProperty::Position: return o.localPosition();
-        case AnimProperty::Euler: return o.localEulerAngles();
-        case AnimProperty::Scale: return o.localScale();
-        case AnimProperty::Active: return o.activeSelf() ? Vec3{1, 0, 0} : Vec3{};
+    case AnimProperty::Position: return o.localPosition();
+    case AnimProperty::Euler: return o.localEulerAngles();
+    case AnimProperty::Scale: return o.localScale();
+    case AnimProperty::Active: return o.activeSelf() ? Vec3{1, 0, 0} : Vec3{};
     }
     return {};
 }
 
 void writeProperty(GameObject& o, AnimProperty p, const Vec3& v) {
     switch (p) {
-        case AnimProperty::Position: o.setLocalPosition(v); break;
-        case AnimProperty::Euler: o.setLocalEulerAngles(v); break;
-        case AnimProperty::Scale: o.setLocalScale(v); break;
-        case AnimProperty::Active: {
-            bool on = v.x > 0.5f;
-            if (o.activeSelf() != on) o.setActive(on);
-            break;
-        }
+    case AnimProperty::Position: o.setLocalPosition(v); break;
+    case AnimProperty::Euler: o.setLocalEulerAngles(v); break;
+    case AnimProperty::Scale: o.setLocalScale(v); break;
+    case AnimProperty::Active: {
+        bool on = v.x > 0.5f;
+        if (o.activeSelf() != on) o.setActive(on);
+        break;
+    }
     }
 }
 }  // namespace
@@ -148,7 +148,11 @@ void ClipBinding::restore() {
 // ---- Animator ----------------------------------------------------------------------------------
 
 Animator::Animator(const Animator& o)
-    : Component(o), clips(o.clips), defaultClip(o.defaultClip), triggers(o.triggers), speed(o.speed),
+    : Component(o),
+      clips(o.clips),
+      defaultClip(o.defaultClip),
+      triggers(o.triggers),
+      speed(o.speed),
       unscaledTime(o.unscaledTime) {}
 
 std::shared_ptr<AnimationClip> Animator::findClip(std::string_view name) const {
@@ -158,7 +162,8 @@ std::shared_ptr<AnimationClip> Animator::findClip(std::string_view name) const {
 }
 
 void Animator::setTrigger(std::string_view name) {
-    bool known = std::any_of(triggers.begin(), triggers.end(), [&](const AnimTriggerLink& l) { return l.trigger == name; });
+    bool known = std::any_of(triggers.begin(), triggers.end(),
+                             [&](const AnimTriggerLink& l) { return l.trigger == name; });
     if (!known) {
         Log::error("Animator on " + gameObject().path() + ": no trigger named " + std::string(name));
         return;
@@ -267,7 +272,11 @@ void Animator::fields(FieldVisitor& f) {
 // ---- ClipPlayer --------------------------------------------------------------------------------
 
 ClipPlayer::ClipPlayer(const ClipPlayer& o)
-    : Component(o), clips(o.clips), clip(o.clip), playOnEnable(o.playOnEnable), speed(o.speed),
+    : Component(o),
+      clips(o.clips),
+      clip(o.clip),
+      playOnEnable(o.playOnEnable),
+      speed(o.speed),
       unscaledTime(o.unscaledTime) {}
 
 std::shared_ptr<AnimationClip> ClipPlayer::find(std::string_view name) const {

@@ -45,7 +45,8 @@ struct AnimTrack {
 
 class AnimationClip {
 public:
-    explicit AnimationClip(std::string clipName = "", bool looping = false) : name(std::move(clipName)), loop(looping) {}
+    explicit AnimationClip(std::string clipName = "", bool looping = false)
+        : name(std::move(clipName)), loop(looping) {}
     std::string name;
     bool loop = false;
     std::vector<AnimTrack> tracks;
@@ -151,9 +152,9 @@ class ClipPlayer : public Component {
     bool unscaledTime = false;
 
     void addClip(std::shared_ptr<AnimationClip> c) { clips.push_back(std::move(c)); }
-    bool play();                        // restarts `clip`; false (one error line) when unknown
-    bool play(std::string_view name);   // sets `clip` and plays it
-    void stop();                        // leaves the pose where it is
+    bool play();                       // restarts `clip`; false (one error line) when unknown
+    bool play(std::string_view name);  // sets `clip` and plays it
+    void stop();                       // leaves the pose where it is
     bool isPlaying() const { return playing_; }
     bool isPlaying(std::string_view name) const { return playing_ && clip == name; }
     float clipTime() const { return time_; }

@@ -24,11 +24,16 @@ float Envelope::at(float t, float length) const {
 }
 
 AudioClip::AudioClip(std::string clipName, int sampleRate, std::vector<float> samples)
-    : name(std::move(clipName)), rate_(std::clamp(sampleRate, 8000, 96000)), count_(samples.size()),
+    : name(std::move(clipName)),
+      rate_(std::clamp(sampleRate, 8000, 96000)),
+      count_(samples.size()),
       samples_(std::move(samples)) {}
 
 AudioClip::AudioClip(std::string clipName, int sampleRate, size_t count, std::function<std::vector<float>()> render)
-    : name(std::move(clipName)), rate_(std::clamp(sampleRate, 8000, 96000)), count_(count), render_(std::move(render)),
+    : name(std::move(clipName)),
+      rate_(std::clamp(sampleRate, 8000, 96000)),
+      count_(count),
+      render_(std::move(render)),
       rendered_(render_ ? std::make_unique<std::once_flag>() : nullptr) {}
 
 void AudioClip::renderNow() const {
@@ -74,10 +79,10 @@ size_t sampleCountFor(float seconds, int rate) {
 float waveAt(Wave w, double phase) {  // phase in cycles
     double f = phase - std::floor(phase);
     switch (w) {
-        case Wave::Sine: return static_cast<float>(std::sin(2.0 * kPi * f));
-        case Wave::Square: return f < 0.5 ? 1.0f : -1.0f;
-        case Wave::Triangle: return static_cast<float>(f < 0.5 ? 4.0 * f - 1.0 : 3.0 - 4.0 * f);
-        case Wave::Saw: return static_cast<float>(2.0 * f - 1.0);
+    case Wave::Sine: return static_cast<float>(std::sin(2.0 * kPi * f));
+    case Wave::Square: return f < 0.5 ? 1.0f : -1.0f;
+    case Wave::Triangle: return static_cast<float>(f < 0.5 ? 4.0 * f - 1.0 : 3.0 - 4.0 * f);
+    case Wave::Saw: return static_cast<float>(2.0 * f - 1.0);
     }
     return 0;
 }
@@ -169,7 +174,9 @@ std::shared_ptr<AudioClip> AudioClip::musicLoop(std::string clipName, const std:
 }
 
 namespace {
-uint32_t le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint32_t le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void put32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
@@ -268,7 +275,13 @@ void NullAudioBackend::play(int channel, const std::shared_ptr<const AudioClip>&
 // ---- source ------------------------------------------------------------------------------------
 
 AudioSource::AudioSource(const AudioSource& o)
-    : Component(o), loop(o.loop), playOnAwake(o.playOnAwake), pitch(o.pitch), group(o.group), clip_(o.clip_), volume_(o.volume_),
+    : Component(o),
+      loop(o.loop),
+      playOnAwake(o.playOnAwake),
+      pitch(o.pitch),
+      group(o.group),
+      clip_(o.clip_),
+      volume_(o.volume_),
       mute_(o.mute_) {}
 
 void AudioSource::setClip(std::shared_ptr<AudioClip> c) {
@@ -373,14 +386,14 @@ void AudioSource::fields(FieldVisitor& f) {
 
 const char* audioActionName(AudioAction a) {
     switch (a) {
-        case AudioAction::Play: return "play";
-        case AudioAction::Stop: return "stop";
-        case AudioAction::Pause: return "pause";
-        case AudioAction::Resume: return "resume";
-        case AudioAction::Mute: return "mute";
-        case AudioAction::Unmute: return "unmute";
-        case AudioAction::Volume: return "volume";
-        case AudioAction::End: return "end";
+    case AudioAction::Play: return "play";
+    case AudioAction::Stop: return "stop";
+    case AudioAction::Pause: return "pause";
+    case AudioAction::Resume: return "resume";
+    case AudioAction::Mute: return "mute";
+    case AudioAction::Unmute: return "unmute";
+    case AudioAction::Volume: return "volume";
+    case AudioAction::End: return "end";
     }
     return "?";
 }

@@ -144,10 +144,15 @@ public:
         float volume = 1;  // Volume; the rate for Pitch
     };
     const char* name() const override { return "null"; }
-    bool open(int channels, std::string*) override { channels_ = channels; return true; }
+    bool open(int channels, std::string*) override {
+        channels_ = channels;
+        return true;
+    }
     void play(int channel, const std::shared_ptr<const AudioClip>& clip, bool loop, float volume) override;
     void stop(int channel) override { record({Op::Stop, channel, {}, false, 0}); }
-    void setPaused(int channel, bool paused) override { record({paused ? Op::Pause : Op::Resume, channel, {}, false, 0}); }
+    void setPaused(int channel, bool paused) override {
+        record({paused ? Op::Pause : Op::Resume, channel, {}, false, 0});
+    }
     void setVolume(int channel, float volume) override { record({Op::Volume, channel, {}, false, volume}); }
     void setMute(int channel, bool mute) override { record({mute ? Op::Mute : Op::Unmute, channel, {}, false, 0}); }
     void setPitch(int channel, float pitch) override { record({Op::Pitch, channel, {}, false, pitch}); }

@@ -76,9 +76,8 @@ void ControlBindings::run(Phase phase, const Time&) {
     for (size_t i = 0; i < table_.size(); ++i) {
         const ControlBinding& b = table_[i];
         if (b.kind != ControlBinding::Kind::Hold) continue;
-        const bool wanted = !locked && std::any_of(b.inputs.begin(), b.inputs.end(), [&](const std::string& n) {
-            return held_.count(n) > 0;
-        });
+        const bool wanted = !locked && std::any_of(b.inputs.begin(), b.inputs.end(),
+                                                   [&](const std::string& n) { return held_.count(n) > 0; });
         HoldState& h = holds_[i];
         GameObject* target = wanted ? locate(b) : nullptr;
         if (h.finger >= 0 && (!target || target != h.target.get())) {

@@ -108,13 +108,10 @@ bool openAddress(std::string_view url, bool headless) {
     }
     close(report[1]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     int execErr = 0;
     ssize_t got = 0;
-    do {
-        got = read(report[0], &execErr, sizeof execErr);
-    } while (got < 0 && errno == EINTR);
+    do { got = read(report[0], &execErr, sizeof execErr); } while (got < 0 && errno == EINTR);
     close(report[0]);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         Log::error("open address: could not start xdg-open");

@@ -30,9 +30,10 @@ int64_t floorDiv(int64_t a, int64_t b) {
 bool isLeap(int64_t y) { return date::year(static_cast<int>(y)).is_leap(); }
 
 int daysInMonth(int64_t y, int m) {
-    return static_cast<int>(static_cast<unsigned>(
-        date::year_month_day_last(date::year(static_cast<int>(y)), date::month_day_last(date::month(static_cast<unsigned>(m))))
-            .day()));
+    return static_cast<int>(
+        static_cast<unsigned>(date::year_month_day_last(date::year(static_cast<int>(y)),
+                                                        date::month_day_last(date::month(static_cast<unsigned>(m))))
+                                  .day()));
 }
 
 // ---- POSIX TZ rule: the footer of a zoneinfo file, which governs instants after its last listed
@@ -189,7 +190,7 @@ class TimeZone {
 public:
     std::string name;
     const date::time_zone* zone = nullptr;  // null: UTC
-    std::optional<PosixRule> rule;           // past the zone file's last listed transition
+    std::optional<PosixRule> rule;          // past the zone file's last listed transition
 
     static std::unique_ptr<TimeZone> utc() {
         auto z = std::make_unique<TimeZone>();
@@ -326,8 +327,7 @@ std::optional<int64_t> parseDateTime(std::string_view t) {
 std::string formatDateTime(int64_t ticks) {
     const CivilDateTime c = civilFromTicks(ticks);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
-                  c.second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute, c.second);
     return buf;
 }
 

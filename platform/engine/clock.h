@@ -85,8 +85,8 @@ public:
 private:
     void addSeconds(double seconds);
     int64_t utcNow_ = 0;
-    int64_t base_ = 0;      // the instant of the last set
-    double elapsed_ = 0;    // seconds moved on since then
+    int64_t base_ = 0;    // the instant of the last set
+    double elapsed_ = 0;  // seconds moved on since then
     std::unique_ptr<TimeZone> zone_;
 };
 

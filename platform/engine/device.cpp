@@ -79,15 +79,13 @@ public:
 
     size_t count(DeviceNotice kind) const {
         std::lock_guard lock(mutex_);
-        return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const auto& e) {
-            return !e->removed && e->kind == kind;
-        }));
+        return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                                 [&](const auto& e) { return !e->removed && e->kind == kind; }));
     }
 
     bool contains(std::uint64_t id) const {
         std::lock_guard lock(mutex_);
-        return std::any_of(entries_.begin(), entries_.end(),
-                           [&](const auto& e) { return e->id == id && !e->removed; });
+        return std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e->id == id && !e->removed; });
     }
 
 private:
@@ -150,8 +148,8 @@ void Device::setSystemMemoryMB(int mb) { memoryMB_ = std::max(0, mb); }
 void Device::setResolution(int width, int height, bool fullScreen) {
     constexpr int kMaxSide = 16384;
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
-        Log::error("device: resolution " + std::to_string(width) + "x" + std::to_string(height) +
-                   " refused; keeping " + std::to_string(screenW_) + "x" + std::to_string(screenH_));
+        Log::error("device: resolution " + std::to_string(width) + "x" + std::to_string(height) + " refused; keeping " +
+                   std::to_string(screenW_) + "x" + std::to_string(screenH_));
         return;
     }
     screenW_ = width;

@@ -184,7 +184,8 @@ GameObject* Engine::instantiate(const GameObject& tmpl, const Vec3& pos, const Q
     std::unordered_map<uint32_t, Entity*> map;
     std::vector<Component*> copies;
     ++buildDepth_;  // hold creation until the whole copy exists and its handles are remapped
-    std::function<GameObject*(const GameObject&, GameObject*)> copyTree = [&](const GameObject& src, GameObject* dstParent) {
+    std::function<GameObject*(const GameObject&, GameObject*)> copyTree = [&](const GameObject& src,
+                                                                              GameObject* dstParent) {
         GameObject* dst = createObject(src.name, dstParent);
         dst->tag = src.tag;
         dst->active_ = src.active_;
@@ -247,7 +248,10 @@ void Engine::componentAttached(Component* c) {
         // added to an object made before the scope still gets its turn.
         bool covered = false;
         for (auto& r : heldCreation_)
-            if (GameObject* g = r.get(); g && (g == o || o->isDescendantOf(g))) { covered = true; break; }
+            if (GameObject* g = r.get(); g && (g == o || o->isDescendantOf(g))) {
+                covered = true;
+                break;
+            }
         if (!covered) heldCreation_.push_back(Ref<GameObject>(o));
         return;
     }
@@ -336,7 +340,8 @@ void scheduleRemoval(T* target, float delay, double now, std::vector<std::unique
 void Engine::destroy(GameObject* obj, float delay) {
     if (!obj) return;
     bool already = obj->removalPending_;
-    scheduleRemoval<GameObject, TimedRemoval>(obj, delay, time_.time, timedRemovals_, pendingRemovals_, &TimedRemoval::object);
+    scheduleRemoval<GameObject, TimedRemoval>(obj, delay, time_.time, timedRemovals_, pendingRemovals_,
+                                              &TimedRemoval::object);
     if (delay <= 0 && !already) obj->removalPending_ = true;
 }
 
@@ -378,7 +383,10 @@ void Engine::removeNow(GameObject* o) {
     if (o->parent_) {
         auto& v = o->parent_->children_;
         auto it = std::find_if(v.begin(), v.end(), [o](auto& c) { return c.get() == o; });
-        if (it != v.end()) { owned = std::move(*it); v.erase(it); }
+        if (it != v.end()) {
+            owned = std::move(*it);
+            v.erase(it);
+        }
     } else {
         owned = detachRoot(o);
     }
@@ -475,7 +483,10 @@ void Engine::walk(std::vector<Ref<Component>>& list, Step step) {
     bool sawDead = false;
     for (size_t i = 0; i < n; ++i) {
         Component* c = list[i].get();
-        if (!c) { sawDead = true; continue; }
+        if (!c) {
+            sawDead = true;
+            continue;
+        }
         if (!c->isActiveAndEnabled()) continue;
         step(*c);
     }
@@ -492,7 +503,10 @@ void Engine::runStarts() {
     bool sawDone = false;
     for (size_t i = 0; i < n; ++i) {
         Component* c = startPending_[i].get();
-        if (!c || c->started_) { sawDone = true; continue; }
+        if (!c || c->started_) {
+            sawDone = true;
+            continue;
+        }
         if (!c->isActiveAndEnabled()) continue;
         c->started_ = true;
         sawDone = true;
@@ -555,7 +569,8 @@ void Engine::frame(double realDt) {
         time_.deltaTime = frameDt;
     }
     // Time that three steps could not cover is dropped rather than owed to later frames.
-    if (fixedAccumulator_ >= time_.fixedDeltaTime) fixedAccumulator_ = std::fmod(fixedAccumulator_, time_.fixedDeltaTime);
+    if (fixedAccumulator_ >= time_.fixedDeltaTime)
+        fixedAccumulator_ = std::fmod(fixedAccumulator_, time_.fixedDeltaTime);
     if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 
     // 4. frame steps
@@ -629,12 +644,12 @@ bool Engine::waitSatisfied(RoutineRec& r) {
     WaitState& w = r.handle.promise().wait;
     if (time_.frameCount <= w.armedFrame) return false;
     switch (w.kind) {
-        case WaitKind::None: return true;
-        case WaitKind::Frame: return static_cast<double>(time_.frameCount) > w.target;
-        case WaitKind::GameSeconds: return time_.time + kTimeEpsilon >= w.target;
-        case WaitKind::RealSeconds: return time_.realtime + kTimeEpsilon >= w.target;
-        case WaitKind::Until: return !w.condition || w.condition();
-        case WaitKind::Routine: return !routineAlive(w.routineId);
+    case WaitKind::None: return true;
+    case WaitKind::Frame: return static_cast<double>(time_.frameCount) > w.target;
+    case WaitKind::GameSeconds: return time_.time + kTimeEpsilon >= w.target;
+    case WaitKind::RealSeconds: return time_.realtime + kTimeEpsilon >= w.target;
+    case WaitKind::Until: return !w.condition || w.condition();
+    case WaitKind::Routine: return !routineAlive(w.routineId);
     }
     return true;
 }
@@ -647,7 +662,10 @@ void Engine::resumeRoutines() {
     for (uint64_t id : ids) {
         RoutineRec* rec = findRoutine(id);
         if (!rec || rec->finished || !rec->handle) continue;
-        if (!rec->owner) { stopRoutineId(id); continue; }
+        if (!rec->owner) {
+            stopRoutineId(id);
+            continue;
+        }
         if (!waitSatisfied(*rec)) continue;
         rec->running = true;
         rec->handle.resume();
@@ -730,7 +748,10 @@ void Engine::runInvokes() {
     for (size_t i = 0; i < n; ++i) {
         InvokeRec* r = invokes_[i].get();
         if (r->cancelled) continue;
-        if (!r->owner) { r->cancelled = true; continue; }
+        if (!r->owner) {
+            r->cancelled = true;
+            continue;
+        }
         if (time_.time + kTimeEpsilon < r->due) continue;
         r->cancelled = true;
         auto fn = std::move(r->fn);

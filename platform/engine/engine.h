@@ -38,10 +38,10 @@ class Device;
 class Clock;
 
 struct Time {
-    double time = 0;             // game time: sum of frame times
-    double realtime = 0;         // real time: sum of unclamped, unscaled frame times
-    float deltaTime = 0;         // min(real, 0.333) * timeScale; the fixed step inside fixedUpdate
-    float unscaledDeltaTime = 0; // real frame time
+    double time = 0;              // game time: sum of frame times
+    double realtime = 0;          // real time: sum of unclamped, unscaled frame times
+    float deltaTime = 0;          // min(real, 0.333) * timeScale; the fixed step inside fixedUpdate
+    float unscaledDeltaTime = 0;  // real frame time
     float timeScale = 1;
     float fixedDeltaTime = 0.0334f;
     int64_t frameCount = 0;
@@ -69,8 +69,8 @@ class Random {
 public:
     explicit Random(uint64_t seed = 1) : gen_(seed) {}
     void seed(uint64_t s) { gen_.seed(s); }
-    float range(float lo, float hi);    // [lo, hi]
-    int range(int lo, int hiExclusive); // [lo, hi)
+    float range(float lo, float hi);     // [lo, hi]
+    int range(int lo, int hiExclusive);  // [lo, hi)
     float value() { return range(0.0f, 1.0f); }
     std::mt19937_64& generator() { return gen_; }
 
@@ -87,7 +87,7 @@ struct SceneLoadOperation {
 };
 
 struct EngineConfig {
-    std::string dataDir;   // empty: an in-memory store (unit tests)
+    std::string dataDir;  // empty: an in-memory store (unit tests)
     uint64_t seed = 1;
     bool echoLog = true;
 };
@@ -117,7 +117,8 @@ public:
     GameObject* find(std::string_view name, bool activeOnly = false) const;
     GameObject* findWithTag(std::string_view tag, bool activeOnly = true) const;
     std::vector<GameObject*> findAllWithTag(std::string_view tag, bool activeOnly = true) const;
-    template <class T> T* findComponent(bool includeInactive = false) const {
+    template <class T>
+    T* findComponent(bool includeInactive = false) const {
         for (GameObject* r : rootView_)
             if (T* t = r->getComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
@@ -133,6 +134,7 @@ public:
     public:
         explicit BuildScope(Engine& e);
         ~BuildScope();
+
     private:
         Engine& e_;
     };
@@ -151,7 +153,7 @@ public:
     bool hasScene(std::string_view name) const;
     const std::string& firstSceneName() const { return firstScene_; }
     const std::string& currentScene() const { return currentScene_; }
-    void loadScene(const std::string& name);  // at the end of this frame
+    void loadScene(const std::string& name);                                      // at the end of this frame
     std::shared_ptr<SceneLoadOperation> loadSceneAsync(const std::string& name);  // a few frames later
     bool sceneLoadPending() const { return !pendingLoad_.empty() || asyncLoad_ != nullptr; }
     int sceneLoadCount() const { return sceneLoads_; }
@@ -160,7 +162,8 @@ public:
     void post(std::function<void()> work);  // any thread; runs at the queue's point of the frame
 
     // --- Modules and services ---------------------------------------------------------------
-    template <class M> M& module() {
+    template <class M>
+    M& module() {
         auto key = std::type_index(typeid(M));
         auto it = moduleIndex_.find(key);
         if (it != moduleIndex_.end()) return static_cast<M&>(*modules_[it->second]);
@@ -168,7 +171,8 @@ public:
         moduleIndex_.emplace(key, modules_.size() - 1);
         return static_cast<M&>(*modules_.back());
     }
-    template <class M> M* moduleIfPresent() const {
+    template <class M>
+    M* moduleIfPresent() const {
         auto it = moduleIndex_.find(std::type_index(typeid(M)));
         return it == moduleIndex_.end() ? nullptr : static_cast<M*>(modules_[it->second].get());
     }
@@ -192,7 +196,8 @@ public:
     // still the list while it stands still (whether each item is active is another matter).
     uint64_t structureEpoch() const { return structureEpoch_; }
 
-    template <class T> std::vector<T*> componentsOfType() {
+    template <class T>
+    std::vector<T*> componentsOfType() {
         TypeRegistry& reg = registry(std::type_index(typeid(T)),
                                      [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
         std::vector<T*> out;
@@ -216,13 +221,14 @@ private:
     void addRoot(std::unique_ptr<GameObject> o);
     std::unique_ptr<GameObject> detachRoot(GameObject* o);
     void rebuildRootView();
-    void runCreation(GameObject* o);            // awake + onEnable, parents first
-    void runDeactivation(GameObject* o);        // onDisable + routines end, subtree
+    void runCreation(GameObject* o);      // awake + onEnable, parents first
+    void runDeactivation(GameObject* o);  // onDisable + routines end, subtree
     void awakeComponent(Component* c);
     void enableComponent(Component* c);
     void disableComponent(Component* c);
     void componentAttached(Component* c);
-    template <class Step> void walk(std::vector<Ref<Component>>& list, Step step);
+    template <class Step>
+    void walk(std::vector<Ref<Component>>& list, Step step);
     static void dropDead(std::vector<Ref<Component>>& list);
     void runStarts();
     TypeRegistry& registry(std::type_index type, bool (*matches)(Component*));

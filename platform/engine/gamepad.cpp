@@ -15,14 +15,26 @@ Gamepad::Gamepad(Engine& engine) : engine_(engine) {}
 Gamepad::~Gamepad() = default;
 
 const std::vector<std::string_view>& Gamepad::axisNames() {
-    static const std::vector<std::string_view> n = {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
+    static const std::vector<std::string_view> n = {"leftx",  "lefty",       "rightx",
+                                                    "righty", "lefttrigger", "righttrigger"};
     return n;
 }
 const std::vector<std::string_view>& Gamepad::buttonNames() {
-    static const std::vector<std::string_view> n = {"a",          "b",          "x",           "y",
-                                                    "back",       "guide",      "start",       "leftstick",
-                                                    "rightstick", "leftshoulder", "rightshoulder", "dpup",
-                                                    "dpdown",     "dpleft",     "dpright"};
+    static const std::vector<std::string_view> n = {"a",
+                                                    "b",
+                                                    "x",
+                                                    "y",
+                                                    "back",
+                                                    "guide",
+                                                    "start",
+                                                    "leftstick",
+                                                    "rightstick",
+                                                    "leftshoulder",
+                                                    "rightshoulder",
+                                                    "dpup",
+                                                    "dpdown",
+                                                    "dpleft",
+                                                    "dpright"};
     return n;
 }
 bool Gamepad::isAxisName(std::string_view n) {

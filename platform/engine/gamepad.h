@@ -85,7 +85,6 @@ public:
     void setRingHasA(bool on) { ringHasA_ = on; }
     bool ringHasA() const { return ringHasA_; }
 
-
 private:
     struct Event {
         enum class Kind { Connected, Disconnected, Axis, Button } kind;

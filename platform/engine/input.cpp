@@ -46,7 +46,10 @@ void Input::queueForPointer(InputEvent e) {
         bool mine = std::any_of(batches_[i].begin(), batches_[i].end(), [&](const InputEvent& q) {
             return q.pointer == e.pointer && q.kind <= InputEvent::Kind::PointerUp;
         });
-        if (mine) { at = i + 1; break; }
+        if (mine) {
+            at = i + 1;
+            break;
+        }
     }
     batch(at).push_back(std::move(e));
 }
@@ -79,53 +82,50 @@ const PointerState* Input::pointer(int id) const {
 
 void Input::apply(const InputEvent& e) {
     switch (e.kind) {
-        case InputEvent::Kind::PointerDown: {
-            PointerState* p = find(e.pointer);
-            if (p && p->held) return;  // a second down without an up: keep the first
-            if (!p) {
-                pointers_.push_back({});
-                p = &pointers_.back();
-                p->id = e.pointer;
-            }
-            p->position = e.position;
-            p->framePosition = e.position;  // movement counts from where it touched
-            p->held = true;
-            p->wentDown = true;
-            p->wentUp = false;
-            if (primary_ < 0 || !pointerHeld(primary_)) primary_ = e.pointer;
-            break;
+    case InputEvent::Kind::PointerDown: {
+        PointerState* p = find(e.pointer);
+        if (p && p->held) return;  // a second down without an up: keep the first
+        if (!p) {
+            pointers_.push_back({});
+            p = &pointers_.back();
+            p->id = e.pointer;
         }
-        case InputEvent::Kind::PointerMove: {
-            PointerState* p = find(e.pointer);
-            if (!p) {
-                pointers_.push_back({});
-                p = &pointers_.back();
-                p->id = e.pointer;
-                p->framePosition = e.position;
-            }
-            p->position = e.position;
-            break;
+        p->position = e.position;
+        p->framePosition = e.position;  // movement counts from where it touched
+        p->held = true;
+        p->wentDown = true;
+        p->wentUp = false;
+        if (primary_ < 0 || !pointerHeld(primary_)) primary_ = e.pointer;
+        break;
+    }
+    case InputEvent::Kind::PointerMove: {
+        PointerState* p = find(e.pointer);
+        if (!p) {
+            pointers_.push_back({});
+            p = &pointers_.back();
+            p->id = e.pointer;
+            p->framePosition = e.position;
         }
-        case InputEvent::Kind::PointerUp: {
-            PointerState* p = find(e.pointer);
-            if (!p || !p->held) return;
-            p->position = e.position;
-            p->held = false;
-            p->wentUp = true;
-            break;
-        }
-        case InputEvent::Kind::KeyDown:
-            if (keysHeld_.insert(e.text).second) keysDown_.insert(e.text);
-            keysUp_.erase(e.text);
-            break;
-        case InputEvent::Kind::KeyUp:
-            if (keysHeld_.erase(e.text)) keysUp_.insert(e.text);
-            break;
-        case InputEvent::Kind::Text:
-            break;
-        case InputEvent::Kind::Wheel:
-            wheel_ += e.amount;
-            break;
+        p->position = e.position;
+        break;
+    }
+    case InputEvent::Kind::PointerUp: {
+        PointerState* p = find(e.pointer);
+        if (!p || !p->held) return;
+        p->position = e.position;
+        p->held = false;
+        p->wentUp = true;
+        break;
+    }
+    case InputEvent::Kind::KeyDown:
+        if (keysHeld_.insert(e.text).second) keysDown_.insert(e.text);
+        keysUp_.erase(e.text);
+        break;
+    case InputEvent::Kind::KeyUp:
+        if (keysHeld_.erase(e.text)) keysUp_.insert(e.text);
+        break;
+    case InputEvent::Kind::Text: break;
+    case InputEvent::Kind::Wheel: wheel_ += e.amount; break;
     }
 }
 
@@ -155,7 +155,8 @@ bool Input::pointerWentUp(int id) const {
     return p && p->wentUp;
 }
 int Input::heldCount() const {
-    return static_cast<int>(std::count_if(pointers_.begin(), pointers_.end(), [](const PointerState& p) { return p.held; }));
+    return static_cast<int>(
+        std::count_if(pointers_.begin(), pointers_.end(), [](const PointerState& p) { return p.held; }));
 }
 
 namespace {

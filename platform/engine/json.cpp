@@ -21,9 +21,7 @@ bool isValidUtf8(std::string_view s) {
     try {
         (void)Json(s).dump();
         return true;
-    } catch (const Json::type_error&) {
-        return false;
-    }
+    } catch (const Json::type_error&) { return false; }
 }
 
 namespace {

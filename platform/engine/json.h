@@ -30,8 +30,7 @@ struct JsonSerializer<double> : nlohmann::adl_serializer<double> {
         // Game time and counters are doubles: "2", not "2.0".
         if (std::isfinite(v) && std::fabs(v) < 1e15 && v == std::floor(v))
             nlohmann::adl_serializer<std::int64_t>::to_json(j, static_cast<std::int64_t>(v));
-        else
-            nlohmann::adl_serializer<double>::to_json(j, v);
+        else nlohmann::adl_serializer<double>::to_json(j, v);
     }
 };
 

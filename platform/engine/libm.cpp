@@ -56,8 +56,14 @@ double roundToInt(double x) {
 
 // x * 2^e for a finite x, through powers of two that are exact.
 double scaleByPow2(double x, int e) {
-    while (e > 1023) { x *= 0x1p1023; e -= 1023; }
-    while (e < -1022) { x *= 0x1p-1022; e += 1022; }
+    while (e > 1023) {
+        x *= 0x1p1023;
+        e -= 1023;
+    }
+    while (e < -1022) {
+        x *= 0x1p-1022;
+        e += 1022;
+    }
     return x * doubleOf(uint64_t(e + 1023) << 52);
 }
 
@@ -122,10 +128,22 @@ void sinCos(float x, double& s, double& c) {
     double r = reduce(x, q);
     double sr = sinKernel(r), cr = cosKernel(r);
     switch (q) {
-        case 0: s = sr; c = cr; break;
-        case 1: s = cr; c = -sr; break;
-        case 2: s = -sr; c = -cr; break;
-        default: s = -cr; c = sr; break;
+    case 0:
+        s = sr;
+        c = cr;
+        break;
+    case 1:
+        s = cr;
+        c = -sr;
+        break;
+    case 2:
+        s = -sr;
+        c = -cr;
+        break;
+    default:
+        s = -cr;
+        c = sr;
+        break;
     }
 }
 

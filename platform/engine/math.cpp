@@ -15,7 +15,11 @@ Quat Quat::euler(const Vec3& d) {
     // Most turns are about one axis: a zero angle costs no sine (sin 0 and cos 0 are exact).
     const float h = kDeg2Rad * 0.5f;
     auto half = [h](float deg, float& s, float& c) {
-        if (deg == 0.0f) { s = 0.0f; c = 1.0f; return; }
+        if (deg == 0.0f) {
+            s = 0.0f;
+            c = 1.0f;
+            return;
+        }
         s = std::sin(deg * h);
         c = std::cos(deg * h);
     };
@@ -68,7 +72,10 @@ float dot(const Quat& a, const Quat& b) { return a.x * b.x + a.y * b.y + a.z * b
 
 Quat slerp(Quat a, Quat b, float t) {
     float d = dot(a, b);
-    if (d < 0) { b = {-b.x, -b.y, -b.z, -b.w}; d = -d; }
+    if (d < 0) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        d = -d;
+    }
     if (d > 0.9995f) {
         Quat r{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
         return r.normalized();

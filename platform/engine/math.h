@@ -19,12 +19,30 @@ struct Vec3 {
     constexpr Vec3 operator-() const { return {-x, -y, -z}; }
     constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
     constexpr Vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
-    Vec3& operator+=(const Vec3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vec3& operator-=(const Vec3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    Vec3& operator+=(const Vec3& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vec3& operator-=(const Vec3& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vec3& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec3&) const = default;
     float length() const { return std::sqrt(x * x + y * y + z * z); }
-    Vec3 normalized() const { float l = length(); return l > 1e-12f ? *this / l : Vec3{}; }
+    Vec3 normalized() const {
+        float l = length();
+        return l > 1e-12f ? *this / l : Vec3{};
+    }
     static constexpr Vec3 zero() { return {0, 0, 0}; }
     static constexpr Vec3 one() { return {1, 1, 1}; }
     static constexpr Vec3 up() { return {0, 1, 0}; }

@@ -67,8 +67,10 @@ std::vector<uint8_t> toSmf(const MidiSong& song) {
 
     const auto usPerBeat = static_cast<uint32_t>(std::lround(60'000'000.0 / std::clamp(song.bpm, 20.0, 400.0)));
     std::vector<Event> tempo;
-    tempo.push_back({0, 0, {0xff, 0x51, 0x03, static_cast<uint8_t>(usPerBeat >> 16), static_cast<uint8_t>(usPerBeat >> 8),
-                            static_cast<uint8_t>(usPerBeat)}});
+    tempo.push_back({0,
+                     0,
+                     {0xff, 0x51, 0x03, static_cast<uint8_t>(usPerBeat >> 16), static_cast<uint8_t>(usPerBeat >> 8),
+                      static_cast<uint8_t>(usPerBeat)}});
     tempo.push_back({0, 0, {0xff, 0x58, 0x04, u7(song.beatsPerBar), 0x02, 24, 8}});
     chunk(out, "MTrk", track(std::move(tempo), end, song.name));
 
@@ -82,7 +84,10 @@ std::vector<uint8_t> toSmf(const MidiSong& song) {
             if (on >= end) continue;
             // A note never rings past the loop point: the file must start again clean.
             const uint32_t off = std::min(end, std::max(on + 1, tick(n.beat + n.beats)));
-            ev.push_back({on, 1, {static_cast<uint8_t>(0x90 | ch), u7(n.key), static_cast<uint8_t>(std::clamp(n.velocity, 1, 127))}});
+            ev.push_back(
+                {on,
+                 1,
+                 {static_cast<uint8_t>(0x90 | ch), u7(n.key), static_cast<uint8_t>(std::clamp(n.velocity, 1, 127))}});
             ev.push_back({off, 0, {static_cast<uint8_t>(0x80 | ch), u7(n.key), 0}});
         }
         chunk(out, "MTrk", track(std::move(ev), end, p.name));
@@ -97,13 +102,13 @@ constexpr double kTau = 6.283185307179586;
 // Timbres of the stand-in synthesiser, by General MIDI program family.
 enum class Voice { Keys, Pluck, Bass, Pad, Lead, Brass };
 Voice voiceFor(int program) {
-    if (program < 8) return Voice::Keys;           // pianos
-    if (program < 16) return Voice::Pluck;         // chromatic percussion (bells, marimba)
+    if (program < 8) return Voice::Keys;                     // pianos
+    if (program < 16) return Voice::Pluck;                   // chromatic percussion (bells, marimba)
     if (program >= 24 && program < 32) return Voice::Pluck;  // guitars
     if (program >= 32 && program < 40) return Voice::Bass;
-    if (program >= 48 && program < 56) return Voice::Pad;    // strings and choirs
+    if (program >= 48 && program < 56) return Voice::Pad;  // strings and choirs
     if (program >= 56 && program < 64) return Voice::Brass;
-    if (program >= 88 && program < 96) return Voice::Pad;    // synth pads
+    if (program >= 88 && program < 96) return Voice::Pad;  // synth pads
     return Voice::Lead;
 }
 
@@ -112,7 +117,8 @@ Voice voiceFor(int program) {
 float tableSin(double cycles) {
     static const std::vector<float> table = [] {
         std::vector<float> t(4096);
-        for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<float>(std::sin(kTau * static_cast<double>(i) / 4096.0));
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = static_cast<float>(std::sin(kTau * static_cast<double>(i) / 4096.0));
         return t;
     }();
     const double f = cycles - std::floor(cycles);
@@ -123,12 +129,12 @@ float tableSin(double cycles) {
 float voiceSample(Voice v, double phase, float fade3, float fade6) {
     const auto s = [&](double k) { return tableSin(phase * k); };
     switch (v) {
-        case Voice::Keys: return (s(1) + 0.5f * s(2) + 0.25f * s(3)) * fade3;
-        case Voice::Pluck: return (s(1) + 0.3f * s(4)) * fade6;
-        case Voice::Bass: return s(1) + 0.35f * s(2) + 0.1f * s(3);
-        case Voice::Pad: return 0.6f * (s(1) + 0.5f * s(2) + 0.33f * s(3) + 0.25f * s(4));
-        case Voice::Brass: return s(1) + 0.7f * s(2) + 0.5f * s(3) + 0.3f * s(4) + 0.2f * s(5);
-        case Voice::Lead: return s(1) + 0.33f * s(3) + 0.2f * s(5);
+    case Voice::Keys: return (s(1) + 0.5f * s(2) + 0.25f * s(3)) * fade3;
+    case Voice::Pluck: return (s(1) + 0.3f * s(4)) * fade6;
+    case Voice::Bass: return s(1) + 0.35f * s(2) + 0.1f * s(3);
+    case Voice::Pad: return 0.6f * (s(1) + 0.5f * s(2) + 0.33f * s(3) + 0.25f * s(4));
+    case Voice::Brass: return s(1) + 0.7f * s(2) + 0.5f * s(3) + 0.3f * s(4) + 0.2f * s(5);
+    case Voice::Lead: return s(1) + 0.33f * s(3) + 0.2f * s(5);
     }
     return 0;
 }
@@ -142,7 +148,8 @@ float drumSample(int key, float t, uint64_t& noise) {
     if (key == 35 || key == 36)  // kick: a falling thump
         return static_cast<float>(std::sin(kTau * (50.0 * t + 60.0 * (1.0 - std::exp(-t * 30.0)) / 30.0))) *
                std::exp(-t * 12.0f);
-    if (key == 38 || key == 40 || key == 39) return (0.7f * n + 0.3f * static_cast<float>(std::sin(kTau * 190.0 * t))) * std::exp(-t * 18.0f);
+    if (key == 38 || key == 40 || key == 39)
+        return (0.7f * n + 0.3f * static_cast<float>(std::sin(kTau * 190.0 * t))) * std::exp(-t * 18.0f);
     if (key == 42 || key == 44) return 0.5f * n * std::exp(-t * 60.0f);
     if (key == 46 || key == 49 || key == 51 || key == 57) return 0.4f * n * std::exp(-t * 8.0f);
     return static_cast<float>(std::sin(kTau * (80.0 + 4.0 * key) * t)) * std::exp(-t * 10.0f);  // toms and the rest

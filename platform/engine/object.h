@@ -78,7 +78,11 @@ public:
     }
     void operator()(const char* name, std::vector<bool>& v) {
         beginList(name);
-        for (size_t i = 0; i < v.size(); ++i) { bool b = v[i]; value(nullptr, b); v[i] = b; }
+        for (size_t i = 0; i < v.size(); ++i) {
+            bool b = v[i];
+            value(nullptr, b);
+            v[i] = b;
+        }
         endList();
     }
 };
@@ -147,7 +151,8 @@ public:
     bool isInvoking(std::string_view key) const;
 
     // Shortcuts onto the owning object.
-    template <class T> T* getComponent() const;
+    template <class T>
+    T* getComponent() const;
     const std::string& name() const;
 
 private:
@@ -163,26 +168,23 @@ private:
 
 // Declares the boilerplate of a concrete component: its class name and its copy for spawning.
 // A step counts as present when T or a base between it and Component declares it.
-#define SW_COMPONENT(T)                                                              \
-public:                                                                              \
-    const char* typeName() const override { return #T; }                             \
-    int typeSlot() const override {                                                  \
-        static const int slot = ::sw::Component::newTypeSlot();                      \
-        return slot;                                                                 \
-    }                                                                                \
-    std::unique_ptr<::sw::Component> clone() const override {                        \
-        return std::make_unique<T>(*this);                                           \
-    }                                                                                \
-    unsigned stepsPresent() const override {                                         \
-        using Base_ = void (::sw::Component::*)();                                   \
-        return (std::is_same_v<decltype(&T::start), Base_> ? 0u : kStart) |          \
-               (std::is_same_v<decltype(&T::update), Base_> ? 0u : kUpdate) |        \
-               (std::is_same_v<decltype(&T::lateUpdate), Base_> ? 0u : kLateUpdate) | \
-               (std::is_same_v<decltype(&T::fixedUpdate), Base_> ? 0u : kFixedUpdate) | \
-               (std::is_same_v<decltype(&T::onTriggerStay),                            \
-                               void (::sw::Component::*)(::sw::Collider&)>             \
-                    ? 0u                                                               \
-                    : kTriggerStay);                                                   \
+#define SW_COMPONENT(T)                                                                                 \
+public:                                                                                                 \
+    const char* typeName() const override { return #T; }                                                \
+    int typeSlot() const override {                                                                     \
+        static const int slot = ::sw::Component::newTypeSlot();                                         \
+        return slot;                                                                                    \
+    }                                                                                                   \
+    std::unique_ptr<::sw::Component> clone() const override { return std::make_unique<T>(*this); }      \
+    unsigned stepsPresent() const override {                                                            \
+        using Base_ = void (::sw::Component::*)();                                                      \
+        return (std::is_same_v<decltype(&T::start), Base_> ? 0u : kStart) |                             \
+               (std::is_same_v<decltype(&T::update), Base_> ? 0u : kUpdate) |                           \
+               (std::is_same_v<decltype(&T::lateUpdate), Base_> ? 0u : kLateUpdate) |                   \
+               (std::is_same_v<decltype(&T::fixedUpdate), Base_> ? 0u : kFixedUpdate) |                 \
+               (std::is_same_v<decltype(&T::onTriggerStay), void (::sw::Component::*)(::sw::Collider&)> \
+                    ? 0u                                                                                \
+                    : kTriggerStay);                                                                    \
     }
 
 // `c` as a T, or nullptr: dynamic_cast's answer, remembered per component class (a look-up walks
@@ -251,23 +253,27 @@ public:
         attach(std::move(c));
         return raw;
     }
-    template <class T> T* getComponent() const {
+    template <class T>
+    T* getComponent() const {
         for (auto& c : components_)
             if (auto* t = componentAs<T>(c.get()); t && !c->removalPending_) return t;
         return nullptr;
     }
-    template <class T> std::vector<T*> getComponents() const {
+    template <class T>
+    std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
             if (auto* t = componentAs<T>(c.get()); t && !c->removalPending_) out.push_back(t);
         return out;
     }
-    template <class T> T* getComponentInParent() const {
+    template <class T>
+    T* getComponentInParent() const {
         for (const GameObject* o = this; o; o = o->parent_)
             if (T* t = o->getComponent<T>()) return t;
         return nullptr;
     }
-    template <class T> T* getComponentInChildren(bool includeInactive = false) const {
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy()) return nullptr;
         if (T* t = getComponent<T>()) return t;
         for (auto& ch : children_)
@@ -275,7 +281,8 @@ public:
                 if (T* t = ch->getComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
-    template <class T> std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
+    template <class T>
+    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
         collectInChildren<T>(out, includeInactive);
         return out;
@@ -333,7 +340,8 @@ private:
     void markActiveStale();
     void markWorldStale();
     void refreshWorld() const;
-    template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    template <class T>
+    void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !active_) return;
         for (auto& c : components_)
             if (auto* t = componentAs<T>(c.get()); t && !c->removalPending_) out.push_back(t);
@@ -361,6 +369,9 @@ private:
     mutable Vec3 worldScale_{1, 1, 1};
 };
 
-template <class T> T* Component::getComponent() const { return owner_ ? owner_->getComponent<T>() : nullptr; }
+template <class T>
+T* Component::getComponent() const {
+    return owner_ ? owner_->getComponent<T>() : nullptr;
+}
 
 }  // namespace sw

@@ -43,10 +43,10 @@ constexpr int kKindBody = 3;
 
 // A dynamic body slower than this for two seconds sleeps until something wakes it (see wake()).
 // Bullet's defaults (0.8 m/s, 1 rad/s) would put a machine crawling at walking pace to sleep.
-constexpr float kSleepLinear = 0.08f;   // m/s
-constexpr float kSleepAngular = 0.1f;   // rad/s
+constexpr float kSleepLinear = 0.08f;  // m/s
+constexpr float kSleepAngular = 0.1f;  // rad/s
 constexpr int kSettleSteps = 6;
-constexpr float kSettleSpeed = 0.25f;   // m/s, rad/s
+constexpr float kSettleSpeed = 0.25f;  // m/s, rad/s
 
 bool sameTransform(const btTransform& a, const btTransform& b) {
     return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
@@ -74,11 +74,11 @@ struct BodyRec {
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderRec*> colliders;  // solid children and triggers, in attach order
     bool inWorld = false;
-    int settling = 0;       // steps left in which a body put down at rest may still count as resting
+    int settling = 0;  // steps left in which a body put down at rest may still count as resting
     // The velocity kept per step, linear and angular (see damp()), for the step length `dampedFor`.
     float linearKeep = 1, angularKeep = 1, dampedFor = -1;
     float linearDamping = 0, angularDamping = 0;
-    uint64_t seenPose = 0;  // the object's pose version the kinematic body was last put at
+    uint64_t seenPose = 0;      // the object's pose version the kinematic body was last put at
     uint64_t teleportedIn = 0;  // the transform write that last put it (see transformWritten)
     bool kinematic() const { return comp->kinematic_; }
 };
@@ -219,12 +219,12 @@ struct Physics::Impl {
     std::map<PairKey, Pair> triggerPairs;
     std::map<PairKey, Pair> solidPairs;
     // Each step's solid contacts, kept between steps so the lists keep their room.
-    std::vector<std::pair<PairKey, Pair>> touchingNow;             // sorted by key, one each
+    std::vector<std::pair<PairKey, Pair>> touchingNow;                // sorted by key, one each
     std::vector<std::pair<const void*, const void*>> manifoldsAlive;  // sorted, one each
-    uint64_t syncedEpoch = 0;    // the engine's pose epoch at the last full sync
-    uint64_t boundHierarchy = 0; // the engine's hierarchy epoch when colliders were last bound
-    uint64_t writes = 0;         // transform writes handled
-    bool recordsChanged = true;  // a record came or went since then
+    uint64_t syncedEpoch = 0;                                         // the engine's pose epoch at the last full sync
+    uint64_t boundHierarchy = 0;  // the engine's hierarchy epoch when colliders were last bound
+    uint64_t writes = 0;          // transform writes handled
+    bool recordsChanged = true;   // a record came or went since then
 
     // ---- placement ---------------------------------------------------------------------
     btTransform colliderWorld(const ColliderRec& c) const {
@@ -298,10 +298,10 @@ struct Physics::Impl {
         if (b.settling <= 0 || b.kinematic() || !b.body->isActive()) return;
         --b.settling;
         const btRigidBody& rb = *b.body;
-        if (rb.getLinearVelocity().length2() < kSettleSpeed * kSettleSpeed && rb.getAngularVelocity().length2() < kSettleSpeed * kSettleSpeed)
+        if (rb.getLinearVelocity().length2() < kSettleSpeed * kSettleSpeed &&
+            rb.getAngularVelocity().length2() < kSettleSpeed * kSettleSpeed)
             b.body->setDeactivationTime(gDeactivationTime);
-        else
-            b.settling = 0;
+        else b.settling = 0;
     }
     // Bullet's damping, as it does it at the start of a step (the velocity times the kept
     // fraction to the power of the step), for the awake only; a sleeping body has no velocity.
@@ -432,11 +432,13 @@ struct Physics::Impl {
         }
         const int n = static_cast<int>(v.size());
         for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-            if (idx[i] < 0 || idx[i] >= n || idx[i + 1] < 0 || idx[i + 1] >= n || idx[i + 2] < 0 || idx[i + 2] >= n) continue;
+            if (idx[i] < 0 || idx[i] >= n || idx[i + 1] < 0 || idx[i + 1] >= n || idx[i + 2] < 0 || idx[i + 2] >= n)
+                continue;
             tris.insert(tris.end(), {idx[i], idx[i + 1], idx[i + 2]});
         }
     }
-    static std::unique_ptr<btTriangleIndexVertexArray> triangleArray(std::vector<btScalar>& verts, std::vector<int>& tris) {
+    static std::unique_ptr<btTriangleIndexVertexArray> triangleArray(std::vector<btScalar>& verts,
+                                                                     std::vector<int>& tris) {
         return std::make_unique<btTriangleIndexVertexArray>(static_cast<int>(tris.size() / 3), tris.data(),
                                                             static_cast<int>(3 * sizeof(int)),
                                                             static_cast<int>(verts.size() / 3), verts.data(),
@@ -482,7 +484,8 @@ struct Physics::Impl {
                     Log::error("physics: mesh collider without vertices on " + c.obj->name);
                     c.shape = std::make_unique<btEmptyShape>();
                 } else {
-                    auto hull = std::make_unique<btConvexHullShape>(c.verts.data(), n, static_cast<int>(3 * sizeof(btScalar)));
+                    auto hull = std::make_unique<btConvexHullShape>(c.verts.data(), n,
+                                                                    static_cast<int>(3 * sizeof(btScalar)));
                     hull->optimizeConvexHull();
                     c.shape = std::move(hull);
                 }
@@ -536,8 +539,8 @@ struct Physics::Impl {
             float m = std::max(comp.mass_, 1e-4f);
             btVector3 inertia(0, 0, 0);
             if (!b.hasPlaceholder) b.compound->calculateLocalInertia(m, inertia);
-            if (b.hasPlaceholder || !std::isfinite(inertia.x()) || !std::isfinite(inertia.y()) || !std::isfinite(inertia.z()) ||
-                inertia.length2() <= 0)
+            if (b.hasPlaceholder || !std::isfinite(inertia.x()) || !std::isfinite(inertia.y()) ||
+                !std::isfinite(inertia.z()) || inertia.length2() <= 0)
                 inertia = btVector3(m * 0.1f, m * 0.1f, m * 0.1f);
             rb->setCollisionFlags(rb->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
             rb->setMassProps(m, inertia);
@@ -801,7 +804,8 @@ struct Physics::Impl {
         for (auto it = solidPairs.begin(); it != solidPairs.end();) {
             const void* oa = it->second.a->object();
             const void* ob = it->second.b->object();
-            bool keep = touching(it->first) || std::binary_search(manifoldsAlive.begin(), manifoldsAlive.end(), ordered(oa, ob));
+            bool keep = touching(it->first) ||
+                        std::binary_search(manifoldsAlive.begin(), manifoldsAlive.end(), ordered(oa, ob));
             it = keep ? std::next(it) : solidPairs.erase(it);
         }
         for (auto& [k, p] : touchingNow) solidPairs[k] = p;
@@ -841,10 +845,10 @@ struct Physics::Impl {
                 if (!c || !c->isActiveAndEnabled()) continue;
                 Collider& oc = *other.get();
                 switch (ev.type) {
-                    case EventType::TriggerEnter: c->onTriggerEnter(oc); break;
-                    case EventType::TriggerStay: c->onTriggerStay(oc); break;
-                    case EventType::TriggerExit: c->onTriggerExit(oc); break;
-                    case EventType::CollisionEnter: c->onCollisionEnter(oc); break;
+                case EventType::TriggerEnter: c->onTriggerEnter(oc); break;
+                case EventType::TriggerStay: c->onTriggerStay(oc); break;
+                case EventType::TriggerExit: c->onTriggerExit(oc); break;
+                case EventType::CollisionEnter: c->onCollisionEnter(oc); break;
                 }
             }
         }
@@ -907,10 +911,24 @@ void traceBodies(const char* when, int64_t step, const std::vector<std::unique_p
         const btRigidBody& r = *b->body;
         const btTransform& t = r.getWorldTransform();
         const btMatrix3x3& m = t.getBasis();
-        float v[18] = {t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z(),
-                       m[0].x(), m[0].y(), m[0].z(), m[1].x(), m[1].y(), m[1].z(), m[2].x(), m[2].y(), m[2].z(),
-                       r.getLinearVelocity().x(), r.getLinearVelocity().y(), r.getLinearVelocity().z(),
-                       r.getAngularVelocity().x(), r.getAngularVelocity().y(), r.getAngularVelocity().z()};
+        float v[18] = {t.getOrigin().x(),
+                       t.getOrigin().y(),
+                       t.getOrigin().z(),
+                       m[0].x(),
+                       m[0].y(),
+                       m[0].z(),
+                       m[1].x(),
+                       m[1].y(),
+                       m[1].z(),
+                       m[2].x(),
+                       m[2].y(),
+                       m[2].z(),
+                       r.getLinearVelocity().x(),
+                       r.getLinearVelocity().y(),
+                       r.getLinearVelocity().z(),
+                       r.getAngularVelocity().x(),
+                       r.getAngularVelocity().y(),
+                       r.getAngularVelocity().z()};
         h = fnv(h, &b->id, sizeof b->id);
         h = fnv(h, v, sizeof v);
         if (gTraceDetail >= 2) {
@@ -1015,7 +1033,8 @@ void Physics::transformWritten(GameObject& o) {
             }
     for (GameObject* x : owning)
         for (auto& comp : x->components())
-            if (auto* c = componentAs<Collider>(comp.get()); c && c->rec_ && !(c->rec_->body && c->rec_->body->teleportedIn == write))
+            if (auto* c = componentAs<Collider>(comp.get());
+                c && c->rec_ && !(c->rec_->body && c->rec_->body->teleportedIn == write))
                 I.place(*c->rec_);
 }
 
@@ -1068,7 +1087,8 @@ void Physics::removeBody(Rigidbody& rb) {
     }
     r->colliders.clear();
     rb.rec_ = nullptr;
-    I.bodies.erase(std::remove_if(I.bodies.begin(), I.bodies.end(), [r](auto& b) { return b.get() == r; }), I.bodies.end());
+    I.bodies.erase(std::remove_if(I.bodies.begin(), I.bodies.end(), [r](auto& b) { return b.get() == r; }),
+                   I.bodies.end());
     I.rebind(std::move(carried));  // only what the body carried has lost its body
 }
 
@@ -1246,7 +1266,9 @@ struct MeshSweep : btTriangleCallback {
     btVector3 from, move;
     float radius = 0;
     SphereHit hit;
-    void processTriangle(btVector3* triangle, int, int) override { sweepSphereTriangle(from, move, radius, triangle, hit); }
+    void processTriangle(btVector3* triangle, int, int) override {
+        sweepSphereTriangle(from, move, radius, triangle, hit);
+    }
 };
 struct Gather : btBroadphaseAabbCallback {
     std::vector<const btCollisionObject*> meshes;
@@ -1372,8 +1394,13 @@ Physics* physicsOf(const Component& c) {
 }  // namespace
 
 Rigidbody::Rigidbody(const Rigidbody& o)
-    : Component(o), mass_(o.mass_), kinematic_(o.kinematic_), useGravity_(o.useGravity_), drag_(o.drag_),
-      angularDrag_(o.angularDrag_), centerOfMass_(o.centerOfMass_) {}
+    : Component(o),
+      mass_(o.mass_),
+      kinematic_(o.kinematic_),
+      useGravity_(o.useGravity_),
+      drag_(o.drag_),
+      angularDrag_(o.angularDrag_),
+      centerOfMass_(o.centerOfMass_) {}
 
 Rigidbody::~Rigidbody() {
     if (rec_)
@@ -1437,14 +1464,20 @@ bool Rigidbody::isSleeping() const { return rec_ && !kinematic_ && rec_->inWorld
 
 Vec3 Rigidbody::velocity() const { return rec_ ? sv(rec_->body->getLinearVelocity()) : heldVelocity_; }
 void Rigidbody::setVelocity(const Vec3& v) {
-    if (!rec_) { heldVelocity_ = v; return; }
+    if (!rec_) {
+        heldVelocity_ = v;
+        return;
+    }
     if (kinematic_) return;
     rec_->body->setLinearVelocity(bt(v));
     rec_->body->activate(true);
 }
 Vec3 Rigidbody::angularVelocity() const { return rec_ ? sv(rec_->body->getAngularVelocity()) : heldAngularVelocity_; }
 void Rigidbody::setAngularVelocity(const Vec3& w) {
-    if (!rec_) { heldAngularVelocity_ = w; return; }
+    if (!rec_) {
+        heldAngularVelocity_ = w;
+        return;
+    }
     if (kinematic_) return;
     rec_->body->setAngularVelocity(bt(w));
     rec_->body->activate(true);
@@ -1461,10 +1494,10 @@ void Rigidbody::addForce(const Vec3& f, ForceMode mode) {
     if (!rec_ || kinematic_) return;
     btRigidBody* b = rec_->body.get();
     switch (mode) {
-        case ForceMode::Force: b->applyCentralForce(bt(f)); break;
-        case ForceMode::Acceleration: b->applyCentralForce(bt(f) * std::max(mass_, 1e-4f)); break;
-        case ForceMode::Impulse: b->applyCentralImpulse(bt(f)); break;
-        case ForceMode::VelocityChange: b->setLinearVelocity(b->getLinearVelocity() + bt(f)); break;
+    case ForceMode::Force: b->applyCentralForce(bt(f)); break;
+    case ForceMode::Acceleration: b->applyCentralForce(bt(f) * std::max(mass_, 1e-4f)); break;
+    case ForceMode::Impulse: b->applyCentralImpulse(bt(f)); break;
+    case ForceMode::VelocityChange: b->setLinearVelocity(b->getLinearVelocity() + bt(f)); break;
     }
     b->activate(true);
 }
@@ -1474,16 +1507,16 @@ void Rigidbody::addTorque(const Vec3& t, ForceMode mode) {
     btRigidBody* b = rec_->body.get();
     btVector3 v = bt(t);
     switch (mode) {
-        case ForceMode::Force: b->applyTorque(v); break;
-        case ForceMode::Acceleration: {
-            btVector3 inv = b->getInvInertiaDiagLocal();
-            btVector3 inertia(inv.x() > 0 ? 1 / inv.x() : 0, inv.y() > 0 ? 1 / inv.y() : 0, inv.z() > 0 ? 1 / inv.z() : 0);
-            const btMatrix3x3& r = b->getWorldTransform().getBasis();
-            b->applyTorque(r * (inertia * (r.transpose() * v)));
-            break;
-        }
-        case ForceMode::Impulse: b->applyTorqueImpulse(v); break;
-        case ForceMode::VelocityChange: b->setAngularVelocity(b->getAngularVelocity() + v); break;
+    case ForceMode::Force: b->applyTorque(v); break;
+    case ForceMode::Acceleration: {
+        btVector3 inv = b->getInvInertiaDiagLocal();
+        btVector3 inertia(inv.x() > 0 ? 1 / inv.x() : 0, inv.y() > 0 ? 1 / inv.y() : 0, inv.z() > 0 ? 1 / inv.z() : 0);
+        const btMatrix3x3& r = b->getWorldTransform().getBasis();
+        b->applyTorque(r * (inertia * (r.transpose() * v)));
+        break;
+    }
+    case ForceMode::Impulse: b->applyTorqueImpulse(v); break;
+    case ForceMode::VelocityChange: b->setAngularVelocity(b->getAngularVelocity() + v); break;
     }
     b->activate(true);
 }

@@ -92,7 +92,7 @@ private:
     float drag_ = 0.0f;
     float angularDrag_ = 0.05f;
     Vec3 centerOfMass_;
-    Vec3 heldVelocity_;         // kept while not simulated
+    Vec3 heldVelocity_;  // kept while not simulated
     Vec3 heldAngularVelocity_;
     physics_detail::BodyRec* rec_ = nullptr;
 };

@@ -50,12 +50,23 @@ public:
     static constexpr uint32_t kNone = 0xffffffffu;
     RefBase() = default;
     explicit RefBase(const Entity* e) {
-        if (e) { slot_ = e->slot(); generation_ = e->generation(); }
+        if (e) {
+            slot_ = e->slot();
+            generation_ = e->generation();
+        }
     }
     Entity* entity() const { return slot_ == kNone ? nullptr : detail::resolveSlot(slot_, generation_); }
     explicit operator bool() const { return entity() != nullptr; }
-    void reset() { slot_ = kNone; generation_ = 0; }
-    void assign(const Entity* e) { if (e) { slot_ = e->slot(); generation_ = e->generation(); } else reset(); }
+    void reset() {
+        slot_ = kNone;
+        generation_ = 0;
+    }
+    void assign(const Entity* e) {
+        if (e) {
+            slot_ = e->slot();
+            generation_ = e->generation();
+        } else reset();
+    }
     bool isSet() const { return slot_ != kNone; }  // set once, whether or not its target still lives
     uint32_t slot() const { return slot_; }
     bool sameTarget(const RefBase& o) const { return slot_ == o.slot_ && generation_ == o.generation_; }
@@ -84,7 +95,9 @@ public:
     bool operator==(const Ref& o) const { return sameTarget(o); }
     bool operator==(const T* p) const { return get() == p; }
     template <class U>
-    Ref<U> as() const { return Ref<U>(dynamic_cast<U*>(get())); }
+    Ref<U> as() const {
+        return Ref<U>(dynamic_cast<U*>(get()));
+    }
 };
 
 }  // namespace sw

@@ -153,7 +153,9 @@ Mat4 worldMatrix(const GameObject& obj) {
 // ---- Texture -----------------------------------------------------------------------------------
 
 Texture::Texture(int width, int height, std::string n)
-    : name(std::move(n)), w_(std::clamp(width, 1, 4096)), h_(std::clamp(height, 1, 4096)),
+    : name(std::move(n)),
+      w_(std::clamp(width, 1, 4096)),
+      h_(std::clamp(height, 1, 4096)),
       px_(static_cast<size_t>(w_) * static_cast<size_t>(h_) * 4, 255) {}
 
 Texture::Texture(int width, int height, std::string n, std::function<void(Texture&)> paint)
@@ -312,8 +314,7 @@ void Mesh::append(const Mesh& other, const Vec3& position, const Quat& rotation,
     ++rev_;
 }
 
-void Mesh::append(const Mesh& other, const Vec3& position, const Quat& rotation, const Vec3& scale,
-                  const Color& tint) {
+void Mesh::append(const Mesh& other, const Vec3& position, const Quat& rotation, const Vec3& scale, const Color& tint) {
     size_t base = positions.size();
     append(other, position, rotation, scale);
     if (colors.size() < positions.size()) colors.resize(positions.size(), Color::white());

@@ -45,7 +45,7 @@ struct Mat4 {
     Mat4 operator*(const Mat4& o) const;
     Vec3 transformPoint(const Vec3& p) const;      // w = 1, divided by the result's w
     Vec3 transformDirection(const Vec3& d) const;  // w = 0
-    Mat4 inverse() const;                           // general; identity when singular
+    Mat4 inverse() const;                          // general; identity when singular
 };
 
 // The object's full local-to-world matrix (parents' scale included, which lossyScale only
@@ -128,8 +128,7 @@ public:
     // that had none once any part has colours).
     void append(const Mesh& other, const Vec3& position = {}, const Quat& rotation = {},
                 const Vec3& scale = Vec3::one());
-    void append(const Mesh& other, const Vec3& position, const Quat& rotation, const Vec3& scale,
-                const Color& tint);
+    void append(const Mesh& other, const Vec3& position, const Quat& rotation, const Vec3& scale, const Color& tint);
     // Call after writing the arrays directly, so backends re-upload.
     void touch() { ++rev_; }
     uint64_t revision() const { return rev_; }
@@ -166,7 +165,7 @@ public:
     void setColor(const Color& c);
 
     void setTexture(std::string_view property, std::shared_ptr<Texture> tex);  // empty clears it
-    std::shared_ptr<Texture> getTexture(std::string_view property) const;  // empty when unset
+    std::shared_ptr<Texture> getTexture(std::string_view property) const;      // empty when unset
     bool hasTexture(std::string_view property) const { return getTexture(property) != nullptr; }
     std::shared_ptr<Texture> mainTexture() const { return getTexture("_MainTex"); }
     void setMainTexture(std::shared_ptr<Texture> tex) { setTexture("_MainTex", std::move(tex)); }
@@ -295,10 +294,10 @@ struct RenderSettings {
 // smooth. The resolution steps of the game (the device's render size against the display's)
 // multiply the render scale; the backends apply the rest.
 struct RenderCosts {
-    float renderScale = 1;      // of the window's pixels
-    int maxRenderHeight = 0;    // rows drawn at most (0: no cap); wider windows are scaled down to it
-    bool blobShadows = true;    // the soft shadows under bodies
-    float detailDistance = 0;   // farDetail renderers farther than this are skipped (0: all drawn)
+    float renderScale = 1;        // of the window's pixels
+    int maxRenderHeight = 0;      // rows drawn at most (0: no cap); wider windows are scaled down to it
+    bool blobShadows = true;      // the soft shadows under bodies
+    float detailDistance = 0;     // farDetail renderers farther than this are skipped (0: all drawn)
     int viewportCameraEvery = 1;  // cameras drawing into a part of the screen (the minimap) redraw
                                   // every Nth frame and show their last picture in between
 };
@@ -392,8 +391,10 @@ private:
     friend class MeshRenderer;
     friend class Camera;
     friend class Light;
-    template <class T> static void addTo(std::vector<Ref<T>>& v, T* c);
-    template <class T> static void removeFrom(std::vector<Ref<T>>& v, T* c);
+    template <class T>
+    static void addTo(std::vector<Ref<T>>& v, T* c);
+    template <class T>
+    static void removeFrom(std::vector<Ref<T>>& v, T* c);
 
     Engine& engine_;
     std::unique_ptr<RenderBackend> backend_;

@@ -38,11 +38,11 @@ enum class WaitKind { None, Frame, GameSeconds, RealSeconds, Until, Routine };
 
 struct WaitState {
     WaitKind kind = WaitKind::None;
-    double amount = 0;     // seconds for the timed waits
-    double target = 0;     // filled by the scheduler when the wait starts
+    double amount = 0;  // seconds for the timed waits
+    double target = 0;  // filled by the scheduler when the wait starts
     std::function<bool()> condition;
     uint64_t routineId = 0;
-    bool armed = false;    // target computed
+    bool armed = false;       // target computed
     int64_t armedFrame = -1;  // no wait ends in the frame it began
 };
 
@@ -64,7 +64,11 @@ public:
     Routine& operator=(Routine&& o) noexcept;
     Routine(const Routine&) = delete;
     ~Routine();
-    Handle release() { Handle h = h_; h_ = nullptr; return h; }
+    Handle release() {
+        Handle h = h_;
+        h_ = nullptr;
+        return h;
+    }
 
 private:
     Handle h_ = nullptr;
@@ -80,7 +84,10 @@ struct RoutineHandle {
 struct WaitAwaiter {
     WaitState state;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) noexcept { h.promise().wait = std::move(state); h.promise().wait.armed = false; }
+    void await_suspend(Routine::Handle h) noexcept {
+        h.promise().wait = std::move(state);
+        h.promise().wait.armed = false;
+    }
     void await_resume() const noexcept {}
 };
 

@@ -7,20 +7,20 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <map>
 #include <mutex>
-#include <vector>
 #include <string_view>
 #include <system_error>
-#include <condition_variable>
 #include <thread>
+#include <vector>
 
 #include "platform/engine/file_sync.h"
 #include "platform/engine/log.h"
@@ -41,10 +41,10 @@ constexpr int kOpenWaitMs = 200;
 constexpr auto kOpenRetryFor = std::chrono::seconds(3);
 constexpr double kRetryEverySeconds = 1.0;
 
+using storefiles::damaged;
 using storefiles::kForeignSchema;
 using storefiles::kNotOurs;
 using storefiles::kQuickCheckFailed;
-using storefiles::damaged;
 using storefiles::moveAside;
 using storefiles::moveUnusableCompanions;
 using storefiles::transient;
@@ -198,7 +198,8 @@ private:
 
     void checkpoint() {
         if (!db_) {
-            if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+            if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+                SQLITE_OK) {
                 sqlite3_close_v2(db_);
                 db_ = nullptr;
                 return;
@@ -224,7 +225,8 @@ private:
 // SQLite's own full sync would also sync the log's header each time the log starts again.
 bool syncLog(sqlite3* db) {
     sqlite3_file* f = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &f) != SQLITE_OK || !f || !f->pMethods) return false;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+        return false;
     return f->pMethods->xSync(f, SQLITE_SYNC_NORMAL) == SQLITE_OK;
 }
 
@@ -248,8 +250,8 @@ bool run(Opened& o, const char* sql, std::string* firstValue = nullptr) {
 // a CHECK, a trigger or view on it) would take writes and read them back wrong.
 bool checkSchema(Opened& o, bool* missing) {
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(o.db, "SELECT type, sql FROM sqlite_master WHERE tbl_name = 'prefs' COLLATE NOCASE",
-                                -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(o.db, "SELECT type, sql FROM sqlite_master WHERE tbl_name = 'prefs' COLLATE NOCASE", -1,
+                                &st, nullptr);
     if (rc != SQLITE_OK) return fail(o, rc);
     int tables = 0, others = 0;
     bool same = false;
@@ -348,8 +350,10 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
         }
         // No declared type on value: SQLite keeps each row's integer or text as it was bound. The
         // id marks the file as ours, so another program's database is never taken for it.
-        const std::string make = "BEGIN; CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID; "
-                                 "PRAGMA application_id = " + std::to_string(storefiles::kApplicationId) + "; COMMIT";
+        const std::string make =
+            "BEGIN; CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID; "
+            "PRAGMA application_id = " +
+            std::to_string(storefiles::kApplicationId) + "; COMMIT";
         if (!memory) {
             rc = sqlite3_exec(o.db, make.c_str(), nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) {
@@ -385,7 +389,8 @@ Opened openDatabase(const std::string& file, OpenMode mode, int waitMs = kOpenWa
         // and nothing reaches the log.
         std::string version = "0";
         if (!run(o, "PRAGMA user_version", &version)) return o;
-        const std::string probe = "BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(std::atol(version.c_str())) + "; ROLLBACK";
+        const std::string probe = "BEGIN IMMEDIATE; PRAGMA user_version = " +
+                                  std::to_string(std::atol(version.c_str())) + "; ROLLBACK";
         rc = sqlite3_exec(o.db, probe.c_str(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK && !sqlite3_get_autocommit(o.db)) sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
         const int primary = rc & 0xff;
@@ -439,17 +444,13 @@ std::map<std::string, std::optional<StoredValue>, std::less<>> readAll(Opened& o
 
 std::string storeProblemFor(int code) {
     switch (code & 0xff) {
-        case SQLITE_FULL:
-            return "the disk is full";
-        case SQLITE_READONLY:
-        case SQLITE_PERM:
-        case SQLITE_AUTH:
-            return "the save file is read-only";
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return "another program is using the save file";
-        default:
-            return "the save file cannot be written";
+    case SQLITE_FULL: return "the disk is full";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return "the save file is read-only";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "another program is using the save file";
+    default: return "the save file cannot be written";
     }
 }
 
@@ -471,7 +472,7 @@ struct Store::Impl {
     std::vector<Rule> rules;
     std::string lossNotice;
     bool deleteAllKept = false;
-    int depth = 0;  // open transactions
+    int depth = 0;              // open transactions
     bool inMemoryOnly = false;  // a fallback: the folder cannot hold a store
     // Why a store opened read-only could not be opened for writing (a full disk is not a
     // read-only file, and the player is told which).
@@ -535,7 +536,8 @@ struct Store::Impl {
         if (!kept.empty() || deleteAllKept) {
             flushLocked();
             if (!kept.empty() || deleteAllKept)
-                Log::error("store: " + std::to_string(kept.size()) + " unsaved setting(s) lost at exit (" + problem + ")");
+                Log::error("store: " + std::to_string(kept.size()) + " unsaved setting(s) lost at exit (" + problem +
+                           ")");
         }
         checkpointer.stop();
         o.close();
@@ -569,19 +571,18 @@ struct Store::Impl {
         if (rc == SQLITE_ROW) {
             if (present) *present = true;
             switch (sqlite3_column_type(o.get, 0)) {
-                case SQLITE_INTEGER: {
-                    const sqlite3_int64 v = sqlite3_column_int64(o.get, 0);
-                    if (v >= INT32_MIN && v <= INT32_MAX) out = static_cast<int32_t>(v);
-                    break;
-                }
-                case SQLITE_TEXT: {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(o.get, 0));
-                    const int n = sqlite3_column_bytes(o.get, 0);
-                    out = std::string(text ? text : "", text ? static_cast<size_t>(n) : 0);
-                    break;
-                }
-                default:
-                    break;  // not written by this store: reads as neither type
+            case SQLITE_INTEGER: {
+                const sqlite3_int64 v = sqlite3_column_int64(o.get, 0);
+                if (v >= INT32_MIN && v <= INT32_MAX) out = static_cast<int32_t>(v);
+                break;
+            }
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(o.get, 0));
+                const int n = sqlite3_column_bytes(o.get, 0);
+                out = std::string(text ? text : "", text ? static_cast<size_t>(n) : 0);
+                break;
+            }
+            default: break;  // not written by this store: reads as neither type
             }
         } else if (rc != SQLITE_DONE) {
             Log::error(std::string("store: read failed (") + sqlite3_errmsg(o.db) + "); using the default");
@@ -610,7 +611,8 @@ struct Store::Impl {
     const Rule* ruleFor(const std::string& key) const {
         const Rule* best = nullptr;
         for (const Rule& r : rules)
-            if (key.compare(0, r.prefix.size(), r.prefix) == 0 && (!best || r.prefix.size() > best->prefix.size())) best = &r;
+            if (key.compare(0, r.prefix.size(), r.prefix) == 0 && (!best || r.prefix.size() > best->prefix.size()))
+                best = &r;
         return best;
     }
 
@@ -626,14 +628,13 @@ struct Store::Impl {
             const auto* i = v ? std::get_if<int32_t>(&*v) : nullptr;
             return i ? *i : rule->def;
         };
-        if (rule->merge == Merge::Add) return StoredValue(saturate(int64_t(asInt(now)) + (int64_t(*k) - asInt(b->second))));
+        if (rule->merge == Merge::Add)
+            return StoredValue(saturate(int64_t(asInt(now)) + (int64_t(*k) - asInt(b->second))));
         if (rule->merge == Merge::Raise) return StoredValue(std::max(asInt(now), *k));
         return want;
     }
 
-    static int32_t saturate(int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    }
+    static int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
     StoreResult failed(int code, std::string why) {
         // The file's values under what stays kept, for the merge at the write that lands.
@@ -775,18 +776,21 @@ std::unique_ptr<Store> Store::open(const std::string& dir) {
     } else if (storefiles::notAFile(file)) {
         // Something else took the database's name (a folder, say): it is kept, under another one.
         const std::string aside = moveAside(file);
-        if (!aside.empty()) Log::error("store: " + file + " is not a file; moved aside to " + aside + ", starting on defaults");
+        if (!aside.empty())
+            Log::error("store: " + file + " is not a file; moved aside to " + aside + ", starting on defaults");
     }
     std::string othersKept;
     const std::string moved = moveUnusableCompanions(file, &othersKept);
-    if (!moved.empty()) Log::error("store: companion file(s) of " + file + " could not be used; moved aside to " + moved);
+    if (!moved.empty())
+        Log::error("store: companion file(s) of " + file + " could not be used; moved aside to " + moved);
     // A damaged log goes aside before SQLite reads it: SQLite would stop at the damage and take
     // the frames before it, which may be older than what the main file holds.
     if (const storefiles::WalTail tail = storefiles::inspectWal(file + "-wal"); tail.damaged) {
         const std::string aside = storefiles::setAside(file + "-wal");
-        Log::error("store: " + file + "-wal is damaged (" + std::to_string(tail.droppedFrames) +
-                   " frame(s) past its last usable commit); the last progress saved before the game stopped may be lost" +
-                   (aside.empty() ? std::string() : "; the log is kept as " + aside));
+        Log::error(
+            "store: " + file + "-wal is damaged (" + std::to_string(tail.droppedFrames) +
+            " frame(s) past its last usable commit); the last progress saved before the game stopped may be lost" +
+            (aside.empty() ? std::string() : "; the log is kept as " + aside));
         impl->lossNotice = "the last progress before the game stopped may be lost (its save was damaged)";
     }
 

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cerrno>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -41,8 +41,8 @@ bool transient(int code) {
 
 bool damaged(int code) {
     const int primary = code & 0xff;
-    return code == kQuickCheckFailed || code == kForeignSchema || code == kNotAFile || code == kNotOurs || primary == SQLITE_CORRUPT ||
-           primary == SQLITE_NOTADB;
+    return code == kQuickCheckFailed || code == kForeignSchema || code == kNotAFile || code == kNotOurs ||
+           primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 bool notAFile(const std::string& file) {
@@ -91,8 +91,8 @@ std::string moveUnusableCompanions(const std::string& file, std::string* othersK
         if (!S_ISREG(st.st_mode)) {
         } else if (opens()) {
             continue;
-        } else if (struct stat dbst {}; st.st_uid == geteuid() && ::stat(file.c_str(), &dbst) == 0 &&
-                                        ::access(file.c_str(), R_OK | W_OK) == 0) {
+        } else if (struct stat dbst{}; st.st_uid == geteuid() && ::stat(file.c_str(), &dbst) == 0 &&
+                                       ::access(file.c_str(), R_OK | W_OK) == 0) {
             // Ours, and made read-only after the database (SQLite gives companions the database's
             // mode): give it the database's mode again rather than set its contents aside.
             if (::chmod(path.c_str(), (dbst.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0 && opens()) continue;
@@ -114,8 +114,8 @@ std::string moveUnusableCompanions(const std::string& file, std::string* othersK
 std::string foreignReason(sqlite3* db, const char* table, bool* empty) {
     *empty = false;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT tbl_name FROM sqlite_master WHERE tbl_name NOT LIKE 'sqlite\\_%' ESCAPE '\\'", -1,
-                           &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT tbl_name FROM sqlite_master WHERE tbl_name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                           -1, &st, nullptr) != SQLITE_OK)
         return "";
     int ours = 0, others = 0;
     std::string other;
@@ -140,7 +140,8 @@ std::string foreignReason(sqlite3* db, const char* table, bool* empty) {
     const sqlite3_int64 app = pragma("PRAGMA application_id");
     const sqlite3_int64 version = pragma("PRAGMA user_version");
     // Files made before the id was stamped carry 0 and 0, and only our table.
-    if (app != 0 && app != kApplicationId) return "another program's database (application id " + std::to_string(app) + ")";
+    if (app != 0 && app != kApplicationId)
+        return "another program's database (application id " + std::to_string(app) + ")";
     if (app == 0 && version != 0) return "another program's database (user version " + std::to_string(version) + ")";
     // Our table beside others is still ours (a tool may have added one); others alone are not.
     if (others > 0 && ours == 0) return "another program's database (it holds " + other + ")";
@@ -164,7 +165,8 @@ WalTail inspectWal(const std::string& walFile) {
     if (!f) return t;
     std::vector<unsigned char> bytes;
     unsigned char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() < (64u << 20);) bytes.insert(bytes.end(), buf, buf + n);
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() < (64u << 20);)
+        bytes.insert(bytes.end(), buf, buf + n);
     std::fclose(f);
     if (bytes.size() <= 32) return t;  // empty, or a header alone: nothing was in it
     const uint32_t magic = be32(bytes.data());

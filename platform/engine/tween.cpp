@@ -17,8 +17,14 @@ uint64_t g_nextTweenId = 1;    // shared by every engine so a stale handle never
 float easeOutBounce(float t) {
     constexpr float n1 = 7.5625f, d1 = 2.75f;
     if (t < 1 / d1) return n1 * t * t;
-    if (t < 2 / d1) { t -= 1.5f / d1; return n1 * t * t + 0.75f; }
-    if (t < 2.5f / d1) { t -= 2.25f / d1; return n1 * t * t + 0.9375f; }
+    if (t < 2 / d1) {
+        t -= 1.5f / d1;
+        return n1 * t * t + 0.75f;
+    }
+    if (t < 2.5f / d1) {
+        t -= 2.25f / d1;
+        return n1 * t * t + 0.9375f;
+    }
     t -= 2.625f / d1;
     return n1 * t * t + 0.984375f;
 }
@@ -28,47 +34,55 @@ float evaluateEase(Ease e, float t) {
     t = clampf(t, 0.0f, 1.0f);
     constexpr float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1, c4 = 2 * kPi / 3, c5 = 2 * kPi / 4.5f;
     switch (e) {
-        case Ease::Linear: return t;
-        case Ease::InQuad: return t * t;
-        case Ease::OutQuad: return t * (2 - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - (-2 * t + 2) * (-2 * t + 2) / 2;
-        case Ease::InCubic: return t * t * t;
-        case Ease::OutCubic: { float u = 1 - t; return 1 - u * u * u; }
-        case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
-        case Ease::InQuart: return t * t * t * t;
-        case Ease::OutQuart: { float u = 1 - t; return 1 - u * u * u * u; }
-        case Ease::InOutQuart: return t < 0.5f ? 8 * t * t * t * t : 1 - std::pow(-2 * t + 2, 4.0f) / 2;
-        case Ease::InSine: return 1 - std::cos(t * kPi / 2);
-        case Ease::OutSine: return std::sin(t * kPi / 2);
-        case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
-        case Ease::InBack: return c3 * t * t * t - c1 * t * t;
-        case Ease::OutBack: { float u = t - 1; return 1 + c3 * u * u * u + c1 * u * u; }
-        case Ease::InOutBack:
-            return t < 0.5f ? (std::pow(2 * t, 2.0f) * ((c2 + 1) * 2 * t - c2)) / 2
-                            : (std::pow(2 * t - 2, 2.0f) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
-        case Ease::InBounce: return 1 - easeOutBounce(1 - t);
-        case Ease::OutBounce: return easeOutBounce(t);
-        case Ease::InOutBounce:
-            return t < 0.5f ? (1 - easeOutBounce(1 - 2 * t)) / 2 : (1 + easeOutBounce(2 * t - 1)) / 2;
-        case Ease::InExpo: return t <= 0 ? 0 : std::pow(2.0f, 10 * t - 10);
-        case Ease::OutExpo: return t >= 1 ? 1 : 1 - std::pow(2.0f, -10 * t);
-        case Ease::InOutExpo:
-            if (t <= 0) return 0;
-            if (t >= 1) return 1;
-            return t < 0.5f ? std::pow(2.0f, 20 * t - 10) / 2 : (2 - std::pow(2.0f, -20 * t + 10)) / 2;
-        case Ease::InElastic:
-            if (t <= 0) return 0;
-            if (t >= 1) return 1;
-            return -std::pow(2.0f, 10 * t - 10) * std::sin((t * 10 - 10.75f) * c4);
-        case Ease::OutElastic:
-            if (t <= 0) return 0;
-            if (t >= 1) return 1;
-            return std::pow(2.0f, -10 * t) * std::sin((t * 10 - 0.75f) * c4) + 1;
-        case Ease::InOutElastic:
-            if (t <= 0) return 0;
-            if (t >= 1) return 1;
-            return t < 0.5f ? -(std::pow(2.0f, 20 * t - 10) * std::sin((20 * t - 11.125f) * c5)) / 2
-                            : (std::pow(2.0f, -20 * t + 10) * std::sin((20 * t - 11.125f) * c5)) / 2 + 1;
+    case Ease::Linear: return t;
+    case Ease::InQuad: return t * t;
+    case Ease::OutQuad: return t * (2 - t);
+    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - (-2 * t + 2) * (-2 * t + 2) / 2;
+    case Ease::InCubic: return t * t * t;
+    case Ease::OutCubic: {
+        float u = 1 - t;
+        return 1 - u * u * u;
+    }
+    case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
+    case Ease::InQuart: return t * t * t * t;
+    case Ease::OutQuart: {
+        float u = 1 - t;
+        return 1 - u * u * u * u;
+    }
+    case Ease::InOutQuart: return t < 0.5f ? 8 * t * t * t * t : 1 - std::pow(-2 * t + 2, 4.0f) / 2;
+    case Ease::InSine: return 1 - std::cos(t * kPi / 2);
+    case Ease::OutSine: return std::sin(t * kPi / 2);
+    case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
+    case Ease::InBack: return c3 * t * t * t - c1 * t * t;
+    case Ease::OutBack: {
+        float u = t - 1;
+        return 1 + c3 * u * u * u + c1 * u * u;
+    }
+    case Ease::InOutBack:
+        return t < 0.5f ? (std::pow(2 * t, 2.0f) * ((c2 + 1) * 2 * t - c2)) / 2
+                        : (std::pow(2 * t - 2, 2.0f) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
+    case Ease::InBounce: return 1 - easeOutBounce(1 - t);
+    case Ease::OutBounce: return easeOutBounce(t);
+    case Ease::InOutBounce: return t < 0.5f ? (1 - easeOutBounce(1 - 2 * t)) / 2 : (1 + easeOutBounce(2 * t - 1)) / 2;
+    case Ease::InExpo: return t <= 0 ? 0 : std::pow(2.0f, 10 * t - 10);
+    case Ease::OutExpo: return t >= 1 ? 1 : 1 - std::pow(2.0f, -10 * t);
+    case Ease::InOutExpo:
+        if (t <= 0) return 0;
+        if (t >= 1) return 1;
+        return t < 0.5f ? std::pow(2.0f, 20 * t - 10) / 2 : (2 - std::pow(2.0f, -20 * t + 10)) / 2;
+    case Ease::InElastic:
+        if (t <= 0) return 0;
+        if (t >= 1) return 1;
+        return -std::pow(2.0f, 10 * t - 10) * std::sin((t * 10 - 10.75f) * c4);
+    case Ease::OutElastic:
+        if (t <= 0) return 0;
+        if (t >= 1) return 1;
+        return std::pow(2.0f, -10 * t) * std::sin((t * 10 - 0.75f) * c4) + 1;
+    case Ease::InOutElastic:
+        if (t <= 0) return 0;
+        if (t >= 1) return 1;
+        return t < 0.5f ? -(std::pow(2.0f, 20 * t - 10) * std::sin((20 * t - 11.125f) * c5)) / 2
+                        : (std::pow(2.0f, -20 * t + 10) * std::sin((20 * t - 11.125f) * c5)) / 2 + 1;
     }
     return t;
 }
@@ -77,26 +91,50 @@ float evaluateEase(Ease e, float t) {
 namespace detail {
 
 bool tweenConvert(const TweenValue& v, float& out) {
-    if (auto* f = std::get_if<float>(&v)) { out = *f; return true; }
-    if (auto* i = std::get_if<int>(&v)) { out = static_cast<float>(*i); return true; }
+    if (auto* f = std::get_if<float>(&v)) {
+        out = *f;
+        return true;
+    }
+    if (auto* i = std::get_if<int>(&v)) {
+        out = static_cast<float>(*i);
+        return true;
+    }
     return false;
 }
 bool tweenConvert(const TweenValue& v, int& out) {
-    if (auto* i = std::get_if<int>(&v)) { out = *i; return true; }
-    if (auto* f = std::get_if<float>(&v)) { out = static_cast<int>(std::lround(*f)); return true; }
+    if (auto* i = std::get_if<int>(&v)) {
+        out = *i;
+        return true;
+    }
+    if (auto* f = std::get_if<float>(&v)) {
+        out = static_cast<int>(std::lround(*f));
+        return true;
+    }
     return false;
 }
 bool tweenConvert(const TweenValue& v, Vec2& out) {
-    if (auto* p = std::get_if<Vec2>(&v)) { out = *p; return true; }
+    if (auto* p = std::get_if<Vec2>(&v)) {
+        out = *p;
+        return true;
+    }
     return false;
 }
 bool tweenConvert(const TweenValue& v, Vec3& out) {
-    if (auto* p = std::get_if<Vec3>(&v)) { out = *p; return true; }
+    if (auto* p = std::get_if<Vec3>(&v)) {
+        out = *p;
+        return true;
+    }
     return false;
 }
 bool tweenConvert(const TweenValue& v, Quat& out) {
-    if (auto* q = std::get_if<Quat>(&v)) { out = q->normalized(); return true; }
-    if (auto* d = std::get_if<Vec3>(&v)) { out = Quat::euler(*d); return true; }
+    if (auto* q = std::get_if<Quat>(&v)) {
+        out = q->normalized();
+        return true;
+    }
+    if (auto* d = std::get_if<Vec3>(&v)) {
+        out = Quat::euler(*d);
+        return true;
+    }
     return false;
 }
 
@@ -126,10 +164,17 @@ namespace {
 // Swings about the value at the start; points[0] and points.back() are that value itself.
 class ShakeDriver final : public detail::TweenDriver {
 public:
-    ShakeDriver(std::function<Vec3()> get, std::function<void(Vec3)> set, bool flat, float duration,
-                float strength, int vibrato, float randomness, bool fadeOut, Random& rng)
-        : get_(std::move(get)), set_(std::move(set)), flat_(flat), duration_(duration), strength_(strength),
-          vibrato_(vibrato), randomness_(randomness), fadeOut_(fadeOut), rng_(rng) {}
+    ShakeDriver(std::function<Vec3()> get, std::function<void(Vec3)> set, bool flat, float duration, float strength,
+                int vibrato, float randomness, bool fadeOut, Random& rng)
+        : get_(std::move(get)),
+          set_(std::move(set)),
+          flat_(flat),
+          duration_(duration),
+          strength_(strength),
+          vibrato_(vibrato),
+          randomness_(randomness),
+          fadeOut_(fadeOut),
+          rng_(rng) {}
 
     void begin() override {
         if (!hasFrom_ && get_) origin_ = get_();
@@ -291,7 +336,8 @@ void Tweens::compact() {
     needSweep_ = false;
     // Moved out first: a closure's destructor must not see the list half erased.
     std::vector<std::unique_ptr<Rec>> gone;
-    auto keep = std::stable_partition(recs_.begin(), recs_.end(), [](const std::unique_ptr<Rec>& r) { return !r->dead; });
+    auto keep = std::stable_partition(recs_.begin(), recs_.end(),
+                                      [](const std::unique_ptr<Rec>& r) { return !r->dead; });
     for (auto it = keep; it != recs_.end(); ++it) gone.push_back(std::move(*it));
     recs_.erase(keep, recs_.end());
 }
@@ -623,34 +669,74 @@ Sequence Sequence::appendCallback(std::function<void()> fn) const {
 // ---- ready-made targets ---------------------------------------------------------------------
 Tween Tweens::move(Component* owner, GameObject* obj, const Vec3& end, float duration) {
     Ref<GameObject> o(obj);
-    return value<Vec3>(owner, obj, [o] { GameObject* g = o.get(); return g ? g->position() : Vec3{}; },
-                       [o](Vec3 v) { if (GameObject* g = o.get()) g->setPosition(v); }, end, duration);
+    return value<Vec3>(
+        owner, obj,
+        [o] {
+            GameObject* g = o.get();
+            return g ? g->position() : Vec3{};
+        },
+        [o](Vec3 v) {
+            if (GameObject* g = o.get()) g->setPosition(v);
+        },
+        end, duration);
 }
 Tween Tweens::moveLocal(Component* owner, GameObject* obj, const Vec3& end, float duration) {
     Ref<GameObject> o(obj);
-    return value<Vec3>(owner, obj, [o] { GameObject* g = o.get(); return g ? g->localPosition() : Vec3{}; },
-                       [o](Vec3 v) { if (GameObject* g = o.get()) g->setLocalPosition(v); }, end, duration);
+    return value<Vec3>(
+        owner, obj,
+        [o] {
+            GameObject* g = o.get();
+            return g ? g->localPosition() : Vec3{};
+        },
+        [o](Vec3 v) {
+            if (GameObject* g = o.get()) g->setLocalPosition(v);
+        },
+        end, duration);
 }
 Tween Tweens::rotate(Component* owner, GameObject* obj, const Quat& end, float duration) {
     Ref<GameObject> o(obj);
-    return value<Quat>(owner, obj, [o] { GameObject* g = o.get(); return g ? g->rotation() : Quat{}; },
-                       [o](Quat q) { if (GameObject* g = o.get()) g->setRotation(q); }, end.normalized(), duration);
+    return value<Quat>(
+        owner, obj,
+        [o] {
+            GameObject* g = o.get();
+            return g ? g->rotation() : Quat{};
+        },
+        [o](Quat q) {
+            if (GameObject* g = o.get()) g->setRotation(q);
+        },
+        end.normalized(), duration);
 }
 Tween Tweens::rotate(Component* owner, GameObject* obj, const Vec3& eulerEnd, float duration) {
     return rotate(owner, obj, Quat::euler(eulerEnd), duration);
 }
 Tween Tweens::rotateLocal(Component* owner, GameObject* obj, const Quat& end, float duration) {
     Ref<GameObject> o(obj);
-    return value<Quat>(owner, obj, [o] { GameObject* g = o.get(); return g ? g->localRotation() : Quat{}; },
-                       [o](Quat q) { if (GameObject* g = o.get()) g->setLocalRotation(q); }, end.normalized(), duration);
+    return value<Quat>(
+        owner, obj,
+        [o] {
+            GameObject* g = o.get();
+            return g ? g->localRotation() : Quat{};
+        },
+        [o](Quat q) {
+            if (GameObject* g = o.get()) g->setLocalRotation(q);
+        },
+        end.normalized(), duration);
 }
 Tween Tweens::rotateLocal(Component* owner, GameObject* obj, const Vec3& eulerEnd, float duration) {
     return rotateLocal(owner, obj, Quat::euler(eulerEnd), duration);
 }
 Tween Tweens::scale(Component* owner, GameObject* obj, const Vec3& end, float duration) {
     Ref<GameObject> o(obj);
-    return value<Vec3>(owner, obj, [o] { GameObject* g = o.get(); return g ? g->localScale() : Vec3::one(); },
-                       [o](Vec3 v) { if (GameObject* g = o.get()) g->setLocalScale(v); }, end, duration);
+    return value<Vec3>(
+        owner, obj,
+        [o] {
+            GameObject* g = o.get();
+            return g ? g->localScale() : Vec3::one();
+        },
+        [o](Vec3 v) {
+            if (GameObject* g = o.get()) g->setLocalScale(v);
+        },
+        end, duration);
 }
 Tween Tweens::scale(Component* owner, GameObject* obj, float uniformEnd, float duration) {
     return scale(owner, obj, Vec3{uniformEnd, uniformEnd, uniformEnd}, duration);
@@ -659,12 +745,16 @@ Tween Tweens::scale(Component* owner, GameObject* obj, float uniformEnd, float d
 Tween Tweens::shake(Component* owner, Entity* target, std::function<Vec2()> get, std::function<void(Vec2)> set,
                     float duration, float strength, int vibrato, float randomness, bool fadeOut) {
     std::function<Vec3()> g3;
-    if (get) g3 = [get = std::move(get)] { Vec2 v = get(); return Vec3{v.x, v.y, 0}; };
+    if (get)
+        g3 = [get = std::move(get)] {
+            Vec2 v = get();
+            return Vec3{v.x, v.y, 0};
+        };
     std::function<void(Vec3)> s3;
     if (set) s3 = [set = std::move(set)](Vec3 v) { set(Vec2{v.x, v.y}); };
     return add(owner, target,
-               std::make_unique<ShakeDriver>(std::move(g3), std::move(s3), true, duration, strength, vibrato, randomness,
-                                             fadeOut, engine_.random()),
+               std::make_unique<ShakeDriver>(std::move(g3), std::move(s3), true, duration, strength, vibrato,
+                                             randomness, fadeOut, engine_.random()),
                duration);
 }
 Tween Tweens::shake(Component* owner, Entity* target, std::function<Vec3()> get, std::function<void(Vec3)> set,
@@ -677,10 +767,14 @@ Tween Tweens::shake(Component* owner, Entity* target, std::function<Vec3()> get,
 Tween Tweens::shakeLocalPosition(Component* owner, GameObject* obj, float duration, float strength, int vibrato,
                                  float randomness, bool fadeOut) {
     Ref<GameObject> o(obj);
-    return shake(
-        owner, obj, std::function<Vec3()>([o] { GameObject* g = o.get(); return g ? g->localPosition() : Vec3{}; }),
-        std::function<void(Vec3)>([o](Vec3 v) { if (GameObject* g = o.get()) g->setLocalPosition(v); }), duration,
-        strength, vibrato, randomness, fadeOut);
+    return shake(owner, obj, std::function<Vec3()>([o] {
+                     GameObject* g = o.get();
+                     return g ? g->localPosition() : Vec3{};
+                 }),
+                 std::function<void(Vec3)>([o](Vec3 v) {
+                     if (GameObject* g = o.get()) g->setLocalPosition(v);
+                 }),
+                 duration, strength, vibrato, randomness, fadeOut);
 }
 
 // ---- queries and kills ----------------------------------------------------------------------
@@ -694,7 +788,10 @@ int Tweens::killMatching(const Entity* entity, bool byOwner, bool complete) {
     int n = 0;
     ++busy_;
     for (uint64_t id : ids)
-        if (Rec* r = find(id)) { kill(*r, complete); ++n; }
+        if (Rec* r = find(id)) {
+            kill(*r, complete);
+            ++n;
+        }
     --busy_;
     compact();
     return n;
@@ -702,9 +799,7 @@ int Tweens::killMatching(const Entity* entity, bool byOwner, bool complete) {
 
 int Tweens::killTweensOf(Entity* target, bool complete) { return killMatching(target, false, complete); }
 
-int Tweens::killTweensOwnedBy(Component* owner, bool complete) {
-    return killMatching(owner, true, complete);
-}
+int Tweens::killTweensOwnedBy(Component* owner, bool complete) { return killMatching(owner, true, complete); }
 
 bool Tweens::isTweening(Entity* target) const {
     if (!target) return false;

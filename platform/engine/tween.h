@@ -42,14 +42,30 @@ namespace sw {
 
 enum class Ease {
     Linear,
-    InQuad, OutQuad, InOutQuad,
-    InCubic, OutCubic, InOutCubic,
-    InQuart, OutQuart, InOutQuart,
-    InSine, OutSine, InOutSine,
-    InBack, OutBack, InOutBack,
-    InBounce, OutBounce, InOutBounce,
-    InExpo, OutExpo, InOutExpo,
-    InElastic, OutElastic, InOutElastic,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InQuart,
+    OutQuart,
+    InOutQuart,
+    InSine,
+    OutSine,
+    InOutSine,
+    InBack,
+    OutBack,
+    InOutBack,
+    InBounce,
+    OutBounce,
+    InOutBounce,
+    InExpo,
+    OutExpo,
+    InOutExpo,
+    InElastic,
+    OutElastic,
+    InOutElastic,
 };
 constexpr Ease kDefaultEase = Ease::OutQuad;
 // The eased fraction for t in [0, 1]: 0 at 0 and 1 at 1 for every ease; Back and Elastic overshoot.
@@ -169,12 +185,30 @@ public:
     Sequence appendInterval(float seconds) const;
     Sequence appendCallback(std::function<void()> fn) const;
 
-    Sequence setDelay(float seconds) const { Tween::setDelay(seconds); return *this; }
-    Sequence setLoops(int count, LoopType type = LoopType::Restart) const { Tween::setLoops(count, type); return *this; }
-    Sequence setRealTime(bool on = true) const { Tween::setRealTime(on); return *this; }
-    Sequence onStart(std::function<void()> fn) const { Tween::onStart(std::move(fn)); return *this; }
-    Sequence onUpdate(std::function<void()> fn) const { Tween::onUpdate(std::move(fn)); return *this; }
-    Sequence onComplete(std::function<void()> fn) const { Tween::onComplete(std::move(fn)); return *this; }
+    Sequence setDelay(float seconds) const {
+        Tween::setDelay(seconds);
+        return *this;
+    }
+    Sequence setLoops(int count, LoopType type = LoopType::Restart) const {
+        Tween::setLoops(count, type);
+        return *this;
+    }
+    Sequence setRealTime(bool on = true) const {
+        Tween::setRealTime(on);
+        return *this;
+    }
+    Sequence onStart(std::function<void()> fn) const {
+        Tween::onStart(std::move(fn));
+        return *this;
+    }
+    Sequence onUpdate(std::function<void()> fn) const {
+        Tween::onUpdate(std::move(fn));
+        return *this;
+    }
+    Sequence onComplete(std::function<void()> fn) const {
+        Tween::onComplete(std::move(fn));
+        return *this;
+    }
 
 private:
     friend class Tweens;
@@ -196,13 +230,15 @@ public:
     Tween value(Component* owner, Entity* target, std::type_identity_t<std::function<V()>> get,
                 std::type_identity_t<std::function<void(V)>> set, V end, float duration) {
         static_assert(detail::kTweenable<V>, "tweens move float, int, Vec2, Vec3 or Quat");
-        return add(owner, target, std::make_unique<detail::ValueDriver<V>>(std::move(get), std::move(set), end), duration);
+        return add(owner, target, std::make_unique<detail::ValueDriver<V>>(std::move(get), std::move(set), end),
+                   duration);
     }
     // A field of the owner.
     template <class V>
     Tween to(Component* owner, V& field, std::type_identity_t<V> end, float duration) {
         V* p = &field;
-        return value<V>(owner, nullptr, [p] { return *p; }, [p](V v) { *p = v; }, end, duration);
+        return value<V>(
+            owner, nullptr, [p] { return *p; }, [p](V v) { *p = v; }, end, duration);
     }
     // A number from `from` to `to` handed to `onValue` every step (nothing is read).
     template <class V>
@@ -212,13 +248,13 @@ public:
     }
 
     // Transforms of a scene object (the object is the target).
-    Tween move(Component* owner, GameObject* obj, const Vec3& end, float duration);       // world
+    Tween move(Component* owner, GameObject* obj, const Vec3& end, float duration);  // world
     Tween moveLocal(Component* owner, GameObject* obj, const Vec3& end, float duration);
-    Tween rotate(Component* owner, GameObject* obj, const Quat& end, float duration);     // world
+    Tween rotate(Component* owner, GameObject* obj, const Quat& end, float duration);  // world
     Tween rotate(Component* owner, GameObject* obj, const Vec3& eulerEnd, float duration);
     Tween rotateLocal(Component* owner, GameObject* obj, const Quat& end, float duration);
     Tween rotateLocal(Component* owner, GameObject* obj, const Vec3& eulerEnd, float duration);
-    Tween scale(Component* owner, GameObject* obj, const Vec3& end, float duration);      // local scale
+    Tween scale(Component* owner, GameObject* obj, const Vec3& end, float duration);  // local scale
     Tween scale(Component* owner, GameObject* obj, float uniformEnd, float duration);
 
     // Shakes a value about the value it has when the shake starts and ends on it: about

@@ -115,8 +115,8 @@ Rect Rect::intersect(const Rect& o) const {
 }
 
 Affine2 Affine2::operator*(const Affine2& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
 }
 
 bool Affine2::inverse(Affine2& out) const {
@@ -145,8 +145,10 @@ Rect RectLayout::bounds() const {
     auto c = corners();
     float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
     for (const Vec2& p : c) {
-        x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
     }
     return {x0, y0, x1 - x0, y1 - y0};
 }
@@ -420,7 +422,10 @@ std::string InputField::clean(std::string_view s, int characterLimit) {
         if (characterLimit > 0 && count >= characterLimit) break;
         uint32_t cp = 0;
         size_t len = utf8Sequence(s, i, &cp);
-        if (len == 0) { ++i; continue; }  // a stray byte: dropped, the rest still read
+        if (len == 0) {
+            ++i;
+            continue;
+        }  // a stray byte: dropped, the rest still read
         bool control = cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp <= 0x9f);
         if (!control) {
             out.append(s.substr(i, len));
@@ -467,7 +472,8 @@ void InputField::updateLabels() {
     if (Text* t = textComponent.get()) t->text = text_;
     if (Text* ph = placeholder.get()) {
         GameObject* o = ph->ownerObject();
-        if (o && o != ownerObject() && !(textComponent && textComponent->ownerObject() == o)) o->setActive(text_.empty());
+        if (o && o != ownerObject() && !(textComponent && textComponent->ownerObject() == o))
+            o->setActive(text_.empty());
     }
 }
 
@@ -496,7 +502,8 @@ void Ui::setScreenSize(Vec2 pixels) {
 }
 
 void Ui::setSafeArea(float left, float top, float right, float bottom) {
-    left = std::max(0.0f, left), top = std::max(0.0f, top), right = std::max(0.0f, right), bottom = std::max(0.0f, bottom);
+    left = std::max(0.0f, left), top = std::max(0.0f, top), right = std::max(0.0f, right),
+    bottom = std::max(0.0f, bottom);
     if (screen_.x - left - right < screen_.x * 0.5f || screen_.y - top - bottom < screen_.y * 0.5f) {
         Log::error("Ui: safe area insets leave too little of the screen; ignored");
         left = top = right = bottom = 0;
@@ -546,7 +553,10 @@ RectLayout Ui::layoutOf(const GameObject& obj) const {
     for (const GameObject* o = &obj; o; o = o->parent()) chain.push_back(o);
     size_t top = chain.size();  // the top-most canvas covers the screen
     for (size_t i = chain.size(); i-- > 0;)
-        if (chain[i]->getComponent<Canvas>()) { top = i; break; }
+        if (chain[i]->getComponent<Canvas>()) {
+            top = i;
+            break;
+        }
     RectLayout l = rootLayout(rootRect());
     for (size_t i = top < chain.size() ? top : chain.size(); i-- > 0;) l = childLayout(l, *chain[i]);
     return l;
@@ -574,41 +584,41 @@ std::vector<Ui::Node> Ui::collect() const {
     std::vector<Layer> layers;
     const RectLayout root = rootLayout(rootRect());
 
-    std::function<void(GameObject*, const State&, size_t, bool)> walk =
-        [&](GameObject* o, const State& st, size_t layer, bool rootCanvas) {
-            RectLayout l = rootCanvas ? root : childLayout(st.parent, *o);
-            State next = st;
-            for (auto* g : o->getComponents<CanvasGroup>())
-                if (g->enabled()) {
-                    next.alpha *= g->alpha;
-                    next.blocks = next.blocks && g->blocksRaycasts;
-                }
-            layers[layer].nodes.push_back({o, l, next.alpha, next.blocks, st.clipped, st.clip, layers[layer].sortOrder});
-            next.parent = l;
-            bool clips = o == st.viewport;
-            for (auto* sv : o->getComponents<ScrollView>()) {
-                if (!sv->enabled()) continue;
-                const RectTransform* vp = sv->viewport.get();
-                if (!vp || vp->ownerObject() == o) clips = true;
-                else next.viewport = vp->ownerObject();
+    std::function<void(GameObject*, const State&, size_t, bool)> walk = [&](GameObject* o, const State& st,
+                                                                            size_t layer, bool rootCanvas) {
+        RectLayout l = rootCanvas ? root : childLayout(st.parent, *o);
+        State next = st;
+        for (auto* g : o->getComponents<CanvasGroup>())
+            if (g->enabled()) {
+                next.alpha *= g->alpha;
+                next.blocks = next.blocks && g->blocksRaycasts;
             }
-            if (clips) {
-                Rect b = l.bounds();
-                next.clip = next.clipped ? next.clip.intersect(b) : b;
-                next.clipped = true;
+        layers[layer].nodes.push_back({o, l, next.alpha, next.blocks, st.clipped, st.clip, layers[layer].sortOrder});
+        next.parent = l;
+        bool clips = o == st.viewport;
+        for (auto* sv : o->getComponents<ScrollView>()) {
+            if (!sv->enabled()) continue;
+            const RectTransform* vp = sv->viewport.get();
+            if (!vp || vp->ownerObject() == o) clips = true;
+            else next.viewport = vp->ownerObject();
+        }
+        if (clips) {
+            Rect b = l.bounds();
+            next.clip = next.clipped ? next.clip.intersect(b) : b;
+            next.clipped = true;
+        }
+        for (int i = 0; i < o->childCount(); ++i) {
+            GameObject* ch = o->child(i);
+            if (!ch || !ch->activeSelf() || ch->removalPending()) continue;
+            if (Canvas* cv = ch->getComponent<Canvas>()) {
+                if (!cv->enabled()) continue;
+                layers.push_back({cv->sortOrder, {}});  // a nested canvas draws in a layer of its own
+                walk(ch, next, layers.size() - 1, false);
+            } else {
+                walk(ch, next, layer, false);
             }
-            for (int i = 0; i < o->childCount(); ++i) {
-                GameObject* ch = o->child(i);
-                if (!ch || !ch->activeSelf() || ch->removalPending()) continue;
-                if (Canvas* cv = ch->getComponent<Canvas>()) {
-                    if (!cv->enabled()) continue;
-                    layers.push_back({cv->sortOrder, {}});  // a nested canvas draws in a layer of its own
-                    walk(ch, next, layers.size() - 1, false);
-                } else {
-                    walk(ch, next, layer, false);
-                }
-            }
-        };
+        }
+    };
     // The outermost canvases, from the engine's registry of them, in the order a depth-first walk
     // from the scene roots meets them (which orders equal sort orders): walking every object of a
     // level to find a handful of canvases cost more than the UI itself.
@@ -651,7 +661,8 @@ std::vector<Ui::Node> Ui::collect() const {
         walk(r.obj, State{}, layers.size() - 1, true);
     }
 
-    std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.sortOrder < b.sortOrder; });
+    std::stable_sort(layers.begin(), layers.end(),
+                     [](const Layer& a, const Layer& b) { return a.sortOrder < b.sortOrder; });
     std::vector<Node> out;
     for (auto& l : layers) out.insert(out.end(), l.nodes.begin(), l.nodes.end());
     return out;
@@ -739,27 +750,27 @@ Ui::Capture* Ui::capture(int id) {
 
 void Ui::handleEvent(const InputEvent& e, const Time&) {
     switch (e.kind) {
-        case InputEvent::Kind::PointerDown: pointerDown(e.pointer, e.position); break;
-        case InputEvent::Kind::PointerMove: pointerMove(e.pointer, e.position); break;
-        case InputEvent::Kind::PointerUp: pointerUp(e.pointer, e.position); break;
-        case InputEvent::Kind::KeyDown:
-        case InputEvent::Kind::Text: {
-            InputField* f = focused_.get();
-            if (!f) break;
-            if (!f->isFocused() || !f->canInteract() || !dispatcherActive()) {
-                if (!f->isFocused()) focused_.reset();
-                break;
-            }
-            if (e.kind == InputEvent::Kind::Text) f->appendTyped(e.text);
-            else if (e.text == "backspace") f->backspace();
-            else if (e.text == "return" || e.text == "enter" || e.text == "keypad enter" || e.text == "escape") {
-                focused_.reset();
-                f->endEdit();
-            }
+    case InputEvent::Kind::PointerDown: pointerDown(e.pointer, e.position); break;
+    case InputEvent::Kind::PointerMove: pointerMove(e.pointer, e.position); break;
+    case InputEvent::Kind::PointerUp: pointerUp(e.pointer, e.position); break;
+    case InputEvent::Kind::KeyDown:
+    case InputEvent::Kind::Text: {
+        InputField* f = focused_.get();
+        if (!f) break;
+        if (!f->isFocused() || !f->canInteract() || !dispatcherActive()) {
+            if (!f->isFocused()) focused_.reset();
             break;
         }
-        case InputEvent::Kind::KeyUp:
-        case InputEvent::Kind::Wheel: break;
+        if (e.kind == InputEvent::Kind::Text) f->appendTyped(e.text);
+        else if (e.text == "backspace") f->backspace();
+        else if (e.text == "return" || e.text == "enter" || e.text == "keypad enter" || e.text == "escape") {
+            focused_.reset();
+            f->endEdit();
+        }
+        break;
+    }
+    case InputEvent::Kind::KeyUp:
+    case InputEvent::Kind::Wheel: break;
     }
 }
 
@@ -919,7 +930,8 @@ bool Ui::press(GameObject* control, int* fingerId, std::string* whyNot) {
 }
 
 bool Ui::release(int fingerId, std::string* whyNot) {
-    auto it = std::find_if(driverFingers_.begin(), driverFingers_.end(), [&](const auto& f) { return f.first == fingerId; });
+    auto it = std::find_if(driverFingers_.begin(), driverFingers_.end(),
+                           [&](const auto& f) { return f.first == fingerId; });
     if (it == driverFingers_.end()) {
         if (whyNot) *whyNot = "finger " + std::to_string(fingerId) + " is not pressed";
         return false;
@@ -942,9 +954,8 @@ bool Ui::drag(GameObject* target, float dx, float dy, int frames, std::string* w
     auto mine = std::find_if(nodes.begin(), nodes.end(), [&](const Node& n) { return n.obj == target; });
     if (mine == nodes.end()) {
         const auto& comps = target->components();
-        const bool readsDrags = std::any_of(comps.begin(), comps.end(), [](const auto& c) {
-            return c && c->enabled() && c->readsScreenDrags();
-        });
+        const bool readsDrags = std::any_of(comps.begin(), comps.end(),
+                                            [](const auto& c) { return c && c->enabled() && c->readsScreenDrags(); });
         if (!readsDrags) return refuse("not a control");
     } else {
         if (!nearestEnabled<Selectable>(target) && !nearestEnabled<ScrollView>(target)) return refuse("not a control");
@@ -952,8 +963,7 @@ bool Ui::drag(GameObject* target, float dx, float dy, int frames, std::string* w
         start = visibleCentre(*mine);
         const Node* top = hit(nodes, start);
         if (!top) return refuse("nothing takes a press at its centre");
-        if (top->obj != target && !top->obj->isDescendantOf(target))
-            return refuse("covered by " + top->obj->path());
+        if (top->obj != target && !top->obj->isDescendantOf(target)) return refuse("covered by " + top->obj->path());
     }
     int id = nextFinger_++;
     input_.queueForPointer({InputEvent::Kind::PointerDown, id, start, {}});
@@ -965,7 +975,8 @@ bool Ui::drag(GameObject* target, float dx, float dy, int frames, std::string* w
     return true;
 }
 
-bool Ui::type(GameObject* inputField, std::string_view text, std::string* whyNot, std::optional<std::string>* fieldText) {
+bool Ui::type(GameObject* inputField, std::string_view text, std::string* whyNot,
+              std::optional<std::string>* fieldText) {
     Selectable* s = nullptr;
     Vec2 c;
     if (!checkTarget(inputField, whyNot, &s, &c)) return false;

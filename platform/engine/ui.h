@@ -76,7 +76,7 @@ struct Affine2 {
     Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Vec2 applyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
     Affine2 operator*(const Affine2& o) const;  // this after o
-    bool inverse(Affine2& out) const;            // false when degenerate (a zero scale)
+    bool inverse(Affine2& out) const;           // false when degenerate (a zero scale)
     static Affine2 translation(Vec2 t) { return {1, 0, 0, 1, t.x, t.y}; }
     static Affine2 rotationScale(float degrees, Vec2 scale);
 };
@@ -147,7 +147,17 @@ private:
     float fillAmount_ = 1;
 };
 
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 class Text : public Component {
     SW_COMPONENT(Text)
@@ -315,7 +325,7 @@ struct Drawable {
     Color color;           // the widget's colour, alpha times every CanvasGroup above
     bool clipped = false;  // when set, draw only inside clip (reference pixels)
     Rect clip;
-    int sortOrder = 0;  // of the canvas layer
+    int sortOrder = 0;      // of the canvas layer
     bool pressed = false;   // a Button on the object is held
     bool disabled = false;  // a button, hold control or input field on the object cannot be used now
 };
@@ -340,9 +350,9 @@ public:
     // kMinTargetReference reference pixels.
     void setMinTarget(float screenPixels) { minTargetPx_ = screenPixels > 0 ? screenPixels : 0; }
     float minTargetReference() const;
-    float canvasScale() const;   // screen pixels per reference pixel
-    Vec2 canvasSize() const;     // the whole screen in reference pixels
-    Rect rootRect() const;       // the safe area in reference pixels: a root canvas's rectangle
+    float canvasScale() const;  // screen pixels per reference pixel
+    Vec2 canvasSize() const;    // the whole screen in reference pixels
+    Rect rootRect() const;      // the safe area in reference pixels: a root canvas's rectangle
     // Window pixels (top-left origin, y down) to reference pixels and back.
     Vec2 screenToReference(Vec2 screenPixels) const;
     Vec2 referenceToScreen(Vec2 refPoint) const;

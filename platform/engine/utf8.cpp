@@ -10,9 +10,7 @@ size_t utf8Sequence(std::string_view s, size_t i, uint32_t* cp) {
     try {
         const uint32_t c = ::utf8::next(it, s.end());
         if (cp) *cp = c;
-    } catch (const ::utf8::exception&) {
-        return 0;
-    }
+    } catch (const ::utf8::exception&) { return 0; }
     return static_cast<size_t>(it - s.begin()) - i;
 }
 

@@ -25,8 +25,8 @@ class RectTransform;
 class Minimap : public Component {
     SW_COMPONENT(Minimap)
 public:
-    float height = 60.0f;           // world y of the camera
-    float orthographicSize = 40.0f; // half the map's height in metres
+    float height = 60.0f;            // world y of the camera
+    float orthographicSize = 40.0f;  // half the map's height in metres
     bool rotateWithTarget = false;
     Ref<Camera> camera;
     Ref<RectTransform> viewRect;

@@ -208,8 +208,7 @@ void PathFollower::place() {
     Quat rot;
     if (orientToPath && lookRotation(p.tangentAt(distance_) * static_cast<float>(direction_), rot))
         self.setPositionAndRotation(pos, rot);
-    else
-        self.setPosition(pos);
+    else self.setPosition(pos);
 }
 
 }  // namespace sw

@@ -38,8 +38,8 @@ public:
     float speed = 5.0f;
     PathEnd endMode = PathEnd::Loop;
     PathTick tick = PathTick::Update;
-    bool orientToPath = true;   // look along the direction of travel, keeping world up
-    float startDistance = 0.0f; // where start() places the object
+    bool orientToPath = true;    // look along the direction of travel, keeping world up
+    float startDistance = 0.0f;  // where start() places the object
     std::vector<std::function<void()>> onReachedEnd;
 
     PathFollower() = default;

@@ -75,9 +75,7 @@ Vec3 SplinePath::control(int i) const {
 
 SplinePath::Knots SplinePath::knotsOf(int seg) const {
     const Vec3 p0 = control(seg - 1), p1 = control(seg), p2 = control(seg + 1), p3 = control(seg + 2);
-    auto knot = [&](const Vec3& a, const Vec3& b) {
-        return std::max(std::pow(distance(a, b), alpha_), kMinKnot);
-    };
+    auto knot = [&](const Vec3& a, const Vec3& b) { return std::max(std::pow(distance(a, b), alpha_), kMinKnot); };
     Knots k;
     k.t1 = knot(p0, p1);
     k.t2 = k.t1 + knot(p1, p2);
@@ -112,8 +110,16 @@ float SplinePath::wrapDistance(float d) const {
 void SplinePath::locate(float d, int& seg, float& t) const {
     d = wrapDistance(d);
     auto it = std::upper_bound(table_.begin(), table_.end(), d, [](float v, const Sample& s) { return v < s.dist; });
-    if (it == table_.begin()) { seg = 0; t = 0; return; }
-    if (it == table_.end()) { seg = table_.back().seg; t = table_.back().t; return; }
+    if (it == table_.begin()) {
+        seg = 0;
+        t = 0;
+        return;
+    }
+    if (it == table_.end()) {
+        seg = table_.back().seg;
+        t = table_.back().t;
+        return;
+    }
     const Sample& hi = *it;
     const Sample& lo = *(it - 1);
     float loT = lo.seg == hi.seg ? lo.t : 0.0f;  // the sample before a segment's first is its start

@@ -36,8 +36,8 @@ struct TelemetrySdk::State {
     bool stop = false;
     bool failNext = false;
     uint64_t nextId = 1;
-    std::deque<Check> pending;       // due times never decrease, so the front is due first
-    std::set<uint64_t> live;         // checks whose callback may still run
+    std::deque<Check> pending;  // due times never decrease, so the front is due first
+    std::set<uint64_t> live;    // checks whose callback may still run
 
     bool frontDue() const { return !pending.empty() && pending.front().due <= now + kTimeSlack; }
 
@@ -75,7 +75,10 @@ void TelemetrySdk::Subscription::reset() {
         std::lock_guard lock(s->mutex);
         s->live.erase(id_);
         for (auto it = s->pending.begin(); it != s->pending.end(); ++it)
-            if (it->id == id_) { s->pending.erase(it); break; }
+            if (it->id == id_) {
+                s->pending.erase(it);
+                break;
+            }
     }
     state_.reset();
     id_ = 0;
@@ -98,7 +101,8 @@ constexpr int kKeptEvents = 10000;
 // kTrimEvery events of a session.
 constexpr int kTrimEvery = 1000;
 void trimEvents(sqlite3* db) {
-    const std::string trim = "DELETE FROM events WHERE rowid <= (SELECT MAX(rowid) FROM events) - " + std::to_string(kKeptEvents);
+    const std::string trim = "DELETE FROM events WHERE rowid <= (SELECT MAX(rowid) FROM events) - " +
+                             std::to_string(kKeptEvents);
     sqlite3_exec(db, trim.c_str(), nullptr, nullptr, nullptr);
 }
 
@@ -133,7 +137,8 @@ int tryOpen(const std::string& file, sqlite3** db, std::string* why) {
         // A plain error this early is a header SQLite cannot read at all: damage, as a bad page.
         if ((rc & 0xff) == SQLITE_ERROR) return failed(storefiles::kQuickCheckFailed, sqlite3_errmsg(*db));
         if (rc != SQLITE_OK) return failed(rc, sqlite3_errmsg(*db));
-        if (check != "ok") return failed(storefiles::kQuickCheckFailed, "integrity check failed: " + check.substr(0, 200));
+        if (check != "ok")
+            return failed(storefiles::kQuickCheckFailed, "integrity check failed: " + check.substr(0, 200));
         bool empty = false;
         if (std::string foreign = storefiles::foreignReason(*db, "events", &empty); !foreign.empty())
             return failed(storefiles::kNotOurs, foreign);
@@ -156,9 +161,10 @@ int tryOpen(const std::string& file, sqlite3** db, std::string* why) {
     if (rc != SQLITE_OK) return failed(rc, sqlite3_errmsg(*db));
     if (tables > 1 || tables != same) return failed(storefiles::kForeignSchema, "the events table is of another shape");
     if (tables == 0 && !memory) {
-        const std::string make = std::string("BEGIN; ") + kEventsSql + "; PRAGMA application_id = " +
-                                 std::to_string(storefiles::kApplicationId) + "; COMMIT";
-        if ((rc = sqlite3_exec(*db, make.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc, sqlite3_errmsg(*db));
+        const std::string make = std::string("BEGIN; ") + kEventsSql +
+                                 "; PRAGMA application_id = " + std::to_string(storefiles::kApplicationId) + "; COMMIT";
+        if ((rc = sqlite3_exec(*db, make.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return failed(rc, sqlite3_errmsg(*db));
     } else if (tables == 0 && (rc = sqlite3_exec(*db, kEventsSql, nullptr, nullptr, nullptr)) != SQLITE_OK) {
         return failed(rc, sqlite3_errmsg(*db));
     }
@@ -181,7 +187,8 @@ bool openDb(const std::string& dir, sqlite3** db, std::string* why) {
                        " (what it leads to is left untouched), starting a new event log");
     }
     const std::string moved = storefiles::moveUnusableCompanions(file);
-    if (!moved.empty()) Log::error("telemetry: companion file(s) of " + file + " could not be used; moved aside to " + moved);
+    if (!moved.empty())
+        Log::error("telemetry: companion file(s) of " + file + " could not be used; moved aside to " + moved);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (bool movedAside = false;;) {
         const int rc = tryOpen(file, db, why);
@@ -195,10 +202,11 @@ bool openDb(const std::string& dir, sqlite3** db, std::string* why) {
         const std::string aside = storefiles::moveAside(file, foreign ? ".foreign-" : ".corrupt-");
         if (aside.empty()) return false;
         if (foreign)
-            Log::error("telemetry: " + file + " is " + *why + ", not the game's event log; set aside untouched as " + aside +
-                       ", starting a new event log");
+            Log::error("telemetry: " + file + " is " + *why + ", not the game's event log; set aside untouched as " +
+                       aside + ", starting a new event log");
         else
-            Log::error("telemetry: " + file + " is damaged (" + *why + "); moved aside to " + aside + ", starting a new event log");
+            Log::error("telemetry: " + file + " is damaged (" + *why + "); moved aside to " + aside +
+                       ", starting a new event log");
         movedAside = true;
     }
 }
@@ -330,7 +338,8 @@ void TelemetrySdk::insertEvent(State& s, double time, const std::string& name) {
     sqlite3_reset(st);
     sqlite3_bind_double(st, 1, time);
     sqlite3_bind_text(st, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_DONE) Log::error(std::string("telemetry: event not stored: ") + sqlite3_errmsg(s.db));
+    if (sqlite3_step(st) != SQLITE_DONE)
+        Log::error(std::string("telemetry: event not stored: ") + sqlite3_errmsg(s.db));
     sqlite3_clear_bindings(st);
     sqlite3_reset(st);
     if (++s.sinceTrim >= kTrimEvery) {

@@ -137,7 +137,6 @@ extern "C" SW_WEB_EXPORT char* sw_web_text_field_box() {
     return answer(Json::object());
 }
 
-
 extern "C" SW_WEB_EXPORT int sw_web_text_wanted() {
     using namespace sw;
     Engine* e = web::g_engine;

@@ -20,11 +20,11 @@ inline constexpr const char* kSavesDir = "/saves";
 
 struct BrowserFacts {
     bool inBrowser = false;
-    int memoryMB = 0;          // navigator.deviceMemory where the browser tells it; 0 when it does not
-    int screenWidth = 0;       // the screen in device pixels (CSS pixels times the pixel ratio)
+    int memoryMB = 0;     // navigator.deviceMemory where the browser tells it; 0 when it does not
+    int screenWidth = 0;  // the screen in device pixels (CSS pixels times the pixel ratio)
     int screenHeight = 0;
     double pixelRatio = 1.0;
-    std::string timeZone;      // the IANA name the browser uses, "" when unknown
+    std::string timeZone;  // the IANA name the browser uses, "" when unknown
 };
 
 BrowserFacts browserFacts();

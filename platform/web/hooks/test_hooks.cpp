@@ -37,7 +37,6 @@ void setAskHandler(std::function<std::string(std::string_view)> handler) { askHa
 using sw::web::answer;
 using sw::web::failure;
 
-
 extern "C" SW_WEB_EXPORT char* sw_web_locate(const char* path) {
     using namespace sw;
     Engine* e = web::probedEngine();

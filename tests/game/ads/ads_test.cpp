@@ -90,9 +90,10 @@ TEST(AdsWaterfall, EveryLoader) {
         std::function<bool(Rig&)> holds;  // its ad (or banner) loaded and held
     };
     const Case cases[] = {
-        {"interstitial", AdFormat::Interstitial, "Inter ", "Inter Loading with ID Number", "Inter Loaded with ID Number",
-         "Inter Failed to Load", [](Rig& t) -> AdUnitLoader* { return t.ads->_inter.get(); },
-         [](Rig& t) { t.ads->IsInterstitialAvailable(); }, [](Rig& t) { return t.ads->IsInterstitialAvailable(); }},
+        {"interstitial", AdFormat::Interstitial, "Inter ", "Inter Loading with ID Number",
+         "Inter Loaded with ID Number", "Inter Failed to Load",
+         [](Rig& t) -> AdUnitLoader* { return t.ads->_inter.get(); }, [](Rig& t) { t.ads->IsInterstitialAvailable(); },
+         [](Rig& t) { return t.ads->IsInterstitialAvailable(); }},
         {"rewarded", AdFormat::Rewarded, "Rewarded ", "Rewarded Loading with ID Number",
          "Rewarded Loaded with ID Number", "Rewarded Failed to Load",
          [](Rig& t) -> AdUnitLoader* { return t.ads->_rewarded.get(); },
@@ -144,10 +145,8 @@ TEST(AdsWaterfall, EveryLoader) {
 }
 
 TEST_F(AdsTest, EmptyIdentifierListLoadsNothingAndStaysIdle) {
-    const Log::Expected provoked({
-        "BannerAd _banner: no ad unit identifier 0 (0 set up)",
-        "Interstitial _inter: no ad unit identifier 0 (0 set up)"
-    });
+    const Log::Expected provoked({"BannerAd _banner: no ad unit identifier 0 (0 set up)",
+                                  "Interstitial _inter: no ad unit identifier 0 (0 set up)"});
     ads->_inter->AdUnitID.clear();
     ads->_banner->AdUnitID.clear();
     init();
@@ -299,7 +298,8 @@ TEST_F(AdsTest, TopBannerThirdIdentifierUsesTheSmartSize) {
         bool top;
         int failFirst;
         BannerSize expected;
-    } cases[] = {{true, 2, BannerSize::Smart}, {true, 1, BannerSize::MediumRectangle},
+    } cases[] = {{true, 2, BannerSize::Smart},
+                 {true, 1, BannerSize::MediumRectangle},
                  {false, 2, BannerSize::MediumRectangle}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.top) + " fails " + std::to_string(c.failFirst));
@@ -473,9 +473,7 @@ TEST_F(AdsTest, HandlerWithAndWithoutARewardedInterstitial) {
         ads->ShowRewardedInterStitialHandler([&] { ++paid; }, "GET 2X COINS", c.noThanks);
         EXPECT_FALSE(panel->gameObject().activeSelf());
         EXPECT_EQ(net.state().showing, c.shown);
-        if (c.shown) {
-            ASSERT_TRUE(net.close());
-        }
+        if (c.shown) { ASSERT_TRUE(net.close()); }
         seconds(1);
     }
     EXPECT_EQ(paid, 1);

@@ -22,15 +22,15 @@ TEST(EngineTone, PitchAndVolumeFollowSpeedAndLoad) {
         bool working = false;
     };
     const Case cases[] = {
-        {0, 20, 0, 1.0f, 0.35f},      // idle rumble at rest
-        {10, 20, 0, 1.55f, 0.525f},   // half speed, coasting
-        {20, 20, 1, 2.3f, 0.95f},     // flat out, pedal down
-        {40, 20, 1, 2.3f, 0.95f},     // past top speed (downhill): held at the top
-        {-5, 5, -1, 2.3f, 0.95f},     // backing at the reverse top speed sounds as hard as forwards
-        {0, 20, 1, 1.2f, 0.6f},       // pedal down against a wall: load without speed
-        {10, 0, 0, 1.0f, 0.35f},      // no top speed set: idles rather than dividing by zero
-        {0, 20, 0, 1.1f, 0.475f, true},   // the arm moving at rest loads the engine
-        {0, 20, 1, 1.2f, 0.6f, true},     // the pedal's load, not both added
+        {0, 20, 0, 1.0f, 0.35f},         // idle rumble at rest
+        {10, 20, 0, 1.55f, 0.525f},      // half speed, coasting
+        {20, 20, 1, 2.3f, 0.95f},        // flat out, pedal down
+        {40, 20, 1, 2.3f, 0.95f},        // past top speed (downhill): held at the top
+        {-5, 5, -1, 2.3f, 0.95f},        // backing at the reverse top speed sounds as hard as forwards
+        {0, 20, 1, 1.2f, 0.6f},          // pedal down against a wall: load without speed
+        {10, 0, 0, 1.0f, 0.35f},         // no top speed set: idles rather than dividing by zero
+        {0, 20, 0, 1.1f, 0.475f, true},  // the arm moving at rest loads the engine
+        {0, 20, 1, 1.2f, 0.6f, true},    // the pedal's load, not both added
     };
     for (const Case& c : cases) {
         const EngineTone t = engineTone(c.speed, c.top, c.throttle, c.working);

@@ -113,7 +113,7 @@ TEST_F(SoundBoardTest, CelebrationCountsRealTimeAndSecondCallRestartsApplause) {
     EXPECT_LT(applause->time(), 0.05f) << "the second call restarts the applause";
     frames(115);  // 3.92 s after the first call
     EXPECT_TRUE(applause->isPlaying());
-    frames(10);   // 4.08 s: the first routine stops it
+    frames(10);  // 4.08 s: the first routine stops it
     EXPECT_FALSE(applause->isPlaying());
 }
 
@@ -148,10 +148,8 @@ TEST_F(SoundBoardTest, SecondBoardRemovesItselfAndMusicGoesOn) {
 }
 
 TEST_F(SoundBoardTest, MissingChannelsAreSkippedWithOneErrorLineEach) {
-    const Log::Expected provoked({
-        "SoundManager_Script: channel 12 is missing",
-        "SoundManager_Script: channel 7 has no AudioSource"
-    });
+    const Log::Expected provoked(
+        {"SoundManager_Script: channel 12 is missing", "SoundManager_Script: channel 7 has no AudioSource"});
     // Children 0..11 only (12 missing), and child 7 without an audio source.
     GameObject* board = e.createObject("SoundManager_Script");
     auto clip = AudioClip::tone("t", 440.0f, 0.5f);

@@ -88,24 +88,20 @@ TEST(Tunes, CommittedMidiFilesAreTheSongsAndLoopCleanly) {
         const auto t = tracks(bytes);
         ASSERT_EQ(t.size(), song.parts.size() + 1) << file;
         for (size_t i = 0; i < t.size(); ++i) {
-            EXPECT_EQ(t[i].endTick, static_cast<uint32_t>(song.lengthBeats() * kMidiTicksPerBeat)) << file << " track " << i;
+            EXPECT_EQ(t[i].endTick, static_cast<uint32_t>(song.lengthBeats() * kMidiTicksPerBeat))
+                << file << " track " << i;
             EXPECT_EQ(t[i].stillSounding, 0) << file << " track " << i;
             EXPECT_TRUE(t[i].restrikeOrder) << file << " track " << i;
-            if (i > 0) {
-                EXPECT_GT(t[i].notesOn, 8) << file << " track " << i;
-            }
+            if (i > 0) { EXPECT_GT(t[i].notesOn, 8) << file << " track " << i; }
         }
         EXPECT_GT(song.lengthSeconds(), 10.0) << "a loop long enough not to nag";
     }
 }
 
 TEST(Tunes, NoteTextReadsNamesLengthsAndRests) {
-    const Log::Expected provoked({
-        "tunes: cannot read the note \"C:1\", skipped",
-        "tunes: cannot read the note \"D5:0\", skipped",
-        "tunes: cannot read the note \"X4:1\", skipped",
-        "tunes: cannot read the note \"bad\", skipped"
-    });
+    const Log::Expected provoked(
+        {"tunes: cannot read the note \"C:1\", skipped", "tunes: cannot read the note \"D5:0\", skipped",
+         "tunes: cannot read the note \"X4:1\", skipped", "tunes: cannot read the note \"bad\", skipped"});
     Log::setEcho(false);
     Log::clear();
     const auto n = notesFromText("C4:1 | r:0.5 A4:0.5 F#3:2 | bad C:1 X4:1 D5:0 B9:0.25", 8, 90);

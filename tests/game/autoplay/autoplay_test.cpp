@@ -93,7 +93,10 @@ TEST(Autoplay, NoLevelOutsideTheGameplayScene) {
 }
 
 TEST(AutoplayRun, RefusesOptionsThatAreNotLevelsAndReportsEachLevelPlayed) {
-    struct C { const char* mode; const char* level; } bad[] = {{"3", ""}, {"-1", ""}, {"x", ""}, {"0", "9"}, {"0", "1x"}};
+    struct C {
+        const char* mode;
+        const char* level;
+    } bad[] = {{"3", ""}, {"-1", ""}, {"x", ""}, {"0", "9"}, {"0", "1x"}};
     for (const C& c : bad) {
         SCOPED_TRACE(std::string(c.mode) + "/" + c.level);
         AutoplayFixture f;

@@ -29,7 +29,7 @@ namespace {
 
 struct LevelCase {
     int mode, level;
-    bool partSwitch;  // the first machine's part is a switch (road machines, the truck)
+    bool partSwitch;                    // the first machine's part is a switch (road machines, the truck)
     bool switchingOnIsTheWork = false;  // the drill test: the drill switched on at the rock
 };
 

@@ -22,11 +22,14 @@ bool offered(MenuFixture& f) { return f.active("dailyBonusUIObject"); }
 }  // namespace
 
 TEST(TimeSpanText, NeverBelowZeroNorShorterThanTheWait) {
-    struct C { int64_t ticks; const char* text; } cases[] = {
+    struct C {
+        int64_t ticks;
+        const char* text;
+    } cases[] = {
         {7 * kHour + 5 * kTicksPerMinute + 9 * kTicksPerSecond, "07:05:09"},
         {24 * kHour - kTicksPerSecond / 2, "23:59:59"},
         {53 * kHour + 2 * kTicksPerSecond, "53:00:02"},  // a claim 29 h ahead of the clock: the days count
-        {-(kHour + 2 * kTicksPerSecond), "00:00:00"},     // up: nothing left, no negative fields
+        {-(kHour + 2 * kTicksPerSecond), "00:00:00"},    // up: nothing left, no negative fields
         {-kTicksPerSecond, "00:00:00"},
         {0, "00:00:00"},
     };
@@ -34,7 +37,11 @@ TEST(TimeSpanText, NeverBelowZeroNorShorterThanTheWait) {
 }
 
 TEST(DailyBonus, LaunchAfterAClaim) {
-    struct C { const char* name; int64_t ago; int offer; } cases[] = {
+    struct C {
+        const char* name;
+        int64_t ago;
+        int offer;
+    } cases[] = {
         {"no claim yet", -1, 0},
         {"5 h", 5 * kHour, -1},
         {"23 h 59 min", 24 * kHour - kTicksPerMinute, -1},
@@ -130,8 +137,14 @@ TEST(DailyBonus, AfterTheLastEntryTheStreakStartsAgainNextDay) {
     const std::string claimed = f.store().getString("DAILY_BONUS_LAST_TIME_", "");
     // Later launches: the same day offers nothing; the next day offers entry 0, and so does a
     // launch after a longer gap (the streak resets).
-    struct C { const char* name; int64_t later; int offer; } cases[] = {
-        {"same day", 3 * kHour, -1}, {"+1 day", 26 * kHour, 0}, {"+9 days", 9 * 24 * kHour, 0}, {"+50 days", 50 * 24 * kHour, 0}};
+    struct C {
+        const char* name;
+        int64_t later;
+        int offer;
+    } cases[] = {{"same day", 3 * kHour, -1},
+                 {"+1 day", 26 * kHour, 0},
+                 {"+9 days", 9 * 24 * kHour, 0},
+                 {"+50 days", 50 * 24 * kHour, 0}};
     for (const C& c : cases) {
         SCOPED_TRACE(c.name);
         MenuFixture g;

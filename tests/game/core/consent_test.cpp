@@ -118,7 +118,13 @@ TEST(ConsentScript, LinksOpenTheirAddressesWithDefaults) {
 }
 
 TEST(Consent, OlderGate) {
-    struct C { std::optional<int> stored; const char* answer; bool shown; std::optional<int> after; bool menu; } cases[] = {
+    struct C {
+        std::optional<int> stored;
+        const char* answer;
+        bool shown;
+        std::optional<int> after;
+        bool menu;
+    } cases[] = {
         {std::nullopt, nullptr, true, std::nullopt, false},
         {std::nullopt, "Yes", true, 1, true},
         {std::nullopt, "No", true, 2, true},

@@ -37,9 +37,9 @@ TEST_F(GameConstantsTest, DateValueRoundTripsAtTheEndsOfTheCalendar) {
         const char* text;  // the signed decimal of bit 63 | ticks
     };
     const Case cases[] = {
-        {0, "-9223372036854775808"},                      // 0001-01-01 00:00:00
-        {k2026, "-8584280287893541241"},                  // 2026-03-15 12:34:56.1234567
-        {kLastTick, "-6067993060854775809"},              // 9999-12-31 23:59:59.9999999
+        {0, "-9223372036854775808"},          // 0001-01-01 00:00:00
+        {k2026, "-8584280287893541241"},      // 2026-03-15 12:34:56.1234567
+        {kLastTick, "-6067993060854775809"},  // 9999-12-31 23:59:59.9999999
     };
     for (const Case& c : cases) {
         const std::string text = GameConstants::encodeDateValue(c.ticks);
@@ -57,7 +57,8 @@ TEST_F(GameConstantsTest, DateValueReadsBackAsLocalTimeWithTheOffsetOfItsOwnInst
     const int64_t summer = *ticksFromCivil(2026, 7, 15, 12, 0, 0);
     ASSERT_TRUE(clock.setZone("Europe/Berlin"));
     clock.setUtc(winter);  // now is winter; a summer claim still reads with the summer offset
-    EXPECT_EQ(GameConstants::dateValueToLocalTicks(GameConstants::encodeDateValue(winter), clock), winter + kTicksPerHour);
+    EXPECT_EQ(GameConstants::dateValueToLocalTicks(GameConstants::encodeDateValue(winter), clock),
+              winter + kTicksPerHour);
     EXPECT_EQ(GameConstants::dateValueToLocalTicks(GameConstants::encodeDateValue(summer), clock),
               summer + 2 * kTicksPerHour);
     // The stored now is universal: it reads back as the clock's local now.
@@ -79,17 +80,17 @@ TEST_F(GameConstantsTest, BadStoredTimeIsDeletedWithOneErrorLineAndReadsAsMissin
     const Log::Expected provoked("GameConstants: stored DAILY_BONUS_LAST_TIME_ is not a date value; deleted");
     const std::string& key = GameConstants::DAILY_BONUS_LAST_TIME;
     const char* cases[] = {
-        "",                         // empty
-        "yesterday",                // not a number
-        "-8584280287893541241x",    // trailing text
-        " -8584280287893541241",    // leading space
-        "+5",                       // sign from_chars does not take
-        "638000000000000000",       // positive: no local mark
-        "-1",                       // negative with bit 62 set
-        "-4611686018427387904",     // -(2^62): both marks
-        "-9223372036854775809",     // below 64 bits
-        "99999999999999999999",     // above 64 bits
-        "-5223372036854775808",     // marked, but the count is far past year 9999
+        "",                       // empty
+        "yesterday",              // not a number
+        "-8584280287893541241x",  // trailing text
+        " -8584280287893541241",  // leading space
+        "+5",                     // sign from_chars does not take
+        "638000000000000000",     // positive: no local mark
+        "-1",                     // negative with bit 62 set
+        "-4611686018427387904",   // -(2^62): both marks
+        "-9223372036854775809",   // below 64 bits
+        "99999999999999999999",   // above 64 bits
+        "-5223372036854775808",   // marked, but the count is far past year 9999
     };
     for (const char* text : cases) {
         Log::clear();
@@ -150,7 +151,8 @@ TEST(GameConstantsKeys, CompositeKeysHaveNoSeparator) {
     EXPECT_EQ(GameConstants::compositeKey(GameConstants::levelNo, 2), "levelNo2");
     EXPECT_EQ(GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, 1), "unlockLevelPref1");
     EXPECT_EQ(GameConstants::compositeKey(GameConstants::UnlockLevelPrefs, 4, 1), "unlockLevelPref41");
-    EXPECT_EQ(GameConstants::compositeKey(GameConstants::watchvideoforColorchange, 0, 10), "WatchVideoforColorchange010");
+    EXPECT_EQ(GameConstants::compositeKey(GameConstants::watchvideoforColorchange, 0, 10),
+              "WatchVideoforColorchange010");
     // Colour 1 of vehicle 12 and colour 11 of vehicle 2 share a key.
     EXPECT_EQ(GameConstants::compositeKey(GameConstants::watchvideoforColorchange, 1, 12),
               GameConstants::compositeKey(GameConstants::watchvideoforColorchange, 11, 2));
@@ -170,9 +172,9 @@ TEST(GameConstantsCounts, AddsSaturateAtThe32BitLimits) {
         int64_t a, b, sum;
     };
     const Case cases[] = {
-        {100, 200, 300},          {max32 - 200, 200, max32}, {max32 - 199, 200, max32}, {max32, max32, max32},
-        {min32, -1, min32},       {-50, 20, -30},            {max64, max64, max32},     {min64, -1, min32},
-        {max64, min64, -1},
+        {100, 200, 300},       {max32 - 200, 200, max32}, {max32 - 199, 200, max32},
+        {max32, max32, max32}, {min32, -1, min32},        {-50, 20, -30},
+        {max64, max64, max32}, {min64, -1, min32},        {max64, min64, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(GameConstants::saturatingAdd(c.a, c.b), c.sum) << c.a << " + " << c.b;
 }

@@ -44,10 +44,8 @@ struct NoticeFixture {
 }  // namespace
 
 TEST(SaveNotice, AFolderThatCannotHoldAStoreIsToldOnceAtStart) {
-    const Log::Expected provoked({
-        "(Not a directory)",
-        "store: 1 unsaved setting(s) lost at exit (the save folder cannot be used)"
-    });
+    const Log::Expected provoked(
+        {"(Not a directory)", "store: 1 unsaved setting(s) lost at exit (the save folder cannot be used)"});
     TempDir d;
     std::ofstream(d.path / "file") << "x";
     NoticeFixture f(d.path / "file" / "data");

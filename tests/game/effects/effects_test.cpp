@@ -49,15 +49,15 @@ TEST_F(Effects, OneShotRepeatsWithAJumpBackAndAHoldAndTurnsTheShorterWay) {
     auto* ct = rig->addComponent<CutsceneTweener>();
     ct->cameraObject = Ref<GameObject>(cam);
     // 350 -> 10 degrees of yaw: 20 degrees through 0, not 340 back through 180.
-    ct->CameraTransform.push_back({Ref<GameObject>(pose("a", {0, 5, 0}, {0, 350, 0})),
-                                   Ref<GameObject>(pose("b", {10, 5, 0}, {0, 10, 0})), 1.0f});
+    ct->CameraTransform.push_back(
+        {Ref<GameObject>(pose("a", {0, 5, 0}, {0, 350, 0})), Ref<GameObject>(pose("b", {10, 5, 0}, {0, 10, 0})), 1.0f});
     rig->setActive(true);
     EXPECT_NEAR(cam->position().x, 0, 1e-4f);
     frames(30);
     const float yaw = cam->eulerAngles().y;
     EXPECT_TRUE(yaw > 350 || yaw < 10) << yaw;
     EXPECT_NEAR(cam->position().x, 7.5f, 0.3f);  // half way in time, out-quad eased
-    frames(31);  // the glide ends at 1 s: the camera holds its end pose
+    frames(31);                                  // the glide ends at 1 s: the camera holds its end pose
     EXPECT_NEAR(cam->position().x, 10, 1e-3f);
     frames(3);
     EXPECT_NEAR(cam->position().x, 10, 1e-3f);
@@ -110,7 +110,8 @@ TEST_F(Effects, PathTweenerMovesAndTurnsOnTheSquareTimings) {
     auto* pt = obj->addComponent<PathTweener>();
     obj->setActive(false);
     for (int i = 0; i < 4; ++i)
-        pt->pathTransforms.emplace_back(pose("wp" + std::to_string(i), {10.0f * (i + 1), 0, 0}, {0, 20.0f * (i + 1), 0}));
+        pt->pathTransforms.emplace_back(
+            pose("wp" + std::to_string(i), {10.0f * (i + 1), 0, 0}, {0, 20.0f * (i + 1), 0}));
     obj->setActive(true);
     auto at = [&](double s) {
         while (e.time().time < s - 1e-6) e.frame(1.0 / 60);
@@ -120,8 +121,8 @@ TEST_F(Effects, PathTweenerMovesAndTurnsOnTheSquareTimings) {
         double t;
         float x, yaw;
     };
-    const Check checks[] = {{1.0, 10, 0},  {2.0, 10, 20},  {3.0, 10, 20},  {4.0, 20, 20},  {5.0, 20, 20},
-                            {6.0, 20, 40}, {8.0, 20, 40},  {9.0, 30, 40},  {11.0, 30, 40}, {12.0, 30, 60},
+    const Check checks[] = {{1.0, 10, 0},   {2.0, 10, 20},  {3.0, 10, 20},  {4.0, 20, 20},  {5.0, 20, 20},
+                            {6.0, 20, 40},  {8.0, 20, 40},  {9.0, 30, 40},  {11.0, 30, 40}, {12.0, 30, 60},
                             {15.0, 30, 60}, {16.0, 40, 60}, {19.0, 40, 60}, {20.0, 40, 80}};
     for (const Check& c : checks) {
         at(c.t - 0.02);  // just before each boundary

@@ -158,8 +158,11 @@ TEST(Garage, ChosenPaintShowsOnTheMachineInPlay) {
     const struct {
         int mode, level, vehicle;
         const char* machine;
-    } cases[] = {{0, 5, 6, "Paver"},  {0, 6, 8, "PaintMachine"}, {0, 7, 7, "WaterTruck"},
-                 {2, 5, 9, "TruckTrailer"}, {1, 0, 5, "Driller"}};
+    } cases[] = {{0, 5, 6, "Paver"},
+                 {0, 6, 8, "PaintMachine"},
+                 {0, 7, 7, "WaterTruck"},
+                 {2, 5, 9, "TruckTrailer"},
+                 {1, 0, 5, "Driller"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.machine);
         MenuFixture f;
@@ -261,7 +264,11 @@ TEST(GarageScroller, ClampsThePitchAndForgetsAHoldWhenTheGarageCloses) {
 }
 
 TEST(Coins, CountUpStepsBy50AndEndsOnTheRealCount) {
-    struct C { int stored, bonus; std::vector<std::string> shown; int sounds; } cases[] = {
+    struct C {
+        int stored, bonus;
+        std::vector<std::string> shown;
+        int sounds;
+    } cases[] = {
         {100, 500, {"100", "150", "200", "250", "300", "350", "400", "450", "500", "550", "600"}, 10},
         {100, 120, {"100", "150", "200", "220"}, 3},
     };
@@ -325,10 +332,8 @@ TEST(Profile, FirstStartThenBadge) {
 }
 
 TEST(Profile, BadAvatarIndicesAndStoredNames) {
-    const Log::Expected provoked({
-        "MainMenuHandler: ChooseAvatar(6) has no picture",
-        "MainMenuHandler: stored avatar index 99 has no picture"
-    });
+    const Log::Expected provoked(
+        {"MainMenuHandler: ChooseAvatar(6) has no picture", "MainMenuHandler: stored avatar index 99 has no picture"});
     MenuFixture f;
     f.store().setInt("Avatar", 1);
     f.store().setInt("avatarindex", 99);
@@ -353,9 +358,14 @@ TEST(Profile, BlankNameShowsPlayerAndLongNamesFitTheirBoxes) {
         f.open();
         f.m->avatarnameField->setTextWithoutNotify("   ");
         f.m->UserDPShow();
-        for (const char* label : {"userDpName", "profileuserDpName", "companyname"}) EXPECT_EQ(f.text(label), "Player") << label;
+        for (const char* label : {"userDpName", "profileuserDpName", "companyname"})
+            EXPECT_EQ(f.text(label), "Player") << label;
     }
-    struct C { const char* name; } cases[] = {{"WWWWWWWWWWWWWWWWWWWWW"}, {"Bob"}, {"\xE5\xBB\xBA\xE7\xAD\x91\xE5\xBB\xBA\xE7\xAD\x91\xE5\xBB\xBA\xE7\xAD\x91\xE5\xBB\xBA\xE7\xAD\x91"}};
+    struct C {
+        const char* name;
+    } cases[] = {{"WWWWWWWWWWWWWWWWWWWWW"},
+                 {"Bob"},
+                 {"\xE5\xBB\xBA\xE7\xAD\x91\xE5\xBB\xBA\xE7\xAD\x91\xE5\xBB\xBA\xE7\xAD\x91\xE5\xBB\xBA\xE7\xAD\x91"}};
     for (const C& c : cases) {
         SCOPED_TRACE(c.name);
         MenuFixture f;
@@ -368,7 +378,9 @@ TEST(Profile, BlankNameShowsPlayerAndLongNamesFitTheirBoxes) {
             const float box = f.obj(label)->getComponent<RectTransform>()->worldRect().w;
             EXPECT_LE(MainMenuHandler::nameWidth(t->text) * t->fontSize, box) << "the name stays inside its box";
             EXPECT_TRUE(isValidUtf8(t->text));
-            const float base = std::string(label) == "userDpName" ? 34.0f : std::string(label) == "profileuserDpName" ? 48.0f : 38.0f;
+            const float base = std::string(label) == "userDpName"          ? 34.0f
+                               : std::string(label) == "profileuserDpName" ? 48.0f
+                                                                           : 38.0f;
             EXPECT_GE(t->fontSize, base * MainMenuHandler::kSmallestNameShare - 1e-3f) << "still readable";
         }
     }
@@ -381,7 +393,8 @@ TEST(Profile, BlankNameShowsPlayerAndLongNamesFitTheirBoxes) {
     f.store().setString("name", "WWWWWWWWWWWWWWWWWWWWW");
     f.open();
     const std::string cut = f.text("userDpName");
-    EXPECT_EQ(cut.substr(cut.size() - 3), "\xE2\x80\xA6") << "a name too long to read whole ends in an ellipsis: " << cut;
+    EXPECT_EQ(cut.substr(cut.size() - 3), "\xE2\x80\xA6")
+        << "a name too long to read whole ends in an ellipsis: " << cut;
     EXPECT_EQ(cut.substr(0, 3), "WWW");
 }
 
@@ -393,7 +406,8 @@ TEST(Profile, BarsRiseFromZeroEachOpening) {
         f.e.frame();
         EXPECT_LT(f.m->profileFiller[4]->fillAmount(), 0.2f);
         f.run(1.1);
-        for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(f.m->profileFiller[i]->fillAmount(), MainMenuHandler::kProfileFills[i]);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_FLOAT_EQ(f.m->profileFiller[i]->fillAmount(), MainMenuHandler::kProfileFills[i]);
         f.m->UserProfileBack();
         EXPECT_FALSE(f.active("profile_panel"));
     }

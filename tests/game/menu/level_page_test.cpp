@@ -30,7 +30,9 @@ float scrollOf(MenuFixture& f, int mode) {
 }  // namespace
 
 TEST(MenuFlow, QualityLevelFollowsMemory) {
-    struct C { int mb, quality; } cases[] = {{2047, 0}, {2048, 1}, {3072, 1}, {3073, 2}};
+    struct C {
+        int mb, quality;
+    } cases[] = {{2047, 0}, {2048, 1}, {3072, 1}, {3073, 2}};
     for (const C& c : cases) {
         SCOPED_TRACE(c.mb);
         MenuFixture f;

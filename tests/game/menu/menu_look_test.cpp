@@ -18,7 +18,9 @@ bool marked(MenuFixture& f, const std::string& control) {
     return mark && mark->activeSelf();
 }
 Rect rectOf(MenuFixture& f, const std::string& path) { return f.obj(path)->getComponent<RectTransform>()->worldRect(); }
-bool covers(const Rect& a, const Rect& b) { return a.x <= b.x && a.y <= b.y && a.xMax() >= b.xMax() && a.yMax() >= b.yMax(); }
+bool covers(const Rect& a, const Rect& b) {
+    return a.x <= b.x && a.y <= b.y && a.xMax() >= b.xMax() && a.yMax() >= b.yMax();
+}
 }  // namespace
 
 TEST(MenuLook, ModeCardsKeepTheirOwnPicturesAfterTheLevelPage) {

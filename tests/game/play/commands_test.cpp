@@ -49,7 +49,10 @@ TEST(LevelCommands, PauseStopsGameTimeAndResumeUndoesIt) {
 }
 
 TEST(LevelCommands, DrillerLevelsStopAndRestartTheDrillSoundWithThePause) {
-    struct C { bool drillOn; bool wantAfterResume; } cases[] = {{true, true}, {false, false}};
+    struct C {
+        bool drillOn;
+        bool wantAfterResume;
+    } cases[] = {{true, true}, {false, false}};
     for (const C& c : cases) {
         SCOPED_TRACE(c.drillOn);
         SiteFixture f(nineLevels());
@@ -64,7 +67,12 @@ TEST(LevelCommands, DrillerLevelsStopAndRestartTheDrillSoundWithThePause) {
 }
 
 TEST(LevelCommands, NextGoesToTheFollowingLevelUpToIndex8ThenToTheMenu) {
-    struct C { int level; const char* wantScene; int wantStored; bool wantSelection; } cases[] = {
+    struct C {
+        int level;
+        const char* wantScene;
+        int wantStored;
+        bool wantSelection;
+    } cases[] = {
         {0, "Game_Play", 1, false},
         {7, "Game_Play", 8, false},
         {8, "Main_Menu", -1, true},
@@ -91,7 +99,10 @@ TEST(LevelCommands, NextGoesToTheFollowingLevelUpToIndex8ThenToTheMenu) {
 }
 
 TEST(LevelCommands, RestartAndHomeLeaveWithTheTimeScaleBackAt1AndKeepThePay) {
-    struct C { bool home; const char* want; } cases[] = {{false, "Game_Play"}, {true, "Main_Menu"}};
+    struct C {
+        bool home;
+        const char* want;
+    } cases[] = {{false, "Game_Play"}, {true, "Main_Menu"}};
     for (const C& c : cases) {
         SCOPED_TRACE(c.want);
         SiteFixture f(nineLevels(false));
@@ -124,7 +135,12 @@ TEST(LevelCommands, ResetVehicleSetsItUprightWhereItStands) {
 TEST(LevelCommands, NextFromTheLastLevelOfAShortModeGoesToItsLevelPage) {
     // A mode with two levels: next from level 0 plays level 1, next from level 1 (its last) opens
     // the menu's level page instead of storing an index the scene cannot serve.
-    struct C { int level; const char* wantScene; int wantStored; bool wantSelection; } cases[] = {
+    struct C {
+        int level;
+        const char* wantScene;
+        int wantStored;
+        bool wantSelection;
+    } cases[] = {
         {0, "Game_Play", 1, false},
         {1, "Main_Menu", -1, true},
     };

@@ -74,7 +74,11 @@ TEST(LevelCompleteResults, ASecondCallPaysAgainAndTheEngineStaysOff) {
 }
 
 TEST(LevelCompleteResults, ModeDecidesWhetherTheVehicleStaysAndWhichEventIsLogged) {
-    struct C { int mode; bool vehicleStays; const char* event; } cases[] = {
+    struct C {
+        int mode;
+        bool vehicleStays;
+        const char* event;
+    } cases[] = {
         {0, false, "Road_Construction_Level_Completed_1"},
         {1, false, "Tunnel_Construction_Level_Completed_1"},
         {2, true, "House_Construction_Level_Completed_1"},
@@ -126,9 +130,7 @@ TEST(LevelCompleteResults, TheResultsRunOnRealTimeThroughPanelsStarsAndTheCoinFi
         first(results, f.gpc->levelcomplete_panel->activeSelf());
         first(jobDoneGone, jobDone >= 0 && !f.gpc->jobDone_panel->activeSelf());
         first(figure, !f.gpc->coinstext->text.empty());
-        if (jobDone >= 0 && badges < 0) {
-            EXPECT_LT(f.gpc->innerleft_line->fillAmount(), 1.0f);
-        }
+        if (jobDone >= 0 && badges < 0) { EXPECT_LT(f.gpc->innerleft_line->fillAmount(), 1.0f); }
     }
     const double frame = 1.0 / 60.0 + 1e-9;
     EXPECT_NEAR(jobDone, 2.0, frame);
@@ -168,7 +170,11 @@ TEST(LevelCompleteResults, NoClosingCutsceneTimeOpensTheJobDonePanelOnTheNextFra
 }
 
 TEST(LevelCompleteResults, TheClosingCutsceneAndItsAnimatorOnTunnelDrillerLevels) {
-    struct C { int mode; bool driller; bool wantAnimator; } cases[] = {{1, true, true}, {1, false, false}, {0, true, false}};
+    struct C {
+        int mode;
+        bool driller;
+        bool wantAnimator;
+    } cases[] = {{1, true, true}, {1, false, false}, {0, true, false}};
     for (const C& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.mode << " " << c.driller);
         SiteFixture::Options o;
@@ -189,8 +195,10 @@ TEST(LevelCompleteResults, TheClosingCutsceneAndItsAnimatorOnTunnelDrillerLevels
 }
 
 TEST(LevelCompleteResults, CoinFigureFormat) {
-    struct C { int v; const char* want; } cases[] = {
-        {0, "0 0 0 0 "}, {4, "0 0 0 4 "}, {48, "0 0 4 8 "}, {100, "0 1 0 0 "}, {200, "0 2 0 0 "}};
+    struct C {
+        int v;
+        const char* want;
+    } cases[] = {{0, "0 0 0 0 "}, {4, "0 0 0 4 "}, {48, "0 0 4 8 "}, {100, "0 1 0 0 "}, {200, "0 2 0 0 "}};
     for (const C& c : cases) EXPECT_EQ(GamePlayController::CoinFigureText(c.v), c.want) << c.v;
 }
 
@@ -208,7 +216,10 @@ TEST(LevelCompleteResults, TheDoubleCoinsRewardPaysAndCountsAgainFromZero) {
 }
 
 TEST(LevelCompleteResults, AddSpacesToSentence) {
-    struct C { const char* in; const char* want; } cases[] = {
+    struct C {
+        const char* in;
+        const char* want;
+    } cases[] = {
         {"", ""},
         {" \t\n", ""},
         {"HelloWorld", "Hello World"},

@@ -32,13 +32,13 @@ TEST(LevelStart, StoredChoicePicksTheLevelAndSpawnsItsVehicleFrozen) {
 }
 
 TEST(LevelStart, StoredIndicesOutOfRangeReadAsTheirDefaults) {
-    const Log::Expected provoked({
-        "GamePlayController: level index -3 outside the 9 levels of mode 1",
-        "GamePlayController: level index 99 outside the 9 levels of mode 0",
-        "stored mode -1 is not 0, 1 or 2",
-        "stored mode 7 is not 0, 1 or 2"
-    });
-    struct C { int mode, level, wantMode, wantLevel; const char* line; } cases[] = {
+    const Log::Expected provoked({"GamePlayController: level index -3 outside the 9 levels of mode 1",
+                                  "GamePlayController: level index 99 outside the 9 levels of mode 0",
+                                  "stored mode -1 is not 0, 1 or 2", "stored mode 7 is not 0, 1 or 2"});
+    struct C {
+        int mode, level, wantMode, wantLevel;
+        const char* line;
+    } cases[] = {
         // A stored mode out of range reads as mode 1, its level too ("levelNo1", default 1).
         {7, 0, 1, 1, "stored mode 7"},
         {-1, 0, 1, 1, "stored mode -1"},
@@ -73,11 +73,12 @@ TEST(LevelStart, ABadStoredModeIsTheModeThatCompletionAndNextWrite) {
 }
 
 TEST(LevelStart, StartEventNamesTheLevelPlayedWhenTheStoredIndexIsOutOfRange) {
-    const Log::Expected provoked({
-        "GamePlayController: level index -1 outside the 9 levels of mode 2",
-        "GamePlayController: level index 9 outside the 9 levels of mode 0"
-    });
-    struct C { int mode, level; const char* want; } cases[] = {
+    const Log::Expected provoked({"GamePlayController: level index -1 outside the 9 levels of mode 2",
+                                  "GamePlayController: level index 9 outside the 9 levels of mode 0"});
+    struct C {
+        int mode, level;
+        const char* want;
+    } cases[] = {
         {0, 1, "Road_Construction_Level_Started_2"},
         {0, 9, "Road_Construction_Level_Started_2"},  // nine road levels: index 9 plays level 1
         {2, -1, "House_Construction_Level_Started_2"},
@@ -97,7 +98,11 @@ TEST(LevelStart, StartEventNamesTheLevelPlayedWhenTheStoredIndexIsOutOfRange) {
 }
 
 TEST(LevelStart, MemoryThresholdIsInclusiveAt3072) {
-    struct C { int mb; bool workers; float far; } cases[] = {{2048, false, 250}, {3072, false, 250}, {3073, true, 400}};
+    struct C {
+        int mb;
+        bool workers;
+        float far;
+    } cases[] = {{2048, false, 250}, {3072, false, 250}, {3073, true, 400}};
     for (const C& c : cases) {
         SCOPED_TRACE(c.mb);
         PlayFixture f;
@@ -177,12 +182,22 @@ TEST(LevelStart, LevelWithoutCutsceneOpensThePanelAndTypesNothing) {
 }
 
 TEST(Objective, TypedTextAndOkButton) {
-    struct C { const char* objective; const char* text; bool ok; } cases[] = {
+    struct C {
+        const char* objective;
+        const char* text;
+        bool ok;
+    } cases[] = {
         {"Ab. Cd!", " Ab.\n Cd!\n", true},
         {"Go there", " Go there", false},
         {"Stop. Then wait", " Stop.\n Then wait", false},
         {"", " ", false},
-        {"\xC3\x9C" "ber die Br\xC3\xBC" "cke \xE2\x82\xAC!", " \xC3\x9C" "ber die Br\xC3\xBC" "cke \xE2\x82\xAC!\n", true},
+        {"\xC3\x9C"
+         "ber die Br\xC3\xBC"
+         "cke \xE2\x82\xAC!",
+         " \xC3\x9C"
+         "ber die Br\xC3\xBC"
+         "cke \xE2\x82\xAC!\n",
+         true},
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.objective);

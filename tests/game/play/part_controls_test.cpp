@@ -24,8 +24,8 @@ struct PartCase {
     float start;
     Press press;
     int value;
-    float first;   // after one frame
-    int frames;    // then after this many frames in all
+    float first;  // after one frame
+    int frames;   // then after this many frames in all
     float final;
 };
 
@@ -57,9 +57,12 @@ void press(GamePlayController& g, Press p, int v) {
 // Pull per frame at 1/60 s: factor 0.02 / 60.
 constexpr float kPull = 0.02f / 60.0f;
 const PartCase kCases[] = {
-    {"up arrow lifts the hand: 359, 358 ... to 330", 0, 0, "Escavator_Hand", Axis::PitchX, 0, Press::Vertical, 1, 359, 40, 330},
-    {"down arrow lowers the hand through 0 to 88", 0, 0, "Escavator_Hand", Axis::PitchX, 330, Press::Vertical, -1, 331, 200, 88},
-    {"down arrow from 330, 30 frames on, crosses 0", 0, 0, "Escavator_Hand", Axis::PitchX, 330, Press::Vertical, -1, 331, 31, 1},
+    {"up arrow lifts the hand: 359, 358 ... to 330", 0, 0, "Escavator_Hand", Axis::PitchX, 0, Press::Vertical, 1, 359,
+     40, 330},
+    {"down arrow lowers the hand through 0 to 88", 0, 0, "Escavator_Hand", Axis::PitchX, 330, Press::Vertical, -1, 331,
+     200, 88},
+    {"down arrow from 330, 30 frames on, crosses 0", 0, 0, "Escavator_Hand", Axis::PitchX, 330, Press::Vertical, -1,
+     331, 31, 1},
     {"hand at 88, fully down, stays there", 0, 0, "Escavator_Hand", Axis::PitchX, 88, Press::Vertical, -1, 88, 10, 88},
     {"up arrow from 20 crosses 0 freely", 0, 0, "Escavator_Hand", Axis::PitchX, 20, Press::Vertical, 1, 19, 25, 355},
     {"turret right", 0, 0, "Escavator_Base", Axis::YawY, 0, Press::Horizontal, 1, 0.6f, 10, 6.0f},
@@ -67,14 +70,17 @@ const PartCase kCases[] = {
     {"bed tilts to 340 and stops", 0, 1, "dumper", Axis::PitchX, 0, Press::MouseY, 1, 359.6f, 100, 340},
     {"bed at 0 lowered stays at 0", 0, 1, "dumper", Axis::PitchX, 0, Press::MouseY, -1, 0, 10, 0},
     {"bed step past 360 rests above 0, then 0", 0, 1, "dumper", Axis::PitchX, 359.8f, Press::MouseY, -1, 0.2f, 2, 0},
-    {"up arrow raises the drill arm, stops at 250", 1, 0, "driller_Escavator_ForeArm", Axis::PitchX, 0, Press::Vertical, 1, 359.5f, 300, 250},
-    {"down arrow lowers the drill arm, stops at 10", 1, 0, "driller_Escavator_ForeArm", Axis::PitchX, 0, Press::Vertical, -1, 0.5f, 40, 10},
+    {"up arrow raises the drill arm, stops at 250", 1, 0, "driller_Escavator_ForeArm", Axis::PitchX, 0, Press::Vertical,
+     1, 359.5f, 300, 250},
+    {"down arrow lowers the drill arm, stops at 10", 1, 0, "driller_Escavator_ForeArm", Axis::PitchX, 0,
+     Press::Vertical, -1, 0.5f, 40, 10},
     {"driller turret", 1, 0, "driller_Escavator_Base", Axis::YawY, 0, Press::Horizontal, 1, 0.5f, 4, 2.0f},
     {"fork up with pull, clamped at 2", 2, 0, "lifter", Axis::HeightY, -2.0f, Press::Vertical, 1,
      -1.98f + (2.0f + 1.98f) * kPull, 400, 2.0f},
     {"fork down clamped at -2.35", 2, 0, "lifter", Axis::HeightY, -2.0f, Press::Vertical, -1,
      -2.02f + (2.0f + 2.02f) * kPull, 100, -2.35f},
-    {"crane hook up stays at -0.61", 2, 1, "CraneLifter", Axis::HeightY, -0.61f, Press::Vertical, 1, -0.61f, 10, -0.61f},
+    {"crane hook up stays at -0.61", 2, 1, "CraneLifter", Axis::HeightY, -0.61f, Press::Vertical, 1, -0.61f, 10,
+     -0.61f},
     {"crane hook down with pull, clamped at -1.48", 2, 1, "CraneLifter", Axis::HeightY, -1.0f, Press::Vertical, -1,
      -1.01f + (-0.61f + 1.01f) * kPull, 200, -1.48f},
 };
@@ -157,7 +163,9 @@ TEST(PartControls, ExcavatorAndDumperFlagsTakeOnlyTheExcavatorParts) {
 }
 
 TEST(PartControls, EachKindShowsItsPanel) {
-    struct K { int mode, level, panel; } kinds[] = {{0, 0, 0}, {0, 1, 2}, {1, 0, 6}, {1, 2, 4}, {2, 0, 1}, {2, 1, 5}};
+    struct K {
+        int mode, level, panel;
+    } kinds[] = {{0, 0, 0}, {0, 1, 2}, {1, 0, 6}, {1, 2, 4}, {2, 0, 1}, {2, 1, 5}};
     for (const K& k : kinds) {
         SCOPED_TRACE(std::to_string(k.mode) + "/" + std::to_string(k.level));
         PlayFixture f;

@@ -26,7 +26,8 @@ std::vector<Placed> shown(PlayFixture& f, GameObject* panel) {
     for (GameObject* group : {f.gpc->driving_controls.get(), panel}) {
         for (int i = 0; group && i < group->childCount(); ++i) {
             GameObject* c = group->child(i);
-            if (c->getComponent<HoldControl>() || c->getComponent<Button>()) out.push_back({c->name, ui.layoutOf(*c).bounds()});
+            if (c->getComponent<HoldControl>() || c->getComponent<Button>())
+                out.push_back({c->name, ui.layoutOf(*c).bounds()});
         }
     }
     return out;
@@ -52,10 +53,11 @@ TEST(ThumbLayout, EveryShapeSizeAndHandKeepsTheControlsApartOnTheScreen) {
                 for (const Ref<GameObject>& panel : f.gpc->vehicle_Controls) {
                     const auto placed = shown(f, panel.get());
                     SCOPED_TRACE(::testing::Message() << screen.x << "x" << screen.y << (mirrored ? " mirrored" : "")
-                                                    << " size " << size << " panel " << panel->name);
+                                                      << " size " << size << " panel " << panel->name);
                     for (size_t i = 0; i < placed.size(); ++i) {
                         const Rect& b = placed[i].box;
-                        EXPECT_TRUE(b.x >= root.x && b.xMax() <= root.xMax() && b.y >= root.y && b.yMax() <= top) << placed[i].name;
+                        EXPECT_TRUE(b.x >= root.x && b.xMax() <= root.xMax() && b.y >= root.y && b.yMax() <= top)
+                            << placed[i].name;
                         EXPECT_FALSE(overlap(b, map, 8)) << placed[i].name << " under the minimap";
                         for (size_t j = i + 1; j < placed.size(); ++j)
                             EXPECT_FALSE(overlap(b, placed[j].box, 8)) << placed[i].name << " and " << placed[j].name;

@@ -38,7 +38,9 @@ TEST(LevelCutscenes, OpeningCameraFliesThroughItsShots) {
 }
 
 TEST(LevelCutscenes, ClosingShowsTheFinishedWork) {
-    struct C { int mode, level; } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    struct C {
+        int mode, level;
+    } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     for (const C& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " level " + std::to_string(c.level));
         PlayFixture f;

@@ -183,7 +183,10 @@ Hints hintsOf(testing::PlayFixture& f) {
 }
 
 TEST(GamePlayHud, SteeringHintsTakeTurnsOnAModesFirstLevelAndGoOutWhenThePlayerSteers) {
-    struct C { int level; bool steer; } cases[] = {{0, false}, {0, true}, {1, false}};
+    struct C {
+        int level;
+        bool steer;
+    } cases[] = {{0, false}, {0, true}, {1, false}};
     for (const C& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level) + (c.steer ? ", steering" : ""));
         testing::PlayFixture f;

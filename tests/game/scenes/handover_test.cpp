@@ -90,9 +90,7 @@ TEST(HandOver, TheFirstMachineLeavesNothingWorkingAndTheNewOneShowsOnlyItsOwnPad
                     }
                 }
             f.run(0.2);
-            if (machineInfo(first).pads.any()) {
-                EXPECT_TRUE(f.lifterPlaying());
-            }
+            if (machineInfo(first).pads.any()) { EXPECT_TRUE(f.lifterPlaying()); }
 
             // The stage hands over as its zone does in play.
             GameObject* levelObj = &f.gpc->lh->gameObject();
@@ -105,7 +103,8 @@ TEST(HandOver, TheFirstMachineLeavesNothingWorkingAndTheNewOneShowsOnlyItsOwnPad
             if (zone->handTrigger) {
                 LevelHandler& lh = *f.gpc->lh;
                 // A brick drop hands over after its unload cutscene, at the load before the last.
-                lh.garbage_collection_index = zone->isbricks ? lh.total_garbage_collection - 1 : lh.total_garbage_collection;
+                lh.garbage_collection_index = zone->isbricks ? lh.total_garbage_collection - 1
+                                                             : lh.total_garbage_collection;
                 GameObject* tool = f.gpc->workingPart();
                 ASSERT_NE(tool, nullptr);
                 zone->onTriggerEnter(*tool->getComponent<BoxCollider>());

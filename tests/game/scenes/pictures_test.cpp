@@ -70,9 +70,10 @@ Painted everyPicture() {
     Painted out;
     for (int i = 0; i < 6; ++i) out.direct.insert(art::avatarSprite(e, i));
     for (int i = 0; i < 4; ++i) out.direct.insert(art::modeSprite(e, i));
-    for (const std::string& name : {art::backdropSprite(e), art::buttonSprite(e, {300, 100}), art::panelSprite(e, {600, 400}),
-                                    art::frameSprite(e, {300, 200}), art::discSprite(e), art::coinSprite(e),
-                                    art::hazardSprite(e), art::softEdgeSprite(e), art::shineSprite(e), art::starSprite(e)})
+    for (const std::string& name :
+         {art::backdropSprite(e), art::buttonSprite(e, {300, 100}), art::panelSprite(e, {600, 400}),
+          art::frameSprite(e, {300, 200}), art::discSprite(e), art::coinSprite(e), art::hazardSprite(e),
+          art::softEdgeSprite(e), art::shineSprite(e), art::starSprite(e)})
         out.direct.insert(name);
     Assets& assets = e.module<Assets>();
     for (const std::string& name : assets.names())
@@ -107,14 +108,16 @@ TEST(Pictures, EveryPaintedPictureReadsAsRecorded) {
     for (std::string name, h; f >> name >> h;) recorded[name] = h;
     for (const std::string& name : now.direct) {
         ASSERT_TRUE(now.all.count(name)) << name << " was made but is not registered";
-        EXPECT_TRUE(recorded.count(name)) << name << " is not recorded (retake the record: see the top of " << __FILE__ << ")";
+        EXPECT_TRUE(recorded.count(name))
+            << name << " is not recorded (retake the record: see the top of " << __FILE__ << ")";
     }
     int compared = 0;
     for (const auto& [name, h] : now.all) {
         auto it = recorded.find(name);
         if (it == recorded.end()) continue;
         ++compared;
-        EXPECT_EQ(hex(h), it->second) << name << " reads differently (changed on purpose? retake the record: see the top of "
+        EXPECT_EQ(hex(h), it->second) << name
+                                      << " reads differently (changed on purpose? retake the record: see the top of "
                                       << __FILE__ << ")";
     }
     EXPECT_GE(compared, static_cast<int>(now.direct.size()));

@@ -16,7 +16,10 @@ using testing::PlayFixture;
 bool shown(const Ref<GameObject>& o) { return o && o->activeInHierarchy(); }
 
 TEST(Replay, TheOpeningCutsceneOfACompletedLevelCanBeSkippedAfterOneSecond) {
-    struct C { const char* what; bool completed; } cases[] = {{"first play", false}, {"replay", true}};
+    struct C {
+        const char* what;
+        bool completed;
+    } cases[] = {{"first play", false}, {"replay", true}};
     for (const C& c : cases) {
         SCOPED_TRACE(c.what);
         PlayFixture f;
@@ -43,7 +46,13 @@ TEST(Replay, TheOpeningCutsceneOfACompletedLevelCanBeSkippedAfterOneSecond) {
 TEST(Replay, EachLevelKeepsItsBestTimeUnderItsOwnKey) {
     const std::string key = GameConstants::bestTimeKey(0, 2);
     EXPECT_EQ(key, "bestLevelTime02");
-    struct C { const char* what; int stored; double play; int want; bool record; } cases[] = {
+    struct C {
+        const char* what;
+        int stored;
+        double play;
+        int want;
+        bool record;
+    } cases[] = {
         {"first run", 0, 12.0, 120, true},
         {"slower than the best", 100, 12.0, 100, false},
         {"faster than the best", 300, 12.0, 120, true},
@@ -62,7 +71,8 @@ TEST(Replay, EachLevelKeepsItsBestTimeUnderItsOwnKey) {
         EXPECT_NEAR(f.e.store().getInt(key, 0), c.want, 1);
         const std::string line = f.gpc->besttime_text->text;
         EXPECT_EQ(line.find("TIME 0:12."), 0u) << line;
-        EXPECT_NE(line.find("BEST " + GameConstants::levelTimeText(f.e.store().getInt(key, 0))), std::string::npos) << line;
+        EXPECT_NE(line.find("BEST " + GameConstants::levelTimeText(f.e.store().getInt(key, 0))), std::string::npos)
+            << line;
         EXPECT_EQ(line.find("NEW!") != std::string::npos, c.record) << line;
         for (int other : {0, 1, 3}) EXPECT_FALSE(f.e.store().has(GameConstants::bestTimeKey(0, other)));
     }

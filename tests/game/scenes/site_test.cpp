@@ -20,7 +20,6 @@ using testing::PlayFixture;
 
 int levelCount(int mode) { return static_cast<int>(levelsOfMode(mode).size()); }
 
-
 // A flat ground, the vehicle templates, and one of them driving along +z from the origin.
 struct Yard {
     Engine e{EngineConfig{"", 1, false}};
@@ -49,18 +48,62 @@ struct Yard {
 // machine) at full gas must stop at its near face and not push through.
 TEST(Sites, SolidDressingStopsAMachineAtFullGas) {
     using Put = void (*)(scenery::Dressing&);
-    struct C { const char* name; Put put; float nearFace; } cases[] = {
-        {"fence", [](scenery::Dressing& d) { d.fence({-6, 0, 15}, {6, 0, 15}); }, 15},
-        {"barrier row", [](scenery::Dressing& d) { for (float x = -3; x <= 3; x += 2) d.barrier({x, 0, 15}, 0); }, 14.7f},
-        {"cabin", [](scenery::Dressing& d) { d.cabin({0, 0, 16.25f}, 0, Color::white()); }, 15},
-        {"toilet", [](scenery::Dressing& d) { d.toilet({0, 0, 15.6f}, 0); }, 15},
+    struct C {
+        const char* name;
+        Put put;
+        float nearFace;
+    } cases[] = {
+        {"fence",
+         [](scenery::Dressing& d) {
+             d.fence({-6, 0, 15}, {6, 0, 15});
+         },
+         15},
+        {"barrier row",
+         [](scenery::Dressing& d) {
+             for (float x = -3; x <= 3; x += 2) d.barrier({x, 0, 15}, 0);
+         },
+         14.7f},
+        {"cabin",
+         [](scenery::Dressing& d) {
+             d.cabin({0, 0, 16.25f}, 0, Color::white());
+         },
+         15},
+        {"toilet",
+         [](scenery::Dressing& d) {
+             d.toilet({0, 0, 15.6f}, 0);
+         },
+         15},
         // Its round side meets the bonnet a little way up.
-        {"heap", [](scenery::Dressing& d) { d.heap({0, 0, 17}, {6, 2, 4}, Color::white()); }, 15.6f},
-        {"pipes", [](scenery::Dressing& d) { d.pipes({0, 0, 16.5f}, 0); }, 15},
-        {"light tower", [](scenery::Dressing& d) { d.lightTower({0, 0, 16.5f}, 90); }, 15.7f},
-        {"tree", [](scenery::Dressing& d) { d.tree({0, 0, 15.3f}, 1.2f, 0); }, 15},
-        {"scaffold", [](scenery::Dressing& d) { d.scaffold({6, 0, 15}, {-6, 0, 15}, 2); }, 15},
-        {"box wall", [](scenery::Dressing& d) { d.box({12, 3, 1}, {0, 1.5f, 15.5f}, Color::white()); }, 15},
+        {"heap",
+         [](scenery::Dressing& d) {
+             d.heap({0, 0, 17}, {6, 2, 4}, Color::white());
+         },
+         15.6f},
+        {"pipes",
+         [](scenery::Dressing& d) {
+             d.pipes({0, 0, 16.5f}, 0);
+         },
+         15},
+        {"light tower",
+         [](scenery::Dressing& d) {
+             d.lightTower({0, 0, 16.5f}, 90);
+         },
+         15.7f},
+        {"tree",
+         [](scenery::Dressing& d) {
+             d.tree({0, 0, 15.3f}, 1.2f, 0);
+         },
+         15},
+        {"scaffold",
+         [](scenery::Dressing& d) {
+             d.scaffold({6, 0, 15}, {-6, 0, 15}, 2);
+         },
+         15},
+        {"box wall",
+         [](scenery::Dressing& d) {
+             d.box({12, 3, 1}, {0, 1.5f, 15.5f}, Color::white());
+         },
+         15},
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +233,8 @@ TEST_P(EveryLevel, FullGasInEightDirectionsStaysOnTheSiteAboveTheGroundAndOutOfS
         EXPECT_EQ(inside, 0) << "something solid got inside the chassis";
         EXPECT_EQ(cameraInside, 0) << "the player camera went inside a collider";
     }
-    EXPECT_EQ(Log::count("left the site", false) + Log::count("fell below", false), 0) << "the banks should hold every machine";
+    EXPECT_EQ(Log::count("left the site", false) + Log::count("fell below", false), 0)
+        << "the banks should hold every machine";
 }
 
 bool under(const GameObject* o, const GameObject* root) {
@@ -240,7 +284,12 @@ TEST(Sites, AVehicleLostOffTheSiteIsPutBackUprightAtItsStartWithOneLogLine) {
     takeTheWheel(f);
     GameObject* start = f.gpc->lh->starting_point.get();
     ASSERT_NE(start, nullptr);
-    struct C { const char* name; Vec3 at; Vec3 euler; const char* line; } cases[] = {
+    struct C {
+        const char* name;
+        Vec3 at;
+        Vec3 euler;
+        const char* line;
+    } cases[] = {
         {"fallen through the ground", {5, -12, 5}, {0, 0, 0}, "fell below the ground"},
         {"past the east edge, on its roof", {120, 1, 0}, {0, 30, 180}, "left the site"},
         {"past the north edge", {0, 1, 95}, {20, 0, 0}, "left the site"},
@@ -273,7 +322,7 @@ TEST(Sites, TheTunnelEndsAtARockFace) {
         ASSERT_NE(face, nullptr);
         GameObject* v = f.vehicle();
         if (!f.gpc->driving_controls->activeInHierarchy()) continue;  // a machine that works standing
-        v->setPositionAndRotation({0, 0.3f, 39}, Quat());  // past the work, facing the bore's end
+        v->setPositionAndRotation({0, 0.3f, 39}, Quat());             // past the work, facing the bore's end
         v->getComponent<Rigidbody>()->resetVelocities();
         float furthest = -1e9f;
         {
@@ -291,7 +340,10 @@ TEST(Sites, TheTunnelEndsAtARockFace) {
 // Stuck with the gas held, away from the job, a machine is put back at its start after 10 s; one
 // pushing just as long near its start (where the work is) is left to the player.
 TEST(Sites, AMachineStuckAwayFromTheJobIsPutBackAfterTenSeconds) {
-    struct C { const char* what; bool awayFromTheJob; } cases[] = {{"against the far bank", true}, {"by the start", false}};
+    struct C {
+        const char* what;
+        bool awayFromTheJob;
+    } cases[] = {{"against the far bank", true}, {"by the start", false}};
     for (const C& c : cases) {
         SCOPED_TRACE(c.what);
         PlayFixture f;

@@ -18,11 +18,9 @@ namespace {
 
 TEST(KitTraffic, StopsInFrontOfEveryMachineInItsLane) {
     // The controller here only stands for the one a machine's tools look for: it has no levels.
-    const Log::Expected provoked({
-        "GamePlayController: mode index 1 has no level container",
-        "GamePlayController: no level container in Modes",
-        "GamePlayController: no level record"
-    });
+    const Log::Expected provoked({"GamePlayController: mode index 1 has no level container",
+                                  "GamePlayController: no level container in Modes",
+                                  "GamePlayController: no level record"});
     const int kinds[] = {VehicleIndex::Dumper, VehicleIndex::Roller, VehicleIndex::Excavator, VehicleIndex::ForkLifter};
     for (int kind : kinds)
         for (int shift = 0; shift < 6; ++shift) {
@@ -39,7 +37,8 @@ TEST(KitTraffic, StopsInFrontOfEveryMachineInItsLane) {
             const auto all = buildVehicleTemplates(e, templates);
             // Across the lane ahead of the car; a quick car, so a look may come late.
             const float at = 30.0f + 0.7f * static_cast<float>(shift);
-            GameObject* machine = e.instantiate(*all[static_cast<size_t>(kind)], {at, 0.2f, 0}, Quat::axisAngle({0, 1, 0}, 90));
+            GameObject* machine = e.instantiate(*all[static_cast<size_t>(kind)], {at, 0.2f, 0},
+                                                Quat::axisAngle({0, 1, 0}, 90));
             GameObject* level = e.createObject("Level");
             LevelKit k{e, level, level->addComponent<LevelHandler>()};
             std::vector<Vec3> lane;

@@ -54,7 +54,7 @@ TEST(WorkAtZone, StandingAtItsTaskTheMachineShowsItsToolAndThePlaceInThePicture)
             f.pastCutscene();
             f.typeOut();
             f.gpc->Ok_Dialogue_Btn();
-            f.run(0.6);  // the start line is gone
+            f.run(0.6);                        // the start line is gone
             f.gpc->levelcompletecheck = true;  // whatever the tool meets, the level goes on
             WorkSpot* spot = firstOpenSpot(f.e);
             if (!spot) continue;  // a parking job: no tool at work
@@ -82,7 +82,8 @@ TEST(WorkAtZone, StandingAtItsTaskTheMachineShowsItsToolAndThePlaceInThePicture)
             GameObject* body = PlayFixture::find(v, "Body");
             auto blocked = [&] {
                 if (!body) return false;
-                for (Collider* c : f.e.module<Physics>().overlapSphere(body->position() + body->forward() * 0.8f, 0.9f, false))
+                for (Collider* c :
+                     f.e.module<Physics>().overlapSphere(body->position() + body->forward() * 0.8f, 0.9f, false))
                     if (!under(&c->gameObject(), v) && c->gameObject().name.rfind("Ground", 0) != 0) return true;
                 return false;
             };

@@ -105,10 +105,13 @@ TEST(WorkView, TheExcavatorsBoomAndStickFollowTheBucket) {
     GameObject* hand = f.part("Escavator_Hand");
     GameObject* boom = f.part("Escavator_Arm");
     ASSERT_TRUE(hand && boom);
-    struct C { float hand; float minY, maxY; } cases[] = {
-        {330, 2.5f, 6.0f},   // the top: the bucket held high
-        {0, 2.0f, 5.0f},     // as the machine arrives
-        {88, -0.6f, 0.6f},   // the bottom: at the ground, digging
+    struct C {
+        float hand;
+        float minY, maxY;
+    } cases[] = {
+        {330, 2.5f, 6.0f},  // the top: the bucket held high
+        {0, 2.0f, 5.0f},    // as the machine arrives
+        {88, -0.6f, 0.6f},  // the bottom: at the ground, digging
     };
     float lastBoom = -1000;
     for (const C& c : cases) {

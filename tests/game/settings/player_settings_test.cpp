@@ -62,10 +62,8 @@ TEST(PlayerSettings, EverySettingIsStoredUnderItsOwnKeyAndReadAfterARestart) {
 }
 
 TEST(PlayerSettings, OutOfRangeValuesAreRefusedOrReadAsTheDefault) {
-    const Log::Expected provoked({
-        "settings: stored music 250 is outside 0..100",
-        "settings: stored quality 7 is outside -1..2"
-    });
+    const Log::Expected provoked(
+        {"settings: stored music 250 is outside 0..100", "settings: stored quality 7 is outside -1..2"});
     Log::setEcho(false);
     Engine e(EngineConfig{"", 1, false});
     e.store().setInt("settings.music_volume", 250);
@@ -240,7 +238,8 @@ TEST(KeyMap, AKeyInUseIsSwappedWithAMessageAndBadKeysAreRefused) {
     EXPECT_TRUE(p.brake->pressed()) << "the brake took the gas's old key";
     p.key("up", false);
 
-    for (const char* bad : {"escape", "mouse1", "", "pad:a", "h", "f11"}) EXPECT_FALSE(rebindKey(p.e, "gas", bad).ok) << bad;
+    for (const char* bad : {"escape", "mouse1", "", "pad:a", "h", "f11"})
+        EXPECT_FALSE(rebindKey(p.e, "gas", bad).ok) << bad;
     EXPECT_FALSE(rebindKey(p.e, "no_such_action", "q").ok);
 }
 

@@ -95,7 +95,8 @@ struct SiteFixture {
         canvas->addComponent<Canvas>();
         GameObject* bar = ui(eng, canvas, "progress_bar", false);
         gpc->progress_bar = Ref<Slider>(bar->addComponent<Slider>());
-        for (int i = 0; i < 10; ++i) gpc->vehicle_Controls.emplace_back(ui(eng, canvas, "vehicle_Controls_" + std::to_string(i), false));
+        for (int i = 0; i < 10; ++i)
+            gpc->vehicle_Controls.emplace_back(ui(eng, canvas, "vehicle_Controls_" + std::to_string(i), false));
         GameObject* objPanel = ui(eng, canvas, "Objective_Panel", false);
         gpc->Objective_Panel = Ref<GameObject>(objPanel);
         gpc->objectives = Ref<Text>(ui(eng, objPanel, "objectives")->addComponent<Text>());
@@ -176,8 +177,8 @@ struct SiteFixture {
         return z->addComponent<CollisionDetector>();
     }
     // A tagged piece with a box collider (a trigger unless solid), optionally with a body.
-    Collider* piece(const std::string& name, const std::string& tag, const Vec3& pos = {50, 5, 50},
-                    bool body = false, bool kinematic = true, bool trigger = true) {
+    Collider* piece(const std::string& name, const std::string& tag, const Vec3& pos = {50, 5, 50}, bool body = false,
+                    bool kinematic = true, bool trigger = true) {
         GameObject* p = e.createObject(name, group);
         p->tag = tag;
         p->setPosition(pos);

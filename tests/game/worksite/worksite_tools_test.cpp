@@ -23,7 +23,9 @@ Driller* drillAt(SiteFixture& f, const Vec3& pos, Driller::Axis axis = Driller::
 }  // namespace
 
 TEST(WorksiteTools, RotarSpeedClampsItsWritesAndTheControllersDirectWriteIsKept) {
-    struct C { float write, want; } cases[] = {{50000, 30000}, {-5, 0}, {1234, 1234}, {30000, 30000}};
+    struct C {
+        float write, want;
+    } cases[] = {{50000, 30000}, {-5, 0}, {1234, 1234}, {30000, 30000}};
     for (const C& c : cases) {
         Driller::setRotarSpeed(c.write);
         EXPECT_FLOAT_EQ(Driller::RotarSpeed(), c.want) << c.write;
@@ -35,7 +37,10 @@ TEST(WorksiteTools, RotarSpeedClampsItsWritesAndTheControllersDirectWriteIsKept)
 }
 
 TEST(WorksiteTools, TheBitTurnsAboutItsAxisKeepingTheOtherAnglesAndNeverWraps) {
-    struct C { Driller::Axis axis; int index; } cases[] = {{Driller::Axis::X, 0}, {Driller::Axis::Y, 1}, {Driller::Axis::Z, 2}};
+    struct C {
+        Driller::Axis axis;
+        int index;
+    } cases[] = {{Driller::Axis::X, 0}, {Driller::Axis::Y, 1}, {Driller::Axis::Z, 2}};
     for (const C& c : cases) {
         SCOPED_TRACE(c.index);
         SiteFixture f;
@@ -83,7 +88,7 @@ TEST(WorksiteTools, DrillWorkCountsEachPieceOnceAndNothingWhileTheDrillIsOff) {
         const int before = static_cast<int>(f.e.roots().size());
         Ref<GameObject> pieceObj(&piece->gameObject());
         Ref<Collider> pieceRef(piece);  // a stone's box collider is removed: read it through a handle
-        f.frames(10);  // the bit stays on the piece for many physics steps
+        f.frames(10);                   // the bit stays on the piece for many physics steps
         EXPECT_FLOAT_EQ(f.progress(), c.want);
         if (!c.drillOn) {
             EXPECT_TRUE(pieceRef->enabled());
@@ -144,9 +149,7 @@ TEST(WorksiteTools, TheTutorialZoneCompletesOnlyInTunnelMode) {
         EXPECT_EQ(f.gpc->progress_bar->gameObject().activeSelf(), c.wantBar);
         EXPECT_EQ(f.gpc->tutorial_img->activeSelf(), !c.wantComplete) << "no hint over the closing cutscene";
         EXPECT_EQ(Log::count("tutorial check"), c.wantComplete ? 1 : 0);
-        if (c.mode == 1) {
-            EXPECT_EQ(Log::count(c.drillOn ? "Drill on  True" : "Drill on  False"), 1);
-        }
+        if (c.mode == 1) { EXPECT_EQ(Log::count(c.drillOn ? "Drill on  True" : "Drill on  False"), 1); }
         if (c.mode == 1 && !c.drillOn) {
             f.gpc->DrillOn();  // the tutorial's second half
             EXPECT_TRUE(f.gpc->levelcompletecheck);
@@ -161,12 +164,9 @@ TEST(WorksiteTools, RoadPlainerLevelsEachPieceOnceWithWhatTheLevelSupplies) {
         float wantDy;
         bool wantMesh, wantMat;
     } cases[] = {
-        {"plainer", true, true, -0.55f, true, true},
-        {"plainer", true, false, -0.55f, true, false},
-        {"plainer", false, true, 0, false, true},
-        {"plainer", false, false, 0, false, false},
-        {"wetsand", true, true, 0.55f, true, true},
-        {"wetsand", true, false, 0, false, false},
+        {"plainer", true, true, -0.55f, true, true}, {"plainer", true, false, -0.55f, true, false},
+        {"plainer", false, true, 0, false, true},    {"plainer", false, false, 0, false, false},
+        {"wetsand", true, true, 0.55f, true, true},  {"wetsand", true, false, 0, false, false},
         {"wetsand", false, false, 0, false, false},
     };
     for (const C& c : cases) {

@@ -21,8 +21,8 @@ TEST(WorksiteZones, GarbageCountsEachPieceOncePerZoneAndCompletesOnAFullBar) {
     struct C {
         const char* what;
         bool ownValue;
-        int pieces;      // distinct pieces entering once each
-        int repeats;     // extra entries of the first piece (also through a second collider)
+        int pieces;   // distinct pieces entering once each
+        int repeats;  // extra entries of the first piece (also through a second collider)
         float want;
         int wantCompletions;
     } cases[] = {
@@ -119,12 +119,10 @@ TEST(WorksiteZones, ParkingFreezesOnTheZoneAndCompletesOrOpensTheSecondObjective
 }
 
 TEST(WorksiteZones, HandOverWithAVehicleIndexOutsideVehiclesKeepsTheOldVehicle) {
-    const Log::Expected provoked({
-        "CollisionDetector drop: vehicleIndex -1 has no template in Vehicles",
-        "CollisionDetector drop: vehicleIndex 2 has no template in Vehicles",
-        "CollisionDetector parking: vehicleIndex -1 has no template in Vehicles",
-        "CollisionDetector parking: vehicleIndex 2 has no template in Vehicles"
-    });
+    const Log::Expected provoked({"CollisionDetector drop: vehicleIndex -1 has no template in Vehicles",
+                                  "CollisionDetector drop: vehicleIndex 2 has no template in Vehicles",
+                                  "CollisionDetector parking: vehicleIndex -1 has no template in Vehicles",
+                                  "CollisionDetector parking: vehicleIndex 2 has no template in Vehicles"});
     for (int bad : {2, -1}) {
         SCOPED_TRACE(bad);
         SiteFixture f;
@@ -227,7 +225,8 @@ Carry carryTask(SiteFixture& f, int loads, int pileSize, int dropPileSize) {
     c.pick->iscollection = true;
     f.lh->garbage_collider = Ref<BoxCollider>(c.pick->getComponent<BoxCollider>());
     f.lh->dumper_collider = Ref<BoxCollider>(c.drop->getComponent<BoxCollider>());
-    for (int i = 0; i < pileSize; ++i) f.lh->garbagestone.emplace_back(f.e.createObject("g" + std::to_string(i), f.group));
+    for (int i = 0; i < pileSize; ++i)
+        f.lh->garbagestone.emplace_back(f.e.createObject("g" + std::to_string(i), f.group));
     for (int i = 0; i < dropPileSize; ++i) {
         GameObject* d = f.e.createObject("d" + std::to_string(i), f.group);
         d->setActive(false);
@@ -280,10 +279,8 @@ TEST(WorksiteZones, CarryCycleSwapsTheCollidersCountsLoadsAndCompletesOnTheLast)
 }
 
 TEST(WorksiteZones, PilesSmallerThanTheTaskSkipTheirStepWithAnErrorLine) {
-    const Log::Expected provoked({
-        "CollisionDetector drop: no dumperstone 0 (the scene set up 0)",
-        "CollisionDetector pick: no garbagestone 1 (the scene set up 1)"
-    });
+    const Log::Expected provoked({"CollisionDetector drop: no dumperstone 0 (the scene set up 0)",
+                                  "CollisionDetector pick: no garbagestone 1 (the scene set up 1)"});
     SiteFixture f;
     Carry c = carryTask(f, 3, 1, 0);
     f.frames(1);

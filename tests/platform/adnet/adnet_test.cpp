@@ -19,13 +19,16 @@ using namespace sw;
 namespace {
 
 struct AdNetTest : ::testing::Test {
-    AdNetTest() { Log::setEcho(false); Log::clear(); }
+    AdNetTest() {
+        Log::setEcho(false);
+        Log::clear();
+    }
     Engine e{EngineConfig{"", 1, false}};
     AdNetwork& net = e.module<AdNetwork>();
     std::thread::id mainId = std::this_thread::get_id();
-    std::mutex eventsMutex;            // the earned reward is heard on the SDK's worker
+    std::mutex eventsMutex;           // the earned reward is heard on the SDK's worker
     std::vector<std::string> events;  // what the callbacks heard, in order
-    bool offMainThread = false;        // anything but the earned reward heard off the main thread
+    bool offMainThread = false;       // anything but the earned reward heard off the main thread
     bool rewardOnWorker = false;
 
     void frames(int n) {
@@ -47,7 +50,8 @@ struct AdNetTest : ::testing::Test {
         subs.add(ad.onImpression([this] { heard("impression"); }));
         subs.add(ad.onPaid([this](const AdValue& v) { heard(v.valueMicros > 0 ? "paid" : "paid-nothing"); }));
         subs.add(ad.onFailedToShow([this](const AdError& err) { heard("show-failed:" + std::to_string(err.code)); }));
-        subs.add(ad.onEarnedReward([this](const AdReward& r) { heard("reward:" + r.type + ":" + std::to_string(r.amount)); }));
+        subs.add(ad.onEarnedReward(
+            [this](const AdReward& r) { heard("reward:" + r.type + ":" + std::to_string(r.amount)); }));
         subs.add(ad.onClosed([this] { heard("closed"); }));
         return subs;
     }
@@ -143,7 +147,10 @@ TEST(AdNetFill, LoadOutcomesFollowTheFillSetting) {
         for (int i = 0; i < 4; ++i) {
             if (i % 2 == 0) {
                 ads[i] = net.createAd(formats[i], "unit-" + std::to_string(i));
-                subs.push_back(ads[i].onLoaded([&, i] { ++answers[i]; outcome[i] = true; }));
+                subs.push_back(ads[i].onLoaded([&, i] {
+                    ++answers[i];
+                    outcome[i] = true;
+                }));
                 subs.push_back(ads[i].onFailedToLoad([&, i](const AdError& err) {
                     ++answers[i];
                     EXPECT_EQ(err.code, AdError::kNoFill);
@@ -157,9 +164,7 @@ TEST(AdNetFill, LoadOutcomesFollowTheFillSetting) {
                                             outcome[i] = !err;
                                             ads[i] = ad;
                                             EXPECT_EQ(ad.valid(), !err) << "the ad or the error, never both";
-                                            if (err) {
-                                                EXPECT_EQ(err->code, AdError::kNoFill);
-                                            }
+                                            if (err) { EXPECT_EQ(err->code, AdError::kNoFill); }
                                         }));
             }
         }
@@ -168,9 +173,7 @@ TEST(AdNetFill, LoadOutcomesFollowTheFillSetting) {
         EXPECT_EQ(answers, (std::vector<int>{1, 1, 1, 1}));
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(ads[i].isLoaded(), c.expected[i]) << i;
-            if (c.expected[i]) {
-                EXPECT_EQ(ads[i].format(), formats[i]);
-            }
+            if (c.expected[i]) { EXPECT_EQ(ads[i].format(), formats[i]); }
         }
         EXPECT_EQ(net.failFirstRemaining(), 0);
     }
@@ -309,7 +312,8 @@ TEST_F(AdNetTest, ShowRefusalsAndDriverHooksWithNothingShowing) {
     EXPECT_FALSE(second.show()) << "one full-screen ad at a time";
     EXPECT_TRUE(second.isLoaded()) << "a refused show keeps the ad";
     frames(1);
-    EXPECT_EQ(events, (Events{"opened", "impression", "paid", "show-failed:" + std::to_string(AdError::kAnotherAdShowing)}));
+    EXPECT_EQ(events,
+              (Events{"opened", "impression", "paid", "show-failed:" + std::to_string(AdError::kAnotherAdShowing)}));
     EXPECT_EQ(net.state().showing, AdFormat::Interstitial);
 }
 
@@ -368,7 +372,8 @@ TEST_F(AdNetTest, ConsentAnswerIsCarriedOnEveryRequest) {
 
     std::vector<AdRequestRecord> reqs = net.state().requests;
     ASSERT_EQ(reqs.size(), 7u);
-    const char* formats[] = {"interstitial", "rewarded", "rewarded_interstitial", "app_open", "banner", "interstitial", "interstitial"};
+    const char* formats[] = {"interstitial", "rewarded",     "rewarded_interstitial", "app_open",
+                             "banner",       "interstitial", "interstitial"};
     const bool personalized[] = {false, false, false, false, false, true, false};
     for (size_t i = 0; i < reqs.size(); ++i) {
         EXPECT_STREQ(adFormatName(reqs[i].format), formats[i]) << i;
@@ -482,7 +487,8 @@ TEST_F(AdNetTest, AnswerPostedThenUnsubscribedBeforeTheQueueRuns) {
     // The Canceller is created after the SDK, so in the answering frame the SDK posts first and
     // the reset happens with the answer already in the queue.
     int calls = 0;
-    AdSubscription sub = net.load(AdFormat::Interstitial, "unit-1", {}, [&](FullScreenAd, std::optional<AdError>) { ++calls; });
+    AdSubscription sub = net.load(AdFormat::Interstitial, "unit-1", {},
+                                  [&](FullScreenAd, std::optional<AdError>) { ++calls; });
     frames(29);
     e.module<Canceller>().target = &sub;
     frames(1);
@@ -540,7 +546,8 @@ TEST_F(AdNetTest, FullScreenAdSendsTheGameToTheBackgroundAndBack) {
     net.close();
     frames(1);
     EXPECT_EQ(notices, (std::vector<std::string>{"background", "foreground"}));
-    EXPECT_EQ(events, (Events{"opened", "impression", "paid", "closed"})) << "closed is heard before the foreground notice";
+    EXPECT_EQ(events, (Events{"opened", "impression", "paid", "closed"}))
+        << "closed is heard before the foreground notice";
 
     net.setAppNotices(false);
     FullScreenAd quiet = loaded(AdFormat::AppOpen, subs);

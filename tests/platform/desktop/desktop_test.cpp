@@ -11,9 +11,9 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/engine/bindings.h"
-#include "platform/engine/gamepad.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/gamepad.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
 
@@ -443,11 +443,11 @@ TEST(WindowSize, ParsesWidthByHeightWithinLimits) {
         bool ok;
         int w, h;
     } cases[] = {
-        {"1280x720", true, 1280, 720}, {"1920X1080", true, 1920, 1080}, {"320x180", true, 320, 180},
-        {"16384x16384", true, 16384, 16384}, {"319x180", false, 0, 0},  {"320x179", false, 0, 0},
-        {"16385x720", false, 0, 0},   {"1280x", false, 0, 0},          {"x720", false, 0, 0},
-        {"1280*720", false, 0, 0},    {"1280x720x1", false, 0, 0},     {"-1280x720", false, 0, 0},
-        {"1280 x720", false, 0, 0},   {"99999999999x720", false, 0, 0}, {"", false, 0, 0},
+        {"1280x720", true, 1280, 720},       {"1920X1080", true, 1920, 1080},  {"320x180", true, 320, 180},
+        {"16384x16384", true, 16384, 16384}, {"319x180", false, 0, 0},         {"320x179", false, 0, 0},
+        {"16385x720", false, 0, 0},          {"1280x", false, 0, 0},           {"x720", false, 0, 0},
+        {"1280*720", false, 0, 0},           {"1280x720x1", false, 0, 0},      {"-1280x720", false, 0, 0},
+        {"1280 x720", false, 0, 0},          {"99999999999x720", false, 0, 0}, {"", false, 0, 0},
     };
     for (const Case& c : cases) {
         int w = -1, h = -1;

@@ -14,7 +14,8 @@ namespace {
 struct Image {
     int w, h, pitch;
     std::vector<uint8_t> px;
-    Image(int width, int height, int extra = 0) : w(width), h(height), pitch(width * 4 + extra), px(static_cast<size_t>(pitch) * height) {}
+    Image(int width, int height, int extra = 0)
+        : w(width), h(height), pitch(width * 4 + extra), px(static_cast<size_t>(pitch) * height) {}
     PixelView view() { return {px.data(), w, h, pitch}; }
     uint8_t* at(int x, int y) { return px.data() + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * 4; }
 };
@@ -30,7 +31,8 @@ float reference(Image& src, int dw, int dh, int x, int yTop, int c) {
     int x1 = x0 + 1 < src.w ? x0 + 1 : x0, y1 = y0 + 1 < src.h ? y0 + 1 : y0;
     double fx = sx - x0, fy = sy - y0;
     auto v = [&](int xx, int yy) { return static_cast<double>(src.at(xx, yy)[c]); };
-    return static_cast<float>((v(x0, y0) * (1 - fx) + v(x1, y0) * fx) * (1 - fy) + (v(x0, y1) * (1 - fx) + v(x1, y1) * fx) * fy);
+    return static_cast<float>((v(x0, y0) * (1 - fx) + v(x1, y0) * fx) * (1 - fy) +
+                              (v(x0, y1) * (1 - fx) + v(x1, y1) * fx) * fy);
 }
 }  // namespace
 
@@ -49,7 +51,8 @@ TEST(FrameScaler, SamplesAsALinearBlitWithRowsTurnedOver) {
         for (int y = 0; y < c.dh; ++y)
             for (int x = 0; x < c.dw; ++x)
                 for (int ch = 0; ch < 4; ++ch) {
-                    int d = static_cast<int>(dst.at(x, y)[ch]) - static_cast<int>(reference(src, c.dw, c.dh, x, y, ch) + 0.5f);
+                    int d = static_cast<int>(dst.at(x, y)[ch]) -
+                            static_cast<int>(reference(src, c.dw, c.dh, x, y, ch) + 0.5f);
                     worst = std::max(worst, d < 0 ? -d : d);
                 }
         // Weights in 1/128 and two roundings: within a few steps of the exact blend.

@@ -31,9 +31,10 @@ Kind kindOf(const std::string& type) {
 // qualifier, else the last default stated before it, else the stage's built-in default (the
 // fragment stage has none for float; "" then means the declaration is an error on ES).
 std::map<std::string, std::string> uniformPrecisions(const std::string& src, bool fragment) {
-    std::map<Kind, std::string> defaults = {
-        {Kind::Float, fragment ? "" : "highp"}, {Kind::Int, fragment ? "mediump" : "highp"},
-        {Kind::Sampler, "lowp"}, {Kind::None, "-"}};
+    std::map<Kind, std::string> defaults = {{Kind::Float, fragment ? "" : "highp"},
+                                            {Kind::Int, fragment ? "mediump" : "highp"},
+                                            {Kind::Sampler, "lowp"},
+                                            {Kind::None, "-"}};
     std::map<std::string, std::string> out;
     static const std::regex stmt(
         R"(\bprecision\s+(lowp|mediump|highp)\s+(\w+)\s*;|\buniform\s+(?:(lowp|mediump|highp)\s+)?(\w+)\s+(\w+))");
@@ -65,9 +66,7 @@ TEST(Glsl, UniformsSharedByBothStagesHaveOnePrecisionOnEs) {
         for (const auto& [name, prec] : fs) EXPECT_NE(prec, "") << name << " has no precision in the fragment stage";
         for (const auto& [name, prec] : vs) {
             auto f = fs.find(name);
-            if (f != fs.end()) {
-                EXPECT_EQ(prec, f->second) << "uniform " << name;
-            }
+            if (f != fs.end()) { EXPECT_EQ(prec, f->second) << "uniform " << name; }
         }
     }
 }

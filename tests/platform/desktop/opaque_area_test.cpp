@@ -13,7 +13,8 @@ namespace {
 struct Picture {
     int w, h;
     std::vector<uint8_t> px;
-    Picture(int width, int height, uint8_t alpha) : w(width), h(height), px(static_cast<size_t>(width) * height * 4, alpha) {}
+    Picture(int width, int height, uint8_t alpha)
+        : w(width), h(height), px(static_cast<size_t>(width) * height * 4, alpha) {}
     uint8_t& alpha(int x, int y) { return px[(static_cast<size_t>(y) * w + x) * 4 + 3]; }
 };
 

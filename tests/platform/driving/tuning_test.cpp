@@ -30,7 +30,10 @@ struct Rig {
         body->setLocalPosition({0, 0.8f, 0});
         body->addComponent<BoxCollider>(Vec3{2.2f, 0.7f, 3.6f});
         controller = car->addComponent<CarController>();
-        controller->wheelPositions = {{-1.1f, 0.8f, 1.2f}, {1.1f, 0.8f, 1.2f}, {-1.1f, 0.8f, -1.2f}, {1.1f, 0.8f, -1.2f}};
+        controller->wheelPositions = {{-1.1f, 0.8f, 1.2f},
+                                      {1.1f, 0.8f, 1.2f},
+                                      {-1.1f, 0.8f, -1.2f},
+                                      {1.1f, 0.8f, -1.2f}};
         controller->wheelRadius = 0.45f;
         apply(t, *controller);
         seconds(1.5f);  // settle on the springs

@@ -122,10 +122,8 @@ TEST_F(AnimatorTest, TriggerSetWhileDisabledFiresOnEnableAndResetTriggerClearsIt
 }
 
 TEST_F(AnimatorTest, ActiveTracksAndThenClipAndMissingTargets) {
-    const Log::Expected provoked({
-        "Animator on Excavator: no object at \"nowhere\" for clip flash",
-        "Animator on Excavator: no trigger named unknown"
-    });
+    const Log::Expected provoked({"Animator on Excavator: no object at \"nowhere\" for clip flash",
+                                  "Animator on Excavator: no trigger named unknown"});
     auto flash = std::make_shared<AnimationClip>("flash");
     flash->activeKey("arm/hand", 0, false).activeKey("arm/hand", 0.5f, true);
     flash->key("nowhere", AnimProperty::Scale, 0, {2, 2, 2});

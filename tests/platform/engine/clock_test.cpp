@@ -66,7 +66,7 @@ TEST(Calendar, EndsOfTheRangeAndKnownDays) {
     EXPECT_EQ(last.second, 59);
     EXPECT_EQ(last.subTicks, kTicksPerSecond - 1);
     EXPECT_EQ(last.dayNumber, 3652058);
-    EXPECT_EQ(last.dayOfWeek, 5);  // a Friday
+    EXPECT_EQ(last.dayOfWeek, 5);                                       // a Friday
     EXPECT_EQ(civilFromTicks(at("2026-03-29T00:00:00")).dayOfWeek, 0);  // a Sunday
 
     // Leap years by the Gregorian rule, proleptically.
@@ -98,15 +98,17 @@ TEST(Calendar, EveryDayOfTheRangeRoundTrips) {
 }
 
 TEST(Calendar, TextFormTable) {
-    for (const char* ok : {"0001-01-01T00:00:00", "9999-12-31T23:59:59", "2026-03-29T01:59:59", "2000-02-29T12:00:00"}) {
+    for (const char* ok :
+         {"0001-01-01T00:00:00", "9999-12-31T23:59:59", "2026-03-29T01:59:59", "2000-02-29T12:00:00"}) {
         auto t = parseDateTime(ok);
         ASSERT_TRUE(t) << ok;
         EXPECT_EQ(formatDateTime(*t), ok);
     }
     EXPECT_EQ(parseDateTime("1970-01-01T00:00:00"), kUnixEpochTicks);
-    for (const char* bad : {"", "2026-3-29T01:59:59", "2026-02-30T00:00:00", "0000-01-01T00:00:00",
-                            "2026-01-01 00:00:00", "2026-01-01T24:00:00", "2026-01-01T00:60:00", "2026-01-01T00:00:60",
-                            "2026-01-01T00:00:00Z", "2026-13-01T00:00:00", "+026-01-01T00:00:00", "２026-01-01T00:00:00"}) {
+    for (const char* bad :
+         {"", "2026-3-29T01:59:59", "2026-02-30T00:00:00", "0000-01-01T00:00:00", "2026-01-01 00:00:00",
+          "2026-01-01T24:00:00", "2026-01-01T00:60:00", "2026-01-01T00:00:60", "2026-01-01T00:00:00Z",
+          "2026-13-01T00:00:00", "+026-01-01T00:00:00", "２026-01-01T00:00:00"}) {
         EXPECT_FALSE(parseDateTime(bad)) << bad;
     }
 }
@@ -167,8 +169,8 @@ TEST_F(ClockTest, OffsetsAgreeWithTheSystemLibrary) {
     const int64_t from = at("1902-01-01T00:00:00"), to = at("2400-01-01T00:00:00");
     std::uniform_int_distribution<int64_t> pick(from / kTicksPerSecond, to / kTicksPerSecond);
     for (const char* zone : {"Europe/Berlin", "America/New_York", "Australia/Sydney", "Asia/Kolkata",
-                             "America/Sao_Paulo", "Pacific/Chatham", "Africa/Casablanca", "America/Nuuk",
-                             "Asia/Tehran", "Europe/Dublin", "Pacific/Apia", "America/Santiago"}) {
+                             "America/Sao_Paulo", "Pacific/Chatham", "Africa/Casablanca", "America/Nuuk", "Asia/Tehran",
+                             "Europe/Dublin", "Pacific/Apia", "America/Santiago"}) {
         SCOPED_TRACE(zone);
         ScopedEnv tz("TZ", zone);
         Clock c(0, zone);
@@ -185,11 +187,8 @@ TEST_F(ClockTest, OffsetsAgreeWithTheSystemLibrary) {
 }
 
 TEST_F(ClockTest, ZoneNamesAreCheckedAndUnknownOnesKeepTheOldZone) {
-    const Log::Expected provoked({
-        "clock: invalid time zone name",
-        "clock: unknown time zone Europe",
-        "clock: unknown time zone Mars/Olympus"
-    });
+    const Log::Expected provoked(
+        {"clock: invalid time zone name", "clock: unknown time zone Europe", "clock: unknown time zone Mars/Olympus"});
     Clock c(at("2026-07-01T00:00:00"), "Europe/Berlin");
     for (const char* bad : {"Mars/Olympus", "../../etc/passwd", "/etc/passwd", "Europe/../../etc/passwd", "Europe",
                             "zone1970.tab", "", "Europe/Berlin\n", "Europe/Ber lin"}) {
@@ -235,9 +234,7 @@ TEST_F(ClockTest, SetAndAdvance) {
 
 TEST_F(ClockTest, DefaultsToSystemTimeAndTheTzVariable) {
     const Log::Expected provoked("clock: unknown time zone No/Such_Zone; keeping UTC");
-    const auto sysNow = [] {
-        return kUnixEpochTicks + static_cast<int64_t>(std::time(nullptr)) * kTicksPerSecond;
-    };
+    const auto sysNow = [] { return kUnixEpochTicks + static_cast<int64_t>(std::time(nullptr)) * kTicksPerSecond; };
     {
         ScopedEnv tz("TZ", nullptr);
         Clock c;

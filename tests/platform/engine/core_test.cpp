@@ -36,7 +36,11 @@ Recorder* rec(GameObject* o, const std::string& label) {
 }
 
 struct EngineTest : ::testing::Test {
-    EngineTest() { g_events.clear(); Log::setEcho(false); Log::clear(); }
+    EngineTest() {
+        g_events.clear();
+        Log::setEcho(false);
+        Log::clear();
+    }
     Engine e{EngineConfig{"", 1, false}};
 };
 }  // namespace
@@ -51,7 +55,8 @@ TEST_F(EngineTest, CreationEnableStartOrderParentsFirst) {
         rec(c, "c");
         EXPECT_TRUE(g_events.empty()) << "creation held back inside a build scope";
     }
-    EXPECT_EQ(g_events, (std::vector<std::string>{"p1.awake", "p1.enable", "p2.awake", "p2.enable", "c.awake", "c.enable"}));
+    EXPECT_EQ(g_events,
+              (std::vector<std::string>{"p1.awake", "p1.enable", "p2.awake", "p2.enable", "c.awake", "c.enable"}));
     g_events.clear();
     e.frame();
     EXPECT_EQ(g_events, (std::vector<std::string>{"p1.start", "p2.start", "c.start"}));
@@ -83,7 +88,10 @@ TEST_F(EngineTest, SpawnedInactiveTemplateIsCopiedWithHandlesRemapped) {
         SW_COMPONENT(Holder)
         Ref<GameObject> part;
         Ref<GameObject> outside;
-        void fields(FieldVisitor& f) override { f("part", part); f("outside", outside); }
+        void fields(FieldVisitor& f) override {
+            f("part", part);
+            f("outside", outside);
+        }
     };
     GameObject* other = e.createObject("other");
     GameObject* tmpl = e.createObject("Excavator");
@@ -122,7 +130,10 @@ struct Single : Component {
     SW_COMPONENT(Single)
     static inline Ref<Single> instance;
     void awake() override {
-        if (instance) { engine().destroy(&gameObject()); return; }
+        if (instance) {
+            engine().destroy(&gameObject());
+            return;
+        }
         instance = this;
     }
 };
@@ -149,7 +160,10 @@ TEST_F(EngineTest, CallbackRemovingOthersBreaksNoWalk) {
         int* updates = nullptr;
         void update() override {
             ++*updates;
-            if (victim) { victim->setActive(false); engine().destroy(victim.get()); }
+            if (victim) {
+                victim->setActive(false);
+                engine().destroy(victim.get());
+            }
         }
     };
     std::vector<Killer*> ks;
@@ -173,9 +187,11 @@ TEST_F(EngineTest, CallbackRemovingOthersBreaksNoWalk) {
 
 TEST_F(EngineTest, EulerRuleReadsBackWrittenAngles) {
     GameObject* o = e.createObject("o");
-    struct Case { float written, read; };
-    for (Case c : {Case{0, 0}, Case{45, 45}, Case{90, 90}, Case{180, 180}, Case{271.5f, 271.5f},
-                   Case{359, 359}, Case{-30, 330}, Case{370, 10}, Case{360, 0}}) {
+    struct Case {
+        float written, read;
+    };
+    for (Case c : {Case{0, 0}, Case{45, 45}, Case{90, 90}, Case{180, 180}, Case{271.5f, 271.5f}, Case{359, 359},
+                   Case{-30, 330}, Case{370, 10}, Case{360, 0}}) {
         o->setLocalEulerAngles({c.written, 0, 0});
         EXPECT_NEAR(o->localEulerAngles().x, c.read, 1e-4) << c.written;
     }
@@ -238,13 +254,39 @@ TEST_F(EngineTest, CachedPoseAndActivityFollowWritesAbove) {
         bool poseMoves = true;  // the pose version must move on whenever the pose may have
     };
     const Case cases[] = {
-        {"grandparent moved", [](GameObject& g, GameObject&, GameObject&) { g.setPosition({5, 0, 0}); }, {6, 0, 1}, true},
-        {"parent turned", [](GameObject&, GameObject& p, GameObject&) { p.setLocalEulerAngles({0, 90, 0}); }, {2, 0, 0}, true},
-        {"grandparent scaled", [](GameObject& g, GameObject&, GameObject&) { g.setLocalScale({2, 2, 2}); }, {2, 0, 2}, true},
-        {"pose from physics", [](GameObject& g, GameObject&, GameObject&) { g.setWorldPoseFromPhysics({0, 3, 0}, Quat::identity()); }, {1, 3, 1}, true},
-        {"grandparent off", [](GameObject& g, GameObject&, GameObject&) { g.setActive(false); }, {1, 0, 1}, false, false},
+        {"grandparent moved",
+         [](GameObject& g, GameObject&, GameObject&) {
+             g.setPosition({5, 0, 0});
+         },
+         {6, 0, 1},
+         true},
+        {"parent turned",
+         [](GameObject&, GameObject& p, GameObject&) {
+             p.setLocalEulerAngles({0, 90, 0});
+         },
+         {2, 0, 0},
+         true},
+        {"grandparent scaled",
+         [](GameObject& g, GameObject&, GameObject&) {
+             g.setLocalScale({2, 2, 2});
+         },
+         {2, 0, 2},
+         true},
+        {"pose from physics",
+         [](GameObject& g, GameObject&, GameObject&) {
+             g.setWorldPoseFromPhysics({0, 3, 0}, Quat::identity());
+         },
+         {1, 3, 1},
+         true},
+        {"grandparent off",
+         [](GameObject& g, GameObject&, GameObject&) { g.setActive(false); },
+         {1, 0, 1},
+         false,
+         false},
         {"reparented under an inactive, moved object",
-         [](GameObject&, GameObject& p, GameObject& o) { p.setParent(&o, false); }, {1, 7, 1}, false},
+         [](GameObject&, GameObject& p, GameObject& o) { p.setParent(&o, false); },
+         {1, 7, 1},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,9 +302,7 @@ TEST_F(EngineTest, CachedPoseAndActivityFollowWritesAbove) {
         EXPECT_NEAR(ch->position().x, 1, 1e-5);
         const uint64_t version = ch->worldPoseVersion();
         c.change(*g, *p, *other);
-        if (c.poseMoves) {
-            EXPECT_NE(ch->worldPoseVersion(), version);
-        }
+        if (c.poseMoves) { EXPECT_NE(ch->worldPoseVersion(), version); }
         Vec3 w = ch->position();
         EXPECT_NEAR(w.x, c.childWorld.x, 1e-4);
         EXPECT_NEAR(w.y, c.childWorld.y, 1e-4);
@@ -360,11 +400,21 @@ TEST_F(EngineTest, StructureAndHierarchyEpochsMoveOnWithEveryChangeOfMakeUp) {
     const std::vector<Case> cases = {
         {"object made", [&] { e.createObject("c", root); }, false},
         {"component attached", [&] { rec(b, "r2"); }, false},
-        {"component removed", [&] { e.destroy(r); e.frame(); }, false},
+        {"component removed",
+         [&] {
+             e.destroy(r);
+             e.frame();
+         },
+         false},
         {"new parent", [&] { a->setParent(b); }, true},
         {"to the root", [&] { a->setParent(nullptr); }, true},
         {"new place among siblings", [&] { b->setSiblingIndex(0); }, false},
-        {"object removed", [&] { e.destroy(a); e.frame(); }, false},
+        {"object removed",
+         [&] {
+             e.destroy(a);
+             e.frame();
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -456,7 +506,8 @@ TEST_F(EngineTest, RoutineEndsOnDeactivationNotOnDisable) {
     auto* t = o->addComponent<Timed>();
     t->startRoutine(t->gameWait());
     t->setEnabled(false);
-    framesUntil(e, [] { return false; }, 70);
+    framesUntil(
+        e, [] { return false; }, 70);
     EXPECT_EQ(t->log.back(), "game") << "disabling the component does not stop it";
     t->setEnabled(true);
     t->log.clear();
@@ -465,7 +516,8 @@ TEST_F(EngineTest, RoutineEndsOnDeactivationNotOnDisable) {
     o->setActive(false);
     EXPECT_FALSE(t->routineRunning(h));
     o->setActive(true);
-    framesUntil(e, [] { return false; }, 70);
+    framesUntil(
+        e, [] { return false; }, 70);
     EXPECT_EQ(t->log, (std::vector<std::string>{"begin"}));
     o->setActive(false);
     EXPECT_FALSE(t->startRoutine(t->gameWait())) << "an inactive object starts nothing";
@@ -475,7 +527,10 @@ TEST_F(EngineTest, StoppedRoutineRunsItsGuards) {
     struct Guarded : Component {
         SW_COMPONENT(Guarded)
         int restored = 0;
-        struct Guard { int* n; ~Guard() { ++*n; } };
+        struct Guard {
+            int* n;
+            ~Guard() { ++*n; }
+        };
         Routine body() {
             Guard g{&restored};
             co_await Wait::seconds(10);
@@ -493,8 +548,10 @@ TEST_F(EngineTest, DelayedCallsAndCancel) {
     GameObject* o = e.createObject("o");
     auto* t = o->addComponent<Timed>();
     int a = 0, b = 0;
-    t->invoke("A", [&] { ++a; }, 0.5f);
-    t->invoke("B", [&] { ++b; }, 0.5f);
+    t->invoke(
+        "A", [&] { ++a; }, 0.5f);
+    t->invoke(
+        "B", [&] { ++b; }, 0.5f);
     EXPECT_TRUE(t->isInvoking("A"));
     t->cancelInvoke("B");
     EXPECT_FALSE(t->isInvoking("B"));
@@ -502,7 +559,8 @@ TEST_F(EngineTest, DelayedCallsAndCancel) {
     EXPECT_EQ(n, 30);
     EXPECT_EQ(b, 0);
     e.setTimeScale(0);
-    t->invoke("A", [&] { ++a; }, 0.1f);
+    t->invoke(
+        "A", [&] { ++a; }, 0.1f);
     for (int i = 0; i < 30; ++i) e.frame();
     EXPECT_EQ(a, 1) << "delayed calls run on game time";
 }
@@ -548,8 +606,8 @@ TEST_F(EngineTest, SceneLoadRemovesOldBeforeCreatingNewAndLatestWins) {
     e.loadScene("B");  // the latest request wins
     e.frame();
     EXPECT_EQ(e.currentScene(), "B");
-    EXPECT_EQ(g_events, (std::vector<std::string>{"a.disable", "a.destroy", "b1.awake", "b1.enable", "b2.awake",
-                                                  "b2.enable"}));
+    EXPECT_EQ(g_events,
+              (std::vector<std::string>{"a.disable", "a.destroy", "b1.awake", "b1.enable", "b2.awake", "b2.enable"}));
     EXPECT_NE(e.find("service"), nullptr) << "survivors stay";
     EXPECT_EQ(e.find("a"), nullptr);
     g_events.clear();
@@ -633,7 +691,10 @@ TEST_F(EngineTest, MainThreadQueueTakesWorkPostedWhileFramesRun) {
 }
 
 TEST(JsonNumbers, ShortestTextThatReadsBack) {
-    struct Case { Json value; const char* text; };
+    struct Case {
+        Json value;
+        const char* text;
+    };
     for (const Case& c : {Case{Json(1234.567891), "1234.567891"}, Case{Json(0.1f), "0.1"}, Case{Json(3), "3"},
                           Case{Json(2.0), "2"}, Case{Json(-0.25), "-0.25"}, Case{Json(1e300 * 1e10), "null"}}) {
         EXPECT_EQ(c.value.dump(), c.text);
@@ -677,7 +738,7 @@ TEST(LogTest, StrictModeTellsEachUndeclaredErrorLineOnce) {
             const Log::Expected inner({"missing reference", "bad index"});
             Log::error("zone: bad index 9");
         }
-        Log::error("zone: bad index 10");  // the inner expectation has gone
+        Log::error("zone: bad index 10");               // the inner expectation has gone
         Log::error("zone: a missing reference again");  // the outer one still holds its needle
     }
     Log::error("zone: a missing reference after");

@@ -42,12 +42,8 @@ TEST_F(DeviceTest, DisplaySizeFromThePlatform) {
 }
 
 TEST_F(DeviceTest, FactsAndSetters) {
-    const Log::Expected provoked({
-        "device: resolution -5x10 refused",
-        "device: resolution 0x100 refused",
-        "device: resolution 100x0 refused",
-        "device: resolution 20000x10 refused"
-    });
+    const Log::Expected provoked({"device: resolution -5x10 refused", "device: resolution 0x100 refused",
+                                  "device: resolution 100x0 refused", "device: resolution 20000x10 refused"});
     EXPECT_GT(d.systemMemoryMB(), 0);
     EXPECT_EQ(d.systemMemoryMB(), readSystemMemoryMB());
     d.setSystemMemoryMB(512);

@@ -22,8 +22,14 @@ using D2 = double (*)(double, double);
 // The float functions as the program's symbol lookup finds them (what Bullet's library binds to),
 // each beside the double function of the C library, whose result rounded to float is the
 // reference: it is within a hair of the true value.
-struct One { const char* name; D1 ref; };
-struct Two { const char* name; D2 ref; };
+struct One {
+    const char* name;
+    D1 ref;
+};
+struct Two {
+    const char* name;
+    D2 ref;
+};
 const One kOnes[] = {{"sinf", [](double x) { return std::sin(x); }},   {"cosf", [](double x) { return std::cos(x); }},
                      {"tanf", [](double x) { return std::tan(x); }},   {"asinf", [](double x) { return std::asin(x); }},
                      {"acosf", [](double x) { return std::acos(x); }}, {"atanf", [](double x) { return std::atan(x); }},
@@ -59,11 +65,13 @@ float fromBits(uint32_t u) {
 TEST(Libm, EveryCallerReachesOurs) {
     EXPECT_EQ(lookUp<F1>("acosf"), sw::libm::ourAcosf());
     // The rest sit in the same object, so one bound means all are; each must be found at all.
-    for (const char* n : {"sinf", "cosf", "sincosf", "tanf", "asinf", "atanf", "atan2f", "expf", "logf", "powf", "hypotf"})
+    for (const char* n :
+         {"sinf", "cosf", "sincosf", "tanf", "asinf", "atanf", "atan2f", "expf", "logf", "powf", "hypotf"})
         EXPECT_NE(dlsym(RTLD_DEFAULT, n), nullptr) << n;
     Dl_info ours{}, found{};
     ASSERT_NE(dladdr(reinterpret_cast<void*>(sw::libm::ourAcosf()), &ours), 0);
-    for (const char* n : {"sinf", "cosf", "sincosf", "tanf", "asinf", "atanf", "atan2f", "expf", "logf", "powf", "hypotf"}) {
+    for (const char* n :
+         {"sinf", "cosf", "sincosf", "tanf", "asinf", "atanf", "atan2f", "expf", "logf", "powf", "hypotf"}) {
         ASSERT_NE(dladdr(dlsym(RTLD_DEFAULT, n), &found), 0) << n;
         EXPECT_STREQ(found.dli_fname, ours.dli_fname) << n << " comes from another object";
     }
@@ -98,7 +106,8 @@ TEST(Libm, WithinOneUlpAndAlmostAlwaysNearest) {
             }
             float want = static_cast<float>(f.ref(a, b));
             int64_t d = ulpsApart(ours(a, b), want);
-            ASSERT_LE(d, 1) << f.name << "(" << std::hexfloat << a << ", " << b << ") = " << ours(a, b) << ", want " << want;
+            ASSERT_LE(d, 1) << f.name << "(" << std::hexfloat << a << ", " << b << ") = " << ours(a, b) << ", want "
+                            << want;
             off += d != 0;
         }
         EXPECT_LE(off, kN / 10000) << f.name << ": " << off << " of " << kN << " not the nearest float";
@@ -118,8 +127,25 @@ TEST(Libm, SpecialValuesAsTheStandardSays) {
     // The C standard fixes these results exactly (signed zeros, infinities, NaNs, exact powers);
     // the double library follows it, so it is the reference here too.
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    const float specials[] = {0.0f, -0.0f, inf, -inf, nan, 1, -1, 0.5f, -0.5f, 2, -2, 3, -3, 1.5f,
-                              0x1p-149f, -0x1p-149f, 0x1p-126f, 0x1.fffffep127f, -0x1.fffffep127f};
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              inf,
+                              -inf,
+                              nan,
+                              1,
+                              -1,
+                              0.5f,
+                              -0.5f,
+                              2,
+                              -2,
+                              3,
+                              -3,
+                              1.5f,
+                              0x1p-149f,
+                              -0x1p-149f,
+                              0x1p-126f,
+                              0x1.fffffep127f,
+                              -0x1.fffffep127f};
     for (const One& f : kOnes) {
         F1 ours = lookUp<F1>(f.name);
         for (float x : specials)

@@ -192,7 +192,8 @@ TEST_F(PhysicsTest, KinematicTriggerSeesStaticTriangleMeshOnce) {
     EXPECT_TRUE(rec->log.empty());
     drill->setPosition({0, 0.2f, 0});
     steps(2);
-    EXPECT_EQ(rec->log, (std::vector<std::string>{"enter:road:plainroad", "stay:road:plainroad", "stay:road:plainroad"}));
+    EXPECT_EQ(rec->log,
+              (std::vector<std::string>{"enter:road:plainroad", "stay:road:plainroad", "stay:road:plainroad"}));
     auto hits = physics().overlapSphere({0, 0, 0}, 0.5f);
     ASSERT_EQ(hits.size(), 2u);  // the road once, however many triangles, and the drill
     EXPECT_EQ(hits[0]->gameObject().name, "road");
@@ -304,7 +305,7 @@ TEST_F(PhysicsTest, NoSolidContactWithoutADynamicBodyAndNoneInsideOneBody) {
     steps(60);
     EXPECT_TRUE(kRec->log.empty());
     for (auto& l : dRec->log) EXPECT_NE(l.find(":ground:"), std::string::npos) << l;  // never p1/p2/t
-    EXPECT_EQ(dRec->count("hit:ground:Untagged"), 1);    // p1 lands (p2 sits above it)
+    EXPECT_EQ(dRec->count("hit:ground:Untagged"), 1);                                 // p1 lands (p2 sits above it)
     EXPECT_EQ(dRec->count("enter:ground:Untagged"), 1);  // the trigger t sees the static ground
 }
 
@@ -421,12 +422,16 @@ TEST_F(PhysicsTest, SphereCastStopsInFrontOfTheFirstSolidSkippingTriggersAndTheI
     box("zone", {0, 0, 3}, {1, 1, 1}, true);
     box("wall", {0, 0, 6}, {4, 4, 1}, false);
     // Passing beside the wall's edge within the radius still touches it.
-    struct C { Vec3 from; float radius; const Rigidbody* ignore; const char* hit; float distance; } cases[] = {
-        {{0, 0, 0}, 0.5f, own, "wall", 5.5f - 0.5f},
-        {{0, 0, 0}, 0.5f, nullptr, "cab", 1.0f - 0.5f},
+    struct C {
+        Vec3 from;
+        float radius;
+        const Rigidbody* ignore;
+        const char* hit;
+        float distance;
+    } cases[] = {
+        {{0, 0, 0}, 0.5f, own, "wall", 5.5f - 0.5f},    {{0, 0, 0}, 0.5f, nullptr, "cab", 1.0f - 0.5f},
         {{2.3f, 0, 0}, 0.5f, own, "wall", 5.5f - 0.4f},  // a sphere grazing the edge meets it a little later
-        {{2.6f, 0, 0}, 0.5f, own, nullptr, 0},
-        {{0, 0, 5.8f}, 0.2f, own, "wall", 0},  // starts inside
+        {{2.6f, 0, 0}, 0.5f, own, nullptr, 0},          {{0, 0, 5.8f}, 0.2f, own, "wall", 0},  // starts inside
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.hit ? c.hit : "nothing");
@@ -620,12 +625,12 @@ TEST_F(PhysicsTest, ABodyPutDownAtRestSleepsWithinAFewStepsOneInTheAirFallsFirst
 // it, wakes it, and a zone around it keeps hearing it.
 TEST(PhysicsSleep, ASleepingCrateWakesWhenWhatHoldsItChangesOrSomethingMovesAgainstIt) {
     struct World {
-        GameObject* ground;      // static box, top at y = 0
-        GameObject* lift;        // resting dynamic body with a deck part one metre up at x = 10
+        GameObject* ground;  // static box, top at y = 0
+        GameObject* lift;    // resting dynamic body with a deck part one metre up at x = 10
         GameObject* deck;
-        GameObject* crate;       // on the ground at x = 0
-        GameObject* deckCrate;   // on the lift's deck
-        GameObject* pusher;      // kinematic, standing 2.5 m from the crate
+        GameObject* crate;      // on the ground at x = 0
+        GameObject* deckCrate;  // on the lift's deck
+        GameObject* pusher;     // kinematic, standing 2.5 m from the crate
     };
     struct Case {
         const char* what;
@@ -635,9 +640,13 @@ TEST(PhysicsSleep, ASleepingCrateWakesWhenWhatHoldsItChangesOrSomethingMovesAgai
     };
     auto fell = [](const GameObject* c) { return c->position().y < 0.3f; };
     const std::vector<Case> cases = {
-        {"ground moved down", [](PhysicsWorld&, World& w) { w.ground->setPosition({0, -3.5f, 0}); },
+        {"ground moved down",
+         [](PhysicsWorld&, World& w) {
+             w.ground->setPosition({0, -3.5f, 0});
+         },
          [](const World& w) { return w.crate->position().y < -1; }},
-        {"ground collider disabled", [](PhysicsWorld&, World& w) { w.ground->getComponent<BoxCollider>()->setEnabled(false); },
+        {"ground collider disabled",
+         [](PhysicsWorld&, World& w) { w.ground->getComponent<BoxCollider>()->setEnabled(false); },
          [](const World& w) { return w.crate->position().y < -1; }},
         {"ground removed", [](PhysicsWorld& t, World& w) { t.engine.destroy(w.ground); },
          [](const World& w) { return w.crate->position().y < -1; }},
@@ -650,10 +659,14 @@ TEST(PhysicsSleep, ASleepingCrateWakesWhenWhatHoldsItChangesOrSomethingMovesAgai
          },
          [](const World& w) { return w.crate->position().x > 0.5f; }},
         {"a dynamic box dropped on it",
-         [](PhysicsWorld& t, World&) { t.box("drop", {0.3f, 3, 0}, {1, 1, 1}, false)->addComponent<Rigidbody>(1.0f); },
+         [](PhysicsWorld& t, World&) {
+             t.box("drop", {0.3f, 3, 0}, {1, 1, 1}, false)->addComponent<Rigidbody>(1.0f);
+         },
          [](const World& w) { return !w.crate->getComponent<Rigidbody>()->isSleeping(); }},
         {"the lift's deck part moved from under its load",
-         [](PhysicsWorld&, World& w) { w.deck->setLocalPosition({4, 1, 0}); },
+         [](PhysicsWorld&, World& w) {
+             w.deck->setLocalPosition({4, 1, 0});
+         },
          [](const World& w) { return w.deckCrate->position().y < 1.3f; }},  // down onto the base
         {"the lift's deck part raised",
          [](PhysicsWorld& t, World& w) {
@@ -663,9 +676,15 @@ TEST(PhysicsSleep, ASleepingCrateWakesWhenWhatHoldsItChangesOrSomethingMovesAgai
              }
          },
          [](const World& w) { return w.deckCrate->position().y > 2.5f; }},
-        {"a force on it", [](PhysicsWorld&, World& w) { w.crate->getComponent<Rigidbody>()->addForce({0, 0, 5}, ForceMode::Impulse); },
+        {"a force on it",
+         [](PhysicsWorld&, World& w) {
+             w.crate->getComponent<Rigidbody>()->addForce({0, 0, 5}, ForceMode::Impulse);
+         },
          [](const World& w) { return w.crate->position().z > 0.5f; }},
-        {"put up in the air", [](PhysicsWorld&, World& w) { w.crate->setPosition({0, 3, 0}); },
+        {"put up in the air",
+         [](PhysicsWorld&, World& w) {
+             w.crate->setPosition({0, 3, 0});
+         },
          [fell](const World& w) { return w.crate->position().y < 1.0f && !fell(w.crate); }},
     };
     for (const Case& c : cases) {

@@ -12,7 +12,10 @@ using namespace sw;
 
 namespace {
 struct RenderTest : ::testing::Test {
-    RenderTest() { Log::setEcho(false); Log::clear(); }
+    RenderTest() {
+        Log::setEcho(false);
+        Log::clear();
+    }
     Engine e{EngineConfig{"", 1, false}};
 };
 
@@ -374,10 +377,10 @@ TEST_F(RenderTest, BlobShadowsLieOnTheGroundUnderEachBodyOnce) {
     };
     GameObject* car = body("car", {0, 2, 0});
     part(car, {}, {2, 1, 2}, solid);
-    part(car, {0, 1, 0}, {1, 1, 3}, solid);              // a second part widens the one shadow
-    part(car, {5, 0, 0}, {1, 1, 1}, glass);              // see-through: no shadow
+    part(car, {0, 1, 0}, {1, 1, 3}, solid);  // a second part widens the one shadow
+    part(car, {5, 0, 0}, {1, 1, 1}, glass);  // see-through: no shadow
     part(car, {-5, 0, 0}, {1, 1, 1}, solid)->castShadows = false;
-    GameObject* flyer = body("flyer", {50, 3, 0});       // nothing below: under its own bottom
+    GameObject* flyer = body("flyer", {50, 3, 0});  // nothing below: under its own bottom
     part(flyer, {}, {1, 1, 1}, solid);
     e.createObject("loose")->addComponent<MeshRenderer>(box, solid);  // no body: no shadow
 

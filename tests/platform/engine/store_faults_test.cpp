@@ -94,7 +94,7 @@ TEST_F(StoreFaults, AWriteBlockedByALockIsReportedKeptAndWrittenWhenTheLockGoes)
     EXPECT_EQ(s->saveProblem(), "another program is using the save file");
     EXPECT_FALSE(s->deleteKey("name").ok);
     EXPECT_FALSE(s->setString("name", "Ada").ok);
-    EXPECT_EQ(s->problemCount(), 1u);          // one spell of trouble, however many writes
+    EXPECT_EQ(s->problemCount(), 1u);  // one spell of trouble, however many writes
     EXPECT_EQ(Log::count("cannot be saved", true), 1);
     EXPECT_FALSE(s->flush().ok);
 
@@ -205,9 +205,9 @@ TEST_F(StoreFaults, CompanionFilesThatCannotBeUsedNeverCostAHealthyStore) {
 TEST_F(StoreFaults, ATableOfAForeignShapeIsDamageAndMovedAside) {
     const Log::Expected provoked("is damaged (the prefs table is not of this game's shape); moved aside to");
     const char* shapes[] = {
-        "CREATE TABLE prefs(key TEXT, value)",                                            // no key
+        "CREATE TABLE prefs(key TEXT, value)",  // no key
         "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value CHECK(value > 5)) WITHOUT ROWID",
-        "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER)",              // converts text
+        "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER)",  // converts text
         "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
         "CREATE TRIGGER t AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END",
         "CREATE VIEW prefs AS SELECT 1 AS key, 2 AS value",

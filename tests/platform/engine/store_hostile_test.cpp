@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <chrono>
 #include <functional>
 #include <iterator>
 #include <thread>
@@ -78,8 +78,8 @@ struct StoreHostile : ::testing::Test {
 }  // namespace
 
 TEST_F(StoreHostile, AFolderThatCannotBeSearchedNeverThrowsNorLosesWhatItHolds) {
-    for (const fs::perms mode : {fs::perms::none, fs::perms::owner_write, fs::perms::owner_read | fs::perms::owner_write,
-                                 fs::perms(0644)}) {
+    for (const fs::perms mode :
+         {fs::perms::none, fs::perms::owner_write, fs::perms::owner_read | fs::perms::owner_write, fs::perms(0644)}) {
         SCOPED_TRACE(static_cast<int>(mode));
         TempDir d;
         Store::open(d.str())->setInt("Coin", 700);
@@ -104,8 +104,9 @@ TEST_F(StoreHostile, ALinkInTheFilesPlaceIsSetAsideAndWhatItLeadsToIsNeverTouche
     const Log::Expected provoked("is a link, not the game's own file; the link is set aside as");
     TempDir elsewhere;
     const fs::path theirs = elsewhere.path / "theirs.db";
-    ASSERT_EQ(exec(theirs.string(), "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
-                                    "INSERT INTO prefs VALUES('Coin', 5)"),
+    ASSERT_EQ(exec(theirs.string(),
+                   "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+                   "INSERT INTO prefs VALUES('Coin', 5)"),
               SQLITE_OK);
     const std::string before = bytes(theirs);
     const struct {
@@ -152,8 +153,9 @@ TEST_F(StoreHostile, AnotherProgramsDatabaseIsSetAsideUntouched) {
     }
     // A store made before files carried the game's id is still the game's own.
     TempDir old;
-    ASSERT_EQ(exec(old.db(), "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
-                             "INSERT INTO prefs VALUES('Coin', 1300)"),
+    ASSERT_EQ(exec(old.db(),
+                   "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+                   "INSERT INTO prefs VALUES('Coin', 1300)"),
               SQLITE_OK);
     Log::clear();
     EXPECT_EQ(Store::open(old.str())->getInt("Coin", 0), 1300);
@@ -195,9 +197,10 @@ TEST_F(StoreHostile, KeptProgressJoinsWhatAnotherProgramStoredMeanwhile) {
         EXPECT_FALSE(t.commit().ok);
     }
     // Meanwhile the other program pays 50 coins and opens a level beyond ours.
-    ASSERT_EQ(sqlite3_exec(other, "UPDATE prefs SET value = 450 WHERE key = 'Coin';"
-                                  "UPDATE prefs SET value = 4 WHERE key = 'unlockLevelPref1';"
-                                  "UPDATE prefs SET value = 'Cy' WHERE key = 'name'; COMMIT",
+    ASSERT_EQ(sqlite3_exec(other,
+                           "UPDATE prefs SET value = 450 WHERE key = 'Coin';"
+                           "UPDATE prefs SET value = 4 WHERE key = 'unlockLevelPref1';"
+                           "UPDATE prefs SET value = 'Cy' WHERE key = 'name'; COMMIT",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(other);
@@ -218,9 +221,21 @@ TEST_F(StoreHostile, ADamagedLogNeverRollsProgressBackBeyondTheLastAction) {
         const char* name;
         std::function<void(std::fstream&)> spoil;
     } cases[] = {
-        {"a page in the first frame", [](std::fstream& f) { f.seekp(32 + 24 + 300); f << "damage"; }},
-        {"the header's salt", [](std::fstream& f) { f.seekp(16); f << "salt"; }},
-        {"garbage over the start", [](std::fstream& f) { f.seekp(0); f << std::string(6000, '\x7f'); }},
+        {"a page in the first frame",
+         [](std::fstream& f) {
+             f.seekp(32 + 24 + 300);
+             f << "damage";
+         }},
+        {"the header's salt",
+         [](std::fstream& f) {
+             f.seekp(16);
+             f << "salt";
+         }},
+        {"garbage over the start",
+         [](std::fstream& f) {
+             f.seekp(0);
+             f << std::string(6000, '\x7f');
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,9 +262,7 @@ TEST_F(StoreHostile, ADamagedLogNeverRollsProgressBackBeyondTheLastAction) {
         auto s = Store::open(d.str());
         const int coins = s->getInt("Coin", 0);
         EXPECT_GE(coins, 400) << "at most the last action is lost";
-        if (coins != 500) {
-            EXPECT_NE(s->lossNotice(), "") << "a lost action is told";
-        }
+        if (coins != 500) { EXPECT_NE(s->lossNotice(), "") << "a lost action is told"; }
         EXPECT_EQ(Log::count("-wal is damaged", true), 1);
         EXPECT_TRUE(s->setInt("Coin", 700).ok);
     }
@@ -293,7 +306,8 @@ TEST(DataDirLock, NothingInTheFolderLetsASecondGameIn) {
              std::ofstream(d / "siteworks.lock") << "";
              fs::permissions(d / "siteworks.lock", fs::perms::owner_read);
          }},
-        {"a dangling link", [](const fs::path& d) { fs::create_symlink(d / "elsewhere" / "lock", d / "siteworks.lock"); }},
+        {"a dangling link",
+         [](const fs::path& d) { fs::create_symlink(d / "elsewhere" / "lock", d / "siteworks.lock"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -118,14 +118,10 @@ TEST_F(StoreTest, OddKeysAndValuesAreStoredAsGiven) {
     for (int c = 1; c < 256; ++c) allBytes.push_back(static_cast<char>(c));
     const std::string big(1 << 20, 'x');
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"'", "\""},
-        {"a'); DROP TABLE prefs; --", "'); DELETE FROM prefs; --"},
-        {"?1", "?2"},
-        {"", "empty key"},
-        {"empty value", ""},
-        {allBytes, allBytes},
-        {"Grüße 😀", "名前"},
-        {"big", big + "end"},
+        {"'", "\""},         {"a'); DROP TABLE prefs; --", "'); DELETE FROM prefs; --"},
+        {"?1", "?2"},        {"", "empty key"},
+        {"empty value", ""}, {allBytes, allBytes},
+        {"Grüße 😀", "名前"}, {"big", big + "end"},
     };
     {
         auto s = Store::open(dir.str());
@@ -226,10 +222,8 @@ TEST_F(StoreTest, KeysOutOfOrderAreDamageAndEveryWriteReadsBack) {
 }
 
 TEST_F(StoreTest, UnusableFolderFallsBackToMemoryAndSaysWritesAreNotStored) {
-    const Log::Expected provoked({
-        "(Not a directory)",
-        "store: 1 unsaved setting(s) lost at exit (the save folder cannot be used)"
-    });
+    const Log::Expected provoked(
+        {"(Not a directory)", "store: 1 unsaved setting(s) lost at exit (the save folder cannot be used)"});
     writeFile(dir.path / "file", "x");
     auto s = Store::open((dir.path / "file" / "sub").string());
     EXPECT_EQ(Log::count("", true), 1);

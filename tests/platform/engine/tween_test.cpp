@@ -19,7 +19,11 @@ struct Owner : Component {
     SW_COMPONENT(Owner)
     std::function<void()> once;
     void update() override {
-        if (once) { auto f = std::move(once); once = nullptr; f(); }
+        if (once) {
+            auto f = std::move(once);
+            once = nullptr;
+            f();
+        }
     }
 };
 struct Part : Component {  // a second component to tween on the same object
@@ -30,7 +34,10 @@ struct Part : Component {  // a second component to tween on the same object
 constexpr double kDt = 0.125;  // exact in float: frame times sum without rounding
 
 struct TweenTest : ::testing::Test {
-    TweenTest() { Log::setEcho(false); Log::clear(); }
+    TweenTest() {
+        Log::setEcho(false);
+        Log::clear();
+    }
     Engine e{EngineConfig{"", 1, false}};
     Tweens& tw = e.module<Tweens>();
     GameObject* obj = e.createObject("obj");
@@ -95,8 +102,11 @@ TEST_F(TweenTest, LoopKinds) {
 TEST_F(TweenTest, ForeverLoopStartsOnceAndNeverCompletes) {
     float v = 0;
     int starts = 0, completes = 0;
-    Tween t = tw.to(owner, v, 1.0f, 0.5f).setLoops(-1, LoopType::Yoyo).setDelay(0.25f)
-                  .onStart([&] { ++starts; }).onComplete([&] { ++completes; });
+    Tween t = tw.to(owner, v, 1.0f, 0.5f)
+                  .setLoops(-1, LoopType::Yoyo)
+                  .setDelay(0.25f)
+                  .onStart([&] { ++starts; })
+                  .onComplete([&] { ++completes; });
     frames(200);
     EXPECT_TRUE(t.isActive());
     EXPECT_EQ(starts, 1);
@@ -125,7 +135,8 @@ TEST_F(TweenTest, KillByTargetActsOnTheExactComponentAndSkipsCompletion) {
     Part* image = obj->addComponent<Part>();
     int rectDone = 0, imageDone = 0;
     auto valueOf = [](Part* p) {
-        return std::pair{std::function<float()>([p] { return p->value; }), std::function<void(float)>([p](float v) { p->value = v; })};
+        return std::pair{std::function<float()>([p] { return p->value; }),
+                         std::function<void(float)>([p](float v) { p->value = v; })};
     };
     auto [rg, rs] = valueOf(rect);
     auto [ig, is] = valueOf(image);
@@ -155,26 +166,30 @@ TEST_F(TweenTest, SequenceTimings) {
     // Times of each part's start and end, measured from the frame the sequence was made in.
     std::vector<std::pair<std::string, double>> events;
     double t0 = 0;
-    auto mark = [&](std::string what) { return [&events, &t0, this, what] { events.push_back({what, e.time().time - t0}); }; };
+    auto mark = [&](std::string what) {
+        return [&events, &t0, this, what] { events.push_back({what, e.time().time - t0}); };
+    };
     float a = 0, b = 0, c = 0, d = 0;
     int seqDone = 0, bUpdates = 0;
     inFrame([&] {
         t0 = e.time().time;
         auto part = [&](float& v, float dur, const char* name) {
-            return tw.to(owner, v, 1.0f, dur).onStart(mark(std::string(name) + "+")).onComplete(mark(std::string(name) + "-"));
+            return tw.to(owner, v, 1.0f, dur)
+                .onStart(mark(std::string(name) + "+"))
+                .onComplete(mark(std::string(name) + "-"));
         };
         tw.sequence(owner)
-            .append(part(a, 1, "a"))             // 0 .. 1
+            .append(part(a, 1, "a"))                                 // 0 .. 1
             .join(part(b, 0.5f, "b").onUpdate([&] { ++bUpdates; }))  // 0 .. 0.5
-            .appendInterval(0.5f)                // 1 .. 1.5
-            .appendCallback(mark("call"))        // 1.5
-            .append(part(c, 1, "c").setDelay(1))  // pause 1.5 .. 2.5, runs 2.5 .. 3.5
-            .insert(0.25f, part(d, 0.25f, "d"))  // 0.25 .. 0.5
+            .appendInterval(0.5f)                                    // 1 .. 1.5
+            .appendCallback(mark("call"))                            // 1.5
+            .append(part(c, 1, "c").setDelay(1))                     // pause 1.5 .. 2.5, runs 2.5 .. 3.5
+            .insert(0.25f, part(d, 0.25f, "d"))                      // 0.25 .. 0.5
             .onComplete([&] { ++seqDone; });
     });
     frames(40);
-    std::vector<std::pair<std::string, double>> want{{"a+", 0},    {"b+", 0},  {"d+", 0.25}, {"b-", 0.5}, {"d-", 0.5},
-                                                     {"a-", 1},    {"call", 1.5}, {"c+", 2.5}, {"c-", 3.5}};
+    std::vector<std::pair<std::string, double>> want{{"a+", 0}, {"b+", 0},     {"d+", 0.25}, {"b-", 0.5}, {"d-", 0.5},
+                                                     {"a-", 1}, {"call", 1.5}, {"c+", 2.5},  {"c-", 3.5}};
     EXPECT_EQ(events, want);
     EXPECT_EQ(seqDone, 1);
     EXPECT_EQ(bUpdates, 5) << "0, 0.125 .. 0.5, then no more once it has ended";
@@ -188,8 +203,12 @@ TEST_F(TweenTest, SequenceOfWaypointsWithGrowingDelays) {
         Sequence s = tw.sequence(owner);
         for (int i = 0; i < 3; ++i) {
             float d = 1;
-            s.append(tw.move(owner, obj, {float(i + 1), 0, 0}, d).setDelay(d * i).onStart([&] { moveStarts.push_back(e.time().time); }));
-            s.append(tw.rotate(owner, obj, Vec3{0, 30.0f * (i + 1), 0}, d).setDelay(d * i).onStart([&] { turnStarts.push_back(e.time().time); }));
+            s.append(tw.move(owner, obj, {float(i + 1), 0, 0}, d).setDelay(d * i).onStart([&] {
+                moveStarts.push_back(e.time().time);
+            }));
+            s.append(tw.rotate(owner, obj, Vec3{0, 30.0f * (i + 1), 0}, d).setDelay(d * i).onStart([&] {
+                turnStarts.push_back(e.time().time);
+            }));
         }
     });
     frames(120);
@@ -207,7 +226,9 @@ TEST_F(TweenTest, SequenceRestartLoopReplaysFromStartAndKillTakesChildren) {
     float m2From = -1;
     inFrame([&] {
         // Inserted out of time order: the later move still reads its start after the first ends.
-        m2 = tw.moveLocal(owner, obj, {2, 0, 0}, 1).setEase(Ease::Linear).onStart([&] { m2From = obj->localPosition().x; });
+        m2 = tw.moveLocal(owner, obj, {2, 0, 0}, 1).setEase(Ease::Linear).onStart([&] {
+            m2From = obj->localPosition().x;
+        });
         m1 = tw.moveLocal(owner, obj, {1, 0, 0}, 1).setEase(Ease::Linear);
         s = tw.sequence(owner).insert(1.5f, m2).insert(0.5f, m1).setLoops(3);  // 2.5 s a loop
     });
@@ -231,7 +252,9 @@ TEST_F(TweenTest, ShakeFadesOutReturnsToStartAndIsSeeded) {
         e.random().seed(seed);
         Vec2 v{5, 5};
         std::vector<float> dev;
-        tw.shake(owner, nullptr, [&] { return v; }, [&](Vec2 n) { v = n; }, 1, 10, 10, 90, true).setEase(Ease::Linear);
+        tw.shake(
+              owner, nullptr, [&] { return v; }, [&](Vec2 n) { v = n; }, 1, 10, 10, 90, true)
+            .setEase(Ease::Linear);
         for (int i = 0; i < 80; ++i) {
             e.frame(1.0 / 64);
             dev.push_back(std::hypot(v.x - 5, v.y - 5));
@@ -356,10 +379,14 @@ TEST_F(TweenTest, CallbacksKillThemselvesAndStartOthers) {
         tb = tw.to(owner, b, 1.0f, 0.25f).onComplete([&] { ++bDone; });
     });
     // Completes itself from its own update: one completion, at the end value.
-    tc = tw.to(owner, c, 1.0f, 1).onUpdate([&] { if (c > 0.2f) tc.kill(true); }).onComplete([&] {
-        ++cDone;
-        ty.kill();  // a tween later in this same walk
-    });
+    tc = tw.to(owner, c, 1.0f, 1)
+             .onUpdate([&] {
+                 if (c > 0.2f) tc.kill(true);
+             })
+             .onComplete([&] {
+                 ++cDone;
+                 ty.kill();  // a tween later in this same walk
+             });
     ty = tw.to(owner, y, 1.0f, 2).onUpdate([&] { ++yUpdates; });
     frames(4);  // a reaches 0.5: kills itself, b is made (first step next frame)
     EXPECT_FALSE(ta.isActive());

@@ -69,9 +69,33 @@ TEST_F(UiTest, RectFromAnchorsPivotScaleAndRotation) {
         {"stretched, inset", {0, 0}, {1, 1}, {0, 0}, {-20, -20}, {0.5f, 0.5f}, {1, 1, 1}, 0, {10, 10, 1900, 1060}},
         {"bottom-left pivot", {0, 0}, {0, 0}, {10, 20}, {100, 50}, {0, 0}, {1, 1, 1}, 0, {10, 20, 100, 50}},
         {"top-right anchor", {1, 1}, {1, 1}, {-10, -10}, {100, 50}, {1, 1}, {1, 1, 1}, 0, {1810, 1020, 100, 50}},
-        {"scaled about corner pivot", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}, {0, 0}, {2, 2, 1}, 0, {960, 540, 200, 200}},
-        {"scaled about centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}, {0.5f, 0.5f}, {0.5f, 0.5f, 1}, 0, {935, 515, 50, 50}},
-        {"quarter turn", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}, {0.5f, 0.5f}, {1, 1, 1}, 90, {910, 440, 100, 200}},
+        {"scaled about corner pivot",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {100, 100},
+         {0, 0},
+         {2, 2, 1},
+         0,
+         {960, 540, 200, 200}},
+        {"scaled about centre",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {100, 100},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f, 1},
+         0,
+         {935, 515, 50, 50}},
+        {"quarter turn",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {200, 100},
+         {0.5f, 0.5f},
+         {1, 1, 1},
+         90,
+         {910, 440, 100, 200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -327,7 +351,9 @@ TEST_F(UiTest, SliderClampsAndMovesItsFill) {
     s->onValueChanged.push_back([&](float v) { changes.push_back(v); });
     s->setMaxValue(10);
 
-    struct Case { float set, want; };
+    struct Case {
+        float set, want;
+    };
     for (Case c : {Case{12, 10}, Case{-1, 0}, Case{2.5f, 2.5f}, Case{2.5f, 2.5f}}) {
         s->setValue(c.set);
         EXPECT_EQ(s->value(), c.want) << c.set;
@@ -365,7 +391,9 @@ struct ScrollFixture : UiTest {
 };
 
 TEST_F(ScrollFixture, PositionClampsAndNarrowContentReadsZero) {
-    struct Case { float set, want, left; };
+    struct Case {
+        float set, want, left;
+    };
     for (Case c : {Case{0.5f, 0.5f, 460 - 1000}, Case{1.5f, 1, 460 - 2000}, Case{-0.2f, 0, 460}}) {
         sv->setNormalizedPosition(c.set);
         EXPECT_EQ(sv->normalizedPosition(), c.want) << c.set;
@@ -402,7 +430,10 @@ TEST_F(ScrollFixture, DragScrollsCarriesOnAndClips) {
     int clicks = 0;
     int drawn = 0;
     sv->setNormalizedPosition(0);
-    button("Far", {0, 0}, {100, 100}, &clicks, &content->gameObject())->gameObject().getComponent<RectTransform>()->anchoredPosition = {2500, 0};
+    button("Far", {0, 0}, {100, 100}, &clicks, &content->gameObject())
+        ->gameObject()
+        .getComponent<RectTransform>()
+        ->anchoredPosition = {2500, 0};
     ui.forEachDrawable([&](const Drawable& d) {
         if (d.object->name != "Far") return;
         ++drawn;
@@ -415,14 +446,25 @@ TEST_F(ScrollFixture, DragScrollsCarriesOnAndClips) {
 }
 
 TEST(InputFieldClean, LimitIsCountedInCodePointsAndTextIsCleaned) {
-    struct Case { const char* what; std::string in; int limit; std::string want; };
+    struct Case {
+        const char* what;
+        std::string in;
+        int limit;
+        std::string want;
+    };
     const Case cases[] = {
         {"2-byte character at the limit", "ab\xC3\xA9z", 3, "ab\xC3\xA9"},
         {"4-byte character at the limit", "ab\xF0\x9F\x98\x80z", 3, "ab\xF0\x9F\x98\x80"},
         {"no limit", "ab\xF0\x9F\x98\x80z", 0, "ab\xF0\x9F\x98\x80z"},
-        {"stray and cut bytes dropped", "a\xFF" "b\xC3", 0, "ab"},
+        {"stray and cut bytes dropped",
+         "a\xFF"
+         "b\xC3",
+         0, "ab"},
         {"overlong and surrogate dropped", "x\xC0\xAFy\xED\xA0\x80z", 0, "xyz"},
-        {"control characters stripped", "a\tb\nc\x7F\xC2\x85" "d", 0, "abcd"},
+        {"control characters stripped",
+         "a\tb\nc\x7F\xC2\x85"
+         "d",
+         0, "abcd"},
         {"format directives kept as they are", "%s%n%x", 0, "%s%n%x"},
     };
     for (const Case& c : cases) EXPECT_EQ(InputField::clean(c.in, c.limit), c.want) << c.what;
@@ -475,7 +517,7 @@ TEST_F(UiTest, ClickThatRemovesAnotherButtonBreaksNothing) {
     Ref<GameObject> bObj(&b->gameObject());
     a->onClick.push_back([&, a] {
         e.destroy(bObj.get());
-        a->onClick.clear();                        // the list being walked changes under it
+        a->onClick.clear();                             // the list being walked changes under it
         a->onClick.push_back([&] { aClicks += 100; });  // starts on the next click
     });
 
@@ -526,7 +568,8 @@ TEST_F(UiTest, SmallControlsTakeAThumbSizedPressAndTheNearestWins) {
     tap(e, input, 3, {960, 540 + 70});  // beyond the grown target: the card's
     EXPECT_EQ(small, 1);
     // A big control's box is its target; a press on it never goes to a neighbour.
-    expectRect(ui.targetRect(*e.resolvePath("Canvas/Panel/Big")), ui.layoutOf(*e.resolvePath("Canvas/Panel/Big")).bounds());
+    expectRect(ui.targetRect(*e.resolvePath("Canvas/Panel/Big")),
+               ui.layoutOf(*e.resolvePath("Canvas/Panel/Big")).bounds());
     tap(e, input, 4, {960, 540 + 250});
     EXPECT_EQ(big, 1);
 
@@ -554,9 +597,14 @@ TEST_F(UiTest, EveryShapeFitsTheReferenceBoxInsideTheSafeArea) {
     };
     const Case cases[] = {
         {{1920, 1080}, 0, 0, 0, 0, {0, 0, 1920, 1080}},
-        {{2532, 1170}, 0, 0, 0, 0, {0, 0, 2532 * 1080 / 1170.0f, 1080}},      // 2.16:1: by the height
-        {{1024, 768}, 0, 0, 0, 0, {0, 0, 1920, 1440}},                         // 4:3: by the width
-        {{2532, 1170}, 132, 0, 132, 63, {132 * 1080 / 1107.0f, 63 * 1080 / 1107.0f, 2268 * 1080 / 1107.0f, 1080}},  // cut-outs
+        {{2532, 1170}, 0, 0, 0, 0, {0, 0, 2532 * 1080 / 1170.0f, 1080}},  // 2.16:1: by the height
+        {{1024, 768}, 0, 0, 0, 0, {0, 0, 1920, 1440}},                    // 4:3: by the width
+        {{2532, 1170},
+         132,
+         0,
+         132,
+         63,
+         {132 * 1080 / 1107.0f, 63 * 1080 / 1107.0f, 2268 * 1080 / 1107.0f, 1080}},  // cut-outs
     };
     for (const Case& c : cases) {
         ui.setScreenSize(c.screen);

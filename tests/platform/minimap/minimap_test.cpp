@@ -74,10 +74,8 @@ TEST_F(MinimapTest, FollowsTargetXZAtItsOwnHeightLookingDown) {
 }
 
 TEST_F(MinimapTest, MissingTargetOrCameraIsOneErrorLineUntilSet) {
-    const Log::Expected provoked({
-        "Minimap on minimap_camera: no camera to drive",
-        "Minimap on minimap_camera: no target"
-    });
+    const Log::Expected provoked(
+        {"Minimap on minimap_camera: no camera to drive", "Minimap on minimap_camera: no target"});
     Vec3 start = mapCam->position();
     for (int i = 0; i < 60; ++i) engine.frame(1.0 / 60);
     EXPECT_EQ(Log::count("no target", true), 1);
@@ -153,8 +151,13 @@ TEST_F(MinimapTest, MarkerPointsWhereTheTargetFacesOnTheMap) {
         Vec2 arrowTip;  // where the marker's up ends up on screen
     };
     const Case cases[] = {
-        {0, false, {0, 1}}, {90, false, {1, 0}}, {180, false, {0, -1}}, {-90, false, {-1, 0}},
-        {45, false, {0.7071f, 0.7071f}}, {90, true, {0, 1}}, {215, true, {0, 1}},
+        {0, false, {0, 1}},
+        {90, false, {1, 0}},
+        {180, false, {0, -1}},
+        {-90, false, {-1, 0}},
+        {45, false, {0.7071f, 0.7071f}},
+        {90, true, {0, 1}},
+        {215, true, {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "yaw " << c.carYaw << (c.rotate ? " rotating map" : ""));

@@ -197,8 +197,8 @@ TEST_F(PathFollowerTest, EndModes) {
     };
     // 10 m open path at 5 m/s: an end every 2 s.
     const Case cases[] = {
-        {PathEnd::Loop, 3, 5, 1, 1, false},     {PathEnd::Loop, 4.5f, 2.5f, 1, 2, false},
-        {PathEnd::Once, 3, 10, 1, 1, true},     {PathEnd::Once, 9, 10, 1, 1, true},
+        {PathEnd::Loop, 3, 5, 1, 1, false},      {PathEnd::Loop, 4.5f, 2.5f, 1, 2, false},
+        {PathEnd::Once, 3, 10, 1, 1, true},      {PathEnd::Once, 9, 10, 1, 1, true},
         {PathEnd::PingPong, 3, 5, -1, 1, false}, {PathEnd::PingPong, 5, 5, 1, 2, false},
         {PathEnd::PingPong, 7, 5, -1, 3, false},
     };

@@ -27,7 +27,10 @@ struct Answer {
 };
 
 struct TelemetryTest : ::testing::Test {
-    TelemetryTest() { Log::setEcho(false); Log::clear(); }
+    TelemetryTest() {
+        Log::setEcho(false);
+        Log::clear();
+    }
     Engine e{EngineConfig{"", 1, false}};
     TelemetrySdk& sdk = e.module<TelemetrySdk>();
     std::thread::id mainId = std::this_thread::get_id();
@@ -203,9 +206,7 @@ TEST(TelemetryStore, EventsLoggedJustBeforeTheEndAreAllInTheFileInOrder) {
         for (int i = 0; i < 300; ++i) {
             names.push_back("event_" + std::to_string(i));
             e.module<TelemetrySdk>().logEvent(names.back());
-            if (i == 150) {
-                EXPECT_EQ(e.module<TelemetrySdk>().events().size(), 151u);
-            }
+            if (i == 150) { EXPECT_EQ(e.module<TelemetrySdk>().events().size(), 151u); }
         }
     }
     sqlite3* db = nullptr;
@@ -213,7 +214,8 @@ TEST(TelemetryStore, EventsLoggedJustBeforeTheEndAreAllInTheFileInOrder) {
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name FROM events ORDER BY rowid", -1, &st, nullptr), SQLITE_OK);
     std::vector<std::string> stored;
-    while (sqlite3_step(st) == SQLITE_ROW) stored.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    while (sqlite3_step(st) == SQLITE_ROW)
+        stored.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     sqlite3_close(db);
     EXPECT_EQ(stored, names);
@@ -221,12 +223,8 @@ TEST(TelemetryStore, EventsLoggedJustBeforeTheEndAreAllInTheFileInOrder) {
 }
 
 TEST(TelemetryStore, ADamagedEventFileIsSetAsideOnceAndANewLogStarts) {
-    const Log::Expected provoked({
-        "could not be used",
-        "is damaged (file is not a database)",
-        "is damaged (not a file)",
-        "is damaged (the events table is of another shape)"
-    });
+    const Log::Expected provoked({"could not be used", "is damaged (file is not a database)", "is damaged (not a file)",
+                                  "is damaged (the events table is of another shape)"});
     namespace fs = std::filesystem;
     Log::setEcho(false);
     struct Case {
