@@ -248,11 +248,10 @@ void DesktopSession::Impl::vibrate(int ms) {
     if (auto it = pads.find(padInUse); it != pads.end())
         SDL_GameControllerRumble(it->second, 0xA000, 0xC000, static_cast<Uint32>(ms));
 #ifdef __EMSCRIPTEN__
-    EM_ASM(
-        {
-            if (navigator.vibrate) navigator.vibrate($0);
-        },
-        ms);
+    // JavaScript, which the C++ formatter would break.
+    // clang-format off
+    EM_ASM({ if (navigator.vibrate) navigator.vibrate($0); }, ms);
+    // clang-format on
 #endif
 }
 

@@ -8,22 +8,22 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+// The blocks below are JavaScript, which the C++ formatter would break.
+// clang-format off
 // The page's own functions (app/web/page.js) where it has them, so the game also runs under node.
-EM_JS(int, sw_web_in_browser, (), { return typeof window != = 'undefined' && typeof document != = 'undefined'; });
-EM_JS(double, sw_web_memory_gb, (), { return (typeof navigator != = 'undefined' && navigator.deviceMemory) || 0; });
-EM_JS(double, sw_web_pixel_ratio, (), { return (typeof window != = 'undefined' && window.devicePixelRatio) || 1; });
-EM_JS(int, sw_web_screen_w, (), { return (typeof screen != = 'undefined' && screen.width) || 0; });
-EM_JS(int, sw_web_screen_h, (), { return (typeof screen != = 'undefined' && screen.height) || 0; });
+EM_JS(int, sw_web_in_browser, (), { return typeof window !== 'undefined' && typeof document !== 'undefined'; });
+EM_JS(double, sw_web_memory_gb, (), { return (typeof navigator !== 'undefined' && navigator.deviceMemory) || 0; });
+EM_JS(double, sw_web_pixel_ratio, (), { return (typeof window !== 'undefined' && window.devicePixelRatio) || 1; });
+EM_JS(int, sw_web_screen_w, (), { return (typeof screen !== 'undefined' && screen.width) || 0; });
+EM_JS(int, sw_web_screen_h, (), { return (typeof screen !== 'undefined' && screen.height) || 0; });
 EM_JS(char*, sw_web_time_zone, (), {
     var z = "";
-    try {
-        z = Intl.DateTimeFormat().resolvedOptions().timeZone || "";
-    } catch (e) {}
+    try { z = Intl.DateTimeFormat().resolvedOptions().timeZone || ""; } catch (e) {}
     return stringToNewUTF8(z);
 });
 EM_JS(void, sw_web_canvas_css, (int* w, int* h), {
     var c = Module.canvas;
-    var r = c && c.getBoundingClientRect ? c.getBoundingClientRect() : {width : 0, height : 0};
+    var r = c && c.getBoundingClientRect ? c.getBoundingClientRect() : { width: 0, height: 0 };
     HEAP32[w >> 2] = Math.round(r.width);
     HEAP32[h >> 2] = Math.round(r.height);
 });
@@ -34,7 +34,7 @@ EM_JS(void, sw_web_canvas_pixels, (int* w, int* h), {
 });
 EM_JS(int, sw_web_set_canvas_pixels, (int w, int h), {
     var c = Module.canvas;
-    if (!c || (c.width == = w&& c.height == = h)) return 0;
+    if (!c || (c.width === w && c.height === h)) return 0;
     c.width = w;
     c.height = h;
     return 1;
@@ -42,12 +42,14 @@ EM_JS(int, sw_web_set_canvas_pixels, (int w, int h), {
 // The unmasked renderer's name of the game's own context, as WebGL reports it.
 EM_JS(int, sw_web_software_gl, (), {
     try {
-        var ctx = typeof GL != = 'undefined' && GL.currentContext ? GL.currentContext.GLctx : null;
+        var ctx = typeof GL !== 'undefined' && GL.currentContext ? GL.currentContext.GLctx : null;
         if (!ctx) return 0;
         var info = ctx.getExtension('WEBGL_debug_renderer_info');
         var name = String(ctx.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : ctx.RENDERER) || "");
-        return / swiftshader | llvmpipe | softpipe | software | basic render / i.test(name) ? 1 : 0;
-    } catch (e) { return 0; }
+        return /swiftshader|llvmpipe|softpipe|software|basic render/i.test(name) ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
 });
 EM_JS(void, sw_web_sync_saves, (), {
     if (Module.swSyncSaves) Module.swSyncSaves();
@@ -56,6 +58,7 @@ EM_JS(void, sw_web_sync_saves, (), {
 EM_JS(void, sw_web_first_frame, (), {
     if (Module.swFirstFrame) Module.swFirstFrame();
 });
+// clang-format on
 #endif
 
 namespace sw::web {
