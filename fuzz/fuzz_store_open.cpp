@@ -81,7 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t aside = 0;
     for (auto& e : fs::directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
-        if (name.find(".corrupt-") == std::string::npos && name.find(".unusable-") == std::string::npos) continue;
+        // Damaged, unusable and another program's files are all set aside, each with its line.
+        if (name.find(".corrupt-") == std::string::npos && name.find(".unusable-") == std::string::npos &&
+            name.find(".foreign-") == std::string::npos)
+            continue;
         // The database or the companion that took the bytes; its own companions may have gone
         // with it.
         if (name == "prefs.db.corrupt-1" && target == 0)
