@@ -662,7 +662,7 @@ Json Driver::cmdSettings(Args& a) {
     game::PlayerSettings& s = game::playerSettings(engine_);
     Json j = okay();
     Json values = Json::object();
-    for (const game::SettingSpec& spec : game::kSettings) values[spec.name] = s.get(spec.id);
+    for (const game::SettingInfo& info : game::kSettings) values[info.name] = s.get(info.id);
     j["settings"] = std::move(values);
     Json keys = Json::object();
     for (const game::RebindableAction& act : game::rebindableActions()) {

@@ -51,8 +51,8 @@ struct Builder {
     }
     // A percentage: − and + steps of 5, the slider between them, the value after.
     void slider(GameObject* page, SettingId id, const std::string& caption, int index) const {
-        const SettingSpec& spec = kSettings[static_cast<size_t>(id)];
-        const std::string n = spec.name;
+        const SettingInfo& info = kSettings[static_cast<size_t>(id)];
+        const std::string n = info.name;
         GameObject* r = row(page, n, caption, index);
         SettingsPanel::Row out{id, {}, {}, {}, {}, {}};
         button(r, n + "_minus", "\xE2\x80\x93", {kWidgetX + 60, 0}, kSmall,
@@ -60,8 +60,8 @@ struct Builder {
         GameObject* track = k.centred(r, n + "_slider", {kWidgetX + 420, 0}, {520, 56});
         k.picture(track, art::panelSprite(k.e, {520, 56}), Color::bytes(50, 56, 70));
         auto* sl = track->addComponent<Slider>();
-        sl->setMinValue(static_cast<float>(spec.min));
-        sl->setMaxValue(static_cast<float>(spec.max));
+        sl->setMinValue(static_cast<float>(info.min));
+        sl->setMaxValue(static_cast<float>(info.max));
         GameObject* fill = k.fill(track, "Fill");
         k.picture(fill, art::panelSprite(k.e, {520, 56}), art::kYellow, false);
         sl->fillRect = Ref<RectTransform>(fill->getComponent<RectTransform>());

@@ -12,11 +12,11 @@ namespace sw::game {
 
 namespace {
 constexpr const char* kKeysPrefix = "settings.keys.";
-const SettingSpec& spec(SettingId id) { return kSettings[static_cast<size_t>(id)]; }
+const SettingInfo& info(SettingId id) { return kSettings[static_cast<size_t>(id)]; }
 }  // namespace
 
-const SettingSpec* findSetting(std::string_view name) {
-    for (const SettingSpec& s : kSettings)
+const SettingInfo* findSetting(std::string_view name) {
+    for (const SettingInfo& s : kSettings)
         if (name == s.name) return &s;
     return nullptr;
 }
@@ -29,7 +29,7 @@ int autoQualityForMemory(int mb) {
 
 PlayerSettings::PlayerSettings(Engine& engine) : engine_(engine) {
     const Store& st = engine.store();
-    for (const SettingSpec& s : kSettings) {
+    for (const SettingInfo& s : kSettings) {
         int v = s.def;
         if (std::optional<int32_t> stored = st.getInt(s.key)) {
             if (*stored >= s.min && *stored <= s.max) {
@@ -57,7 +57,7 @@ bool PlayerSettings::report(const std::string& what, const StoreResult& r) {
 }
 
 bool PlayerSettings::set(SettingId id, int value) {
-    const SettingSpec& s = spec(id);
+    const SettingInfo& s = info(id);
     if (value < s.min || value > s.max) return false;
     int& slot = values_[static_cast<size_t>(id)];
     if (slot == value && engine_.store().has(s.key)) return true;
@@ -68,7 +68,7 @@ bool PlayerSettings::set(SettingId id, int value) {
 }
 
 void PlayerSettings::restoreDefaults() {
-    for (const SettingSpec& s : kSettings) set(s.id, s.def);
+    for (const SettingInfo& s : kSettings) set(s.id, s.def);
 }
 
 int PlayerSettings::qualityFor(int memoryRule) const {

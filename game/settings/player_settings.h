@@ -40,14 +40,14 @@ enum class SettingId {
     Count
 };
 
-struct SettingSpec {
+struct SettingInfo {
     SettingId id;
     const char* name;  // as the driver's `settings` answers it
     const char* key;   // in the store
     int min, max, def;
 };
 
-inline constexpr std::array<SettingSpec, static_cast<size_t>(SettingId::Count)> kSettings = {{
+inline constexpr std::array<SettingInfo, static_cast<size_t>(SettingId::Count)> kSettings = {{
     {SettingId::MusicVolume, "music", "settings.music_volume", 0, 100, 100},
     {SettingId::EffectsVolume, "effects", "settings.effects_volume", 0, 100, 100},
     {SettingId::Vibration, "vibration", "settings.vibration", 0, 1, 1},
@@ -60,7 +60,7 @@ inline constexpr std::array<SettingSpec, static_cast<size_t>(SettingId::Count)> 
     {SettingId::FrameRateCounter, "frameRateCounter", "settings.frame_rate_counter", 0, 1, 0},
 }};
 
-const SettingSpec* findSetting(std::string_view name);
+const SettingInfo* findSetting(std::string_view name);
 
 // Auto's picture quality: what the device's memory allows (below 2 GB low, up to 3 GB medium).
 int autoQualityForMemory(int megabytes);

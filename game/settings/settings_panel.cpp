@@ -39,8 +39,8 @@ void SettingsPanel::showPage(int p) {
 
 void SettingsPanel::step(SettingId id, int delta) {
     PlayerSettings& s = playerSettings(engine());
-    const SettingSpec& spec = kSettings[static_cast<size_t>(id)];
-    s.set(id, std::clamp(s.get(id) + delta, spec.min, spec.max));
+    const SettingInfo& info = kSettings[static_cast<size_t>(id)];
+    s.set(id, std::clamp(s.get(id) + delta, info.min, info.max));
 }
 
 void SettingsPanel::toggle(SettingId id) {

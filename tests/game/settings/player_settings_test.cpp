@@ -31,23 +31,23 @@ std::unique_ptr<Engine> startIn(const std::string& dir) {
 }
 
 // A value other than the default for every setting.
-int another(const SettingSpec& s) { return s.def == s.max ? s.min : s.max; }
+int another(const SettingInfo& s) { return s.def == s.max ? s.min : s.max; }
 
 TEST(PlayerSettings, EverySettingIsStoredUnderItsOwnKeyAndReadAfterARestart) {
     testing::TempDir dir;
     {
         auto e = startIn(dir.str());
         PlayerSettings& s = playerSettings(*e);
-        for (const SettingSpec& spec : kSettings) {
-            EXPECT_EQ(s.get(spec.id), spec.def) << spec.name;
-            EXPECT_TRUE(s.set(spec.id, another(spec))) << spec.name;
-            EXPECT_EQ(std::string(spec.key).rfind("settings.", 0), 0u) << spec.name;
+        for (const SettingInfo& info : kSettings) {
+            EXPECT_EQ(s.get(info.id), info.def) << info.name;
+            EXPECT_TRUE(s.set(info.id, another(info))) << info.name;
+            EXPECT_EQ(std::string(info.key).rfind("settings.", 0), 0u) << info.name;
         }
         EXPECT_EQ(rebindKey(*e, "gas", "t").ok, true);
     }
     auto e = startIn(dir.str());
     PlayerSettings& s = playerSettings(*e);
-    for (const SettingSpec& spec : kSettings) EXPECT_EQ(s.get(spec.id), another(spec)) << spec.name;
+    for (const SettingInfo& info : kSettings) EXPECT_EQ(s.get(info.id), another(info)) << info.name;
     EXPECT_EQ(keysOf(*e, "gas"), std::vector<std::string>{"t"});
     // And they act from the first frame: the sound groups, the camera, the picture.
     auto* rig = e->createObject("driving_camera_rig")->addComponent<CameraRig>();
